@@ -3,6 +3,7 @@
 
 #include "comrt/types.h"
 #include "comrt/interfaces.h"
+#include "comrt/typeinfo.h"
 #include "comrt/guid.h"
 #include "comrt/bstr.h"
 #include "comrt/variant.h"
