@@ -29,6 +29,18 @@ HMODULE LoadModule(const std::string& name) {
     return nullptr;
 }
 
+void* FindExport(HMODULE module, const char* name) {
+    void* handle = module ? module : dlopen(nullptr, RTLD_NOW);
+    link_map* own = nullptr;
+    if (!handle || dlinfo(handle, RTLD_DI_LINKMAP, &own) != 0 || !own) return nullptr;
+    void* symbol = dlsym(handle, name);
+    if (!symbol) return nullptr;
+    Dl_info info{};
+    link_map* definer = nullptr;
+    if (!dladdr1(symbol, &info, reinterpret_cast<void**>(&definer), RTLD_DL_LINKMAP) || definer != own) return nullptr;
+    return symbol;
+}
+
 std::string ModuleFilePath(HMODULE module) {
     link_map* map = nullptr;
     if (module && dlinfo(module, RTLD_DI_LINKMAP, &map) != 0) return {};
@@ -87,7 +99,7 @@ COMRT_EXTERN_C FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
-    void* symbol = dlsym(hModule ? hModule : RTLD_DEFAULT, lpProcName);
+    void* symbol = comrt::kernel::FindExport(hModule, lpProcName);
     if (!symbol) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;

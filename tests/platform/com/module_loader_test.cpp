@@ -54,9 +54,12 @@ TEST_F(ModuleLoader, DllNameFindsTheSharedLibraryInTheSameFolder) {
     EXPECT_EQ(marker(), 42);
     EXPECT_EQ(ComRtModuleFromAddress(reinterpret_cast<const void*>(marker)), module);
 
-    SetLastError(0);
-    EXPECT_EQ(GetProcAddress(module, "DllGetClassObject"), nullptr);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    // Only the module's own exports: not those of the runtime it links.
+    for (const char* absent : {"DllGetClassObject", "CoCreateGuid"}) {
+        SetLastError(0);
+        EXPECT_EQ(GetProcAddress(module, absent), nullptr) << absent;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    }
     EXPECT_TRUE(FreeLibrary(module));
 }
 
