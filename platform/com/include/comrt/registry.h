@@ -71,9 +71,9 @@ COMRT_EXTERN_C DWORD SHGetValueW(HKEY hkey, LPCWSTR pszSubKey, LPCWSTR pszValue,
 // Beyond the Windows calls: the text form of a hive (a ".reg" export,
 // "Windows Registry Editor Version 5.00"). Import merges a file into the
 // registry (a key written "[-KEY]" is deleted, a value "name"=- removed); on a
-// malformed file nothing is changed and *error names the file and line.
-// Export writes a key and everything below it. The error text is to be freed
-// with CoTaskMemFree.
+// malformed file nothing is changed (ERROR_BAD_FORMAT) and *error names the
+// file and line. Export writes a key and everything below it (to standard
+// output when path is null). The error text is to be freed with CoTaskMemFree.
 COMRT_EXTERN_C LSTATUS ComRtRegImportFile(const char* path, char** error);
 COMRT_EXTERN_C LSTATUS ComRtRegExportKey(LPCWSTR fullKeyName, const char* path, char** error);
 // Drops what the process has cached of the hives and reads the folder anew

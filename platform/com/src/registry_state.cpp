@@ -1,0 +1,119 @@
+#include "registry_state.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace comrt::registry {
+
+std::vector<std::u16string> ClassesPath() { return {u"Software", u"Classes"}; }
+
+Registry& Registry::Instance() {
+    // Never destroyed: handles may be closed by destructors running at exit.
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+Registry::Registry() { Reload(); }
+
+std::string Registry::Folder() {
+    if (const char* folder = std::getenv("VM_REGISTRY_DIR"); folder && *folder) return folder;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+        return std::string(config) + "/vantixmeridor";
+    std::string home;
+    if (const char* value = std::getenv("HOME"); value && *value) {
+        home = value;
+    } else if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) {
+        home = entry->pw_dir;
+    }
+    return home + "/.config/vantixmeridor";
+}
+
+void Registry::Reload() {
+    const std::string folder = Folder();
+    m_Hives[kMachineHive] = std::make_unique<HiveFile>(u"HKEY_LOCAL_MACHINE", folder + "/HKEY_LOCAL_MACHINE.reg");
+    m_Hives[kUserHive] = std::make_unique<HiveFile>(u"HKEY_CURRENT_USER", folder + "/HKEY_CURRENT_USER.reg");
+}
+
+bool Registry::Lookup(HKEY key, KeyHandle& handle) const {
+    if (key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER || key == HKEY_CLASSES_ROOT) {
+        handle = KeyHandle();
+        handle.root = key == HKEY_LOCAL_MACHINE  ? RootKind::Machine
+                      : key == HKEY_CURRENT_USER ? RootKind::User
+                                                 : RootKind::Classes;
+        return true;
+    }
+    const auto it = m_Handles.find(reinterpret_cast<uintptr_t>(key));
+    if (it == m_Handles.end()) return false;
+    handle = it->second;
+    return true;
+}
+
+HKEY Registry::Open(KeyHandle handle) {
+    const uintptr_t id = m_NextHandle;
+    m_NextHandle += 4;
+    m_Handles.emplace(id, std::move(handle));
+    return reinterpret_cast<HKEY>(id);
+}
+
+bool Registry::Close(HKEY key) { return m_Handles.erase(reinterpret_cast<uintptr_t>(key)) == 1; }
+
+std::vector<KeyLocation> Registry::ReadLocations(RootKind root, const std::vector<std::u16string>& path) {
+    switch (root) {
+        case RootKind::Machine:
+            return {{kMachineHive, path}};
+        case RootKind::User:
+            return {{kUserHive, path}};
+        case RootKind::Classes:
+            break;
+    }
+    std::vector<std::u16string> full = ClassesPath();
+    full.insert(full.end(), path.begin(), path.end());
+    return {{kUserHive, full}, {kMachineHive, full}};
+}
+
+LSTATUS Registry::Refresh(RootKind root) {
+    if (root != RootKind::User)
+        if (const LSTATUS status = m_Hives[kMachineHive]->Refresh(); status != ERROR_SUCCESS) return status;
+    if (root != RootKind::Machine)
+        if (const LSTATUS status = m_Hives[kUserHive]->Refresh(); status != ERROR_SUCCESS) return status;
+    return ERROR_SUCCESS;
+}
+
+std::vector<const RegKey*> Registry::FindKeys(RootKind root, const std::vector<std::u16string>& path) {
+    std::vector<const RegKey*> keys;
+    for (const auto& location : ReadLocations(root, path)) {
+        if (const RegKey* key = m_Hives[location.hive]->Root().Find(location.path)) keys.push_back(key);
+    }
+    // The classes root is there even when neither hive has Software\Classes.
+    if (keys.empty() && root == RootKind::Classes && path.empty()) {
+        static const RegKey empty(u"HKEY_CLASSES_ROOT");
+        keys.push_back(&empty);
+    }
+    return keys;
+}
+
+HiveIndex Registry::WriteHive(RootKind root, const std::vector<std::u16string>& path) {
+    if (root == RootKind::Machine) return kMachineHive;
+    if (root == RootKind::User) return kUserHive;
+    std::vector<std::u16string> full = ClassesPath();
+    full.insert(full.end(), path.begin(), path.end());
+    return ClassesWriteHive(m_Hives[kMachineHive]->Root(), m_Hives[kUserHive]->Root(), full);
+}
+
+HiveIndex ClassesWriteHive(const RegKey& machine, const RegKey& user, const std::vector<std::u16string>& fullPath) {
+    for (size_t count = fullPath.size(); count > 0; --count) {
+        if (machine.Find(fullPath, count)) return kMachineHive;
+        if (user.Find(fullPath, count)) return kUserHive;
+    }
+    return kMachineHive;
+}
+
+std::string Registry::ErrorText(RootKind root) {
+    if (root != RootKind::User && !m_Hives[kMachineHive]->Error().empty()) return m_Hives[kMachineHive]->Error();
+    if (root != RootKind::Machine && !m_Hives[kUserHive]->Error().empty()) return m_Hives[kUserHive]->Error();
+    return {};
+}
+
+}  // namespace comrt::registry
