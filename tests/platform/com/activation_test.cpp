@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "comrt/comrt.h"
 #include "test_widget.h"
@@ -138,6 +140,35 @@ TEST_F(Activation, LockCountDecidesWhenTheModuleIsUnloaded) {
               S_OK);
     EXPECT_EQ(LoadedModuleLocks(), 1);
     widget->Release();
+}
+
+TEST_F(Activation, ConcurrentActivationAndUnloading) {
+    // Unloading runs beside activations: a module is never unloaded while an
+    // activation is running in it.
+    std::atomic<bool> done{false};
+    std::thread unloader([&] {
+        while (!done) CoFreeUnusedLibraries();
+    });
+    std::vector<std::thread> creators;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t)
+        creators.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                ITestWidget* widget = nullptr;
+                if (FAILED(CoCreateInstance(CLSID_ComRtTestWidget, nullptr, CLSCTX_INPROC_SERVER, IID_ITestWidget,
+                                            reinterpret_cast<void**>(&widget)))) {
+                    ++failures;
+                    continue;
+                }
+                LONG value = 0;
+                if (FAILED(widget->SetValue(i)) || FAILED(widget->GetValue(&value)) || value != i) ++failures;
+                widget->Release();
+            }
+        });
+    for (auto& t : creators) t.join();
+    done = true;
+    unloader.join();
+    EXPECT_EQ(failures, 0);
 }
 
 TEST_F(Activation, ModulePathsInWindowsForm) {
