@@ -2,12 +2,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "comrt/comrt.h"
 #include "test_widget.h"
@@ -142,33 +140,31 @@ TEST_F(Activation, LockCountDecidesWhenTheModuleIsUnloaded) {
     widget->Release();
 }
 
-TEST_F(Activation, ConcurrentActivationAndUnloading) {
-    // Unloading runs beside activations: a module is never unloaded while an
-    // activation is running in it.
-    std::atomic<bool> done{false};
-    std::thread unloader([&] {
-        while (!done) CoFreeUnusedLibraries();
-    });
-    std::vector<std::thread> creators;
-    std::atomic<int> failures{0};
-    for (int t = 0; t < 4; ++t)
-        creators.emplace_back([&] {
-            for (int i = 0; i < 200; ++i) {
-                ITestWidget* widget = nullptr;
-                if (FAILED(CoCreateInstance(CLSID_ComRtTestWidget, nullptr, CLSCTX_INPROC_SERVER, IID_ITestWidget,
-                                            reinterpret_cast<void**>(&widget)))) {
-                    ++failures;
-                    continue;
-                }
-                LONG value = 0;
-                if (FAILED(widget->SetValue(i)) || FAILED(widget->GetValue(&value)) || value != i) ++failures;
-                widget->Release();
-            }
-        });
-    for (auto& t : creators) t.join();
-    done = true;
-    unloader.join();
-    EXPECT_EQ(failures, 0);
+TEST_F(Activation, ModuleInUseIsNotUnloaded) {
+    // Loaded, with no lock on it: CoFreeUnusedLibraries would unload it now.
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(CoGetClassObject(CLSID_ComRtTestWidget, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                               reinterpret_cast<void**>(&factory)),
+              S_OK);
+    factory->Release();
+    void* module = dlopen(COMRT_TEST_MODULE, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    auto freeOnCreate = reinterpret_cast<ComRtTestModuleFreeLibrariesOnCreateFunction>(
+        dlsym(module, "ComRtTestModuleFreeLibrariesOnCreate"));
+    ASSERT_NE(freeOnCreate, nullptr);
+    freeOnCreate(TRUE);
+    dlclose(module);
+
+    // An unload in the middle of CoCreateInstance (from the class object, as
+    // another thread might) must leave the module in place until the instance exists.
+    ITestWidget* widget = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_ComRtTestWidget, nullptr, CLSCTX_INPROC_SERVER, IID_ITestWidget,
+                               reinterpret_cast<void**>(&widget)),
+              S_OK);
+    EXPECT_EQ(LoadedModuleLocks(), 1);
+    widget->Release();
+    CoFreeUnusedLibraries();
+    EXPECT_EQ(LoadedModuleLocks(), -1);
 }
 
 TEST_F(Activation, ModulePathsInWindowsForm) {

@@ -10,6 +10,7 @@
 namespace {
 
 LONG volatile g_locks = 0;
+LONG volatile g_freeLibrariesOnCreate = 0;  // CreateInstance first calls CoFreeUnusedLibraries
 
 class Widget final : public ITestWidget {
 public:
@@ -67,6 +68,8 @@ public:
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
+        // With no lock held yet, only the runtime's own bookkeeping keeps this module loaded now.
+        if (g_freeLibrariesOnCreate) CoFreeUnusedLibraries();
         auto* widget = new (std::nothrow) Widget;
         if (!widget) return E_OUTOFMEMORY;
         widget->AddRef();
@@ -145,3 +148,5 @@ COMRT_TEST_EXPORT HRESULT DllUnregisterServer() {
 }
 
 COMRT_TEST_EXPORT LONG ComRtTestModuleLocks() { return g_locks; }
+
+COMRT_TEST_EXPORT void ComRtTestModuleFreeLibrariesOnCreate(LONG on) { g_freeLibrariesOnCreate = on; }

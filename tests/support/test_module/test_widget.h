@@ -23,3 +23,6 @@ public:
 // Exported by the test module beside the server entry points: its lock count
 // (objects alive plus outstanding LockServer(TRUE) calls).
 typedef LONG (*ComRtTestModuleLocksFunction)();
+// Also exported: when set, the class object's CreateInstance first calls
+// CoFreeUnusedLibraries, as another thread might at that moment.
+typedef void (*ComRtTestModuleFreeLibrariesOnCreateFunction)(LONG on);
