@@ -105,6 +105,7 @@ public:
             if (end == std::string_view::npos) end = text.size();
             std::string_view line = text.substr(start, end - start);
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (end == text.size() && start == end && start > 0) break;  // after the last line break
             m_Lines.push_back(line);
             if (end == text.size()) break;
             start = end + 1;

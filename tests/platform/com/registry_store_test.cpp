@@ -1,0 +1,152 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "registry_fixture.h"
+
+namespace {
+
+std::string TakeError(char* error) {
+    std::string text = error ? error : "";
+    CoTaskMemFree(error);
+    return text;
+}
+
+}  // namespace
+
+TEST_F(RegistryTest, UnparsableHiveFailsNamingFileAndLineAndStaysUntouched) {
+    HKEY key = Create(HKEY_LOCAL_MACHINE, u"Software\\Good");
+    ASSERT_EQ(SetString(key, u"V", u"1"), ERROR_SUCCESS);
+    const std::string broken =
+        "Windows Registry Editor Version 5.00\n"
+        "\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Good]\n"
+        "\"V\"=\"1\"\n"
+        "\"W\"=dword:xyz\n";
+    WriteText(MachineHive(), broken);
+
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(key, u"V", nullptr, nullptr, nullptr, &size), ERROR_BADDB);
+    EXPECT_EQ(SetString(key, u"V", u"2"), ERROR_BADDB);
+    HKEY other = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &other,
+                              nullptr),
+              ERROR_BADDB);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"CLSID", 0, KEY_READ, &other), ERROR_BADDB);
+
+    char* error = nullptr;
+    EXPECT_EQ(ComRtRegExportKey(u"HKEY_LOCAL_MACHINE\\Software", nullptr, &error), ERROR_BADDB);
+    EXPECT_EQ(TakeError(error), MachineHive() + ", line 5: bad dword (expected up to 8 hex digits)");
+    const std::string reg = m_Folder + "/change.reg";
+    WriteText(reg, "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\X]\n\"A\"=\"b\"\n");
+    EXPECT_EQ(ComRtRegImportFile(reg.c_str(), &error), ERROR_BADDB);
+    EXPECT_NE(TakeError(error).find("HKEY_LOCAL_MACHINE.reg, line 5"), std::string::npos);
+    EXPECT_EQ(ReadText(MachineHive()), broken);
+
+    // The user's hive is a file of its own and still works.
+    HKEY user = Create(HKEY_CURRENT_USER, u"Software\\Fine");
+    EXPECT_EQ(SetString(user, u"V", u"1"), ERROR_SUCCESS);
+    RegCloseKey(user);
+
+    // Mended by hand: usable again without a reload.
+    WriteText(MachineHive(),
+              "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Good]\n\"V\"=\"3\"\n");
+    EXPECT_EQ(GetString(key, u"V"), u"3");
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, HiveFilesThatAreNotRegistryTextAreRefused) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ", line 1: expected \"Windows Registry Editor Version 5.00\""},
+        {"REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n", ", line 1: expected"},
+        {"Windows Registry Editor Version 5.00\n\n\"V\"=\"x\"\n", ", line 3: value outside a key"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\A]\n", ", line 3: key outside this hive"},
+        {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"V\"=hex:01,\\\n  zz\n", ", line 3: bad hex"},
+        {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"V\"=\"open\n", ", line 3: missing closing"},
+        {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"V\"=\"\xC3\x28\"\n", ", line 3: not valid"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
+        WriteText(UserHive(), text);
+        ComRtRegReload();
+        char* error = nullptr;
+        EXPECT_EQ(ComRtRegExportKey(u"HKEY_CURRENT_USER", nullptr, &error), ERROR_BADDB);
+        EXPECT_EQ(TakeError(error).rfind(UserHive() + message, 0), 0u);
+        EXPECT_EQ(ReadText(UserHive()), text);
+    }
+}
+
+TEST_F(RegistryTest, HiveChangedByAnotherWriterIsReadAgain) {
+    HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Shared");
+    ASSERT_EQ(SetString(key, u"V", u"mine"), ERROR_SUCCESS);
+    WriteText(UserHive(),
+              "Windows Registry Editor Version 5.00\r\n\r\n"
+              "[HKEY_CURRENT_USER\\Software\\Shared]\r\n"
+              "\"V\"=\"theirs, and longer\"\r\n"
+              "\"Binary\"=hex:01,02,\\\r\n"
+              "  03\r\n");
+    EXPECT_EQ(GetString(key, u"V"), u"theirs, and longer");
+    BYTE data[8];
+    DWORD size = sizeof data;
+    ASSERT_EQ(RegQueryValueExW(key, u"Binary", nullptr, nullptr, data, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 3u);
+    // A write starts from the file as it is now.
+    ASSERT_EQ(SetString(key, u"W", u"added"), ERROR_SUCCESS);
+    ComRtRegReload();
+    EXPECT_EQ(GetString(key, u"V"), u"theirs, and longer");
+    EXPECT_EQ(GetString(key, u"W"), u"added");
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNoUpdate) {
+    constexpr int kValues = 100;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    std::vector<pid_t> children;
+    for (int child = 0; child < 2; ++child) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // Both start together, once the parent says go.
+            close(ready[1]);
+            char go;
+            if (read(ready[0], &go, 1) != 1) _exit(3);
+            ComRtRegReload();
+            HKEY key = nullptr;
+            if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                nullptr) != ERROR_SUCCESS)
+                _exit(1);
+            for (int i = 0; i < kValues; ++i) {
+                const std::string name = "p" + std::to_string(child) + "_" + std::to_string(i);
+                const std::u16string wide(name.begin(), name.end());
+                const DWORD number = static_cast<DWORD>(i);
+                if (RegSetValueExW(key, wide.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4) !=
+                    ERROR_SUCCESS)
+                    _exit(2);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    close(ready[0]);
+    ASSERT_EQ(write(ready[1], "gg", 2), 2);
+    close(ready[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(ValueNames(key).size(), size_t(2 * kValues));
+    for (int child = 0; child < 2; ++child)
+        for (int i = 0; i < kValues; i += 37) {
+            const std::string name = "p" + std::to_string(child) + "_" + std::to_string(i);
+            const std::u16string wide(name.begin(), name.end());
+            DWORD number = 0, size = 4;
+            ASSERT_EQ(RegQueryValueExW(key, wide.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &size),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(number, DWORD(i));
+        }
+    RegCloseKey(key);
+}
