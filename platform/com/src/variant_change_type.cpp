@@ -3,6 +3,7 @@
 // dates as "YYYY-MM-DD", "hh:mm:ss" or both. Rounding to an integer (or to
 // currency's four decimals) is half to even. Objects are coerced through their
 // default value (DISPID_VALUE).
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -87,12 +88,11 @@ std::optional<Int128> ScaledInteger(const Number& n, int scale) {
             const long integerDigits = exponent >= 0 ? length : length + exponent;
             for (long i = 0; i < integerDigits; ++i) value = value * 10 + (n.digits[i] - '0');
             if (exponent > 0) value *= Pow10(static_cast<int>(exponent));
-            if (exponent < 0 && integerDigits >= -1) {
-                // Decide the rounding from the fraction's digits.
-                const long first = integerDigits < 0 ? -1 : integerDigits;
-                const int leading = first >= 0 ? n.digits[first] - '0' : 0;
+            if (exponent < 0 && integerDigits >= 0) {
+                // Round on the fraction's digits; a fraction below 0.1 never rounds up.
+                const int leading = n.digits[integerDigits] - '0';
                 bool rest = false;
-                for (long i = first + 1; i < length; ++i) rest = rest || n.digits[i] != '0';
+                for (long i = integerDigits + 1; i < length; ++i) rest = rest || n.digits[i] != '0';
                 if (leading > 5 || (leading == 5 && (rest || value % 2 != 0))) value += 1;
             }
             return n.negative ? -value : value;
@@ -214,6 +214,7 @@ std::string IntegerText(Int128 value) {
 // Up to `precision` significant digits; an exponent ("1E+20") for very large
 // or very small magnitudes.
 std::string RealText(double value, int precision) {
+    if (value == 0) return "0";  // -0 included
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
     std::string text(buffer, result.ptr);
@@ -332,6 +333,114 @@ std::optional<double> ParseDate(std::u16string_view text) {
     return days < 0 ? days - time : days + time;
 }
 
+// ---- Decimals --------------------------------------------------------------
+
+// A DECIMAL is a 96-bit magnitude, a sign and a power of ten (0..28) to divide by.
+using UInt128 = unsigned __int128;
+constexpr UInt128 kMaxDecimal = (UInt128(1) << 96) - 1;
+constexpr int kMaxDecimalScale = 28;
+constexpr size_t kMaxDecimalDigits = 29;
+
+DECIMAL DecimalOf(const VARIANT& v) {
+    DECIMAL d;
+    std::memcpy(&d, &v, sizeof d);  // it overlays the VARIANT, vt included
+    return d;
+}
+
+bool IsValidDecimal(const DECIMAL& d) { return d.scale <= kMaxDecimalScale && (d.sign & 0x7F) == 0; }
+
+std::string UnsignedText(UInt128 value) {
+    std::string text;
+    for (; value != 0; value /= 10) text.insert(text.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+    return text;  // empty for zero
+}
+
+Number DecimalNumber(const DECIMAL& d) {
+    Number n;
+    n.kind = Number::Kind::Text;
+    n.negative = (d.sign & 0x80) != 0;
+    n.digits = UnsignedText((UInt128(d.Hi32) << 64) | d.Lo64);
+    n.exponent = -static_cast<long>(d.scale);
+    while (!n.digits.empty() && n.digits.back() == '0') {
+        n.digits.pop_back();
+        ++n.exponent;
+    }
+    n.ascii = (n.negative ? "-" : "") + (n.digits.empty() ? std::string("0") : n.digits) + "e" +
+              std::to_string(n.exponent);
+    return n;
+}
+
+// The first `keep` digits, rounded half to even on what is dropped.
+std::string RoundedDigits(const std::string& digits, size_t keep) {
+    if (keep >= digits.size()) return digits;
+    std::string kept = digits.substr(0, keep);
+    const int first = digits[keep] - '0';
+    const bool rest = digits.find_first_not_of('0', keep + 1) != std::string::npos;
+    const bool odd = !kept.empty() && (kept.back() - '0') % 2 != 0;
+    if (first > 5 || (first == 5 && (rest || odd))) {
+        size_t i = kept.size();
+        while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+        if (i == 0)
+            kept.insert(kept.begin(), '1');
+        else
+            ++kept[i - 1];
+    }
+    return kept;
+}
+
+UInt128 DigitsValue(const std::string& digits) {
+    UInt128 value = 0;
+    for (char c : digits) value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;
+}
+
+HRESULT StoreDecimal(VARIANT& out, bool negative, UInt128 magnitude, int scale) {
+    DECIMAL d{};
+    d.wReserved = VT_DECIMAL;
+    d.scale = static_cast<BYTE>(magnitude == 0 ? 0 : scale);
+    d.sign = negative && magnitude != 0 ? 0x80 : 0;
+    d.Hi32 = static_cast<ULONG>(magnitude >> 64);
+    d.Lo64 = static_cast<ULONGLONG>(magnitude);
+    std::memcpy(static_cast<void*>(&out), &d, sizeof d);
+    return S_OK;
+}
+
+// Digits times 10^exponent as a DECIMAL: digits beyond its precision are
+// rounded off half to even (always from the digits given, never twice); an
+// integer part too large is an overflow.
+HRESULT TextToDecimal(const Number& n, VARIANT& out) {
+    std::string digits = n.digits;
+    long exponent = n.exponent;
+    if (digits.empty()) return StoreDecimal(out, false, 0, 0);
+    if (exponent > 0) {
+        if (digits.size() + static_cast<size_t>(exponent) > kMaxDecimalDigits) return DISP_E_OVERFLOW;
+        digits.append(static_cast<size_t>(exponent), '0');
+        exponent = 0;
+    }
+    const long scale = -exponent;
+    const long length = static_cast<long>(digits.size());
+    long drop = std::max(scale - kMaxDecimalScale, length - static_cast<long>(kMaxDecimalDigits));
+    for (drop = std::max(drop, 0L); drop <= scale; ++drop) {
+        if (drop > length) return StoreDecimal(out, false, 0, 0);
+        const std::string kept = RoundedDigits(digits, static_cast<size_t>(length - drop));
+        if (kept.empty()) return StoreDecimal(out, false, 0, 0);
+        if (kept.size() <= kMaxDecimalDigits && DigitsValue(kept) <= kMaxDecimal)
+            return StoreDecimal(out, n.negative, DigitsValue(kept), static_cast<int>(scale - drop));
+    }
+    return DISP_E_OVERFLOW;
+}
+
+std::string DecimalText(const DECIMAL& d) {
+    std::string digits = UnsignedText((UInt128(d.Hi32) << 64) | d.Lo64);
+    if (digits.empty()) return "0";
+    if (digits.size() <= d.scale) digits.insert(0, d.scale + 1 - digits.size(), '0');
+    std::string text = digits.substr(0, digits.size() - d.scale);
+    std::string fraction = digits.substr(digits.size() - d.scale);
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    if (!fraction.empty()) text += "." + fraction;
+    return ((d.sign & 0x80) != 0 ? "-" : "") + text;
+}
+
 // ---- Coercion --------------------------------------------------------------
 
 struct Range {
@@ -389,6 +498,9 @@ bool NumberOf(const VARIANT& v, Number& n) {
         case VT_CY:
             n.kind = Number::Kind::Currency;
             n.currency = v.cyVal.int64;
+            return true;
+        case VT_DECIMAL:
+            n = DecimalNumber(DecimalOf(v));
             return true;
         default:
             return false;
@@ -455,6 +567,26 @@ HRESULT NumberToType(const Number& n, VARTYPE vt, VARIANT& out) {
             out.vt = VT_BOOL;
             out.boolVal = IsZero(n) ? VARIANT_FALSE : VARIANT_TRUE;
             return S_OK;
+        case VT_DECIMAL:
+            switch (n.kind) {
+                case Number::Kind::Text:
+                    return TextToDecimal(n, out);
+                case Number::Kind::Integer:
+                    return StoreDecimal(out, n.integer < 0, n.integer < 0 ? -UInt128(n.integer) : UInt128(n.integer),
+                                        0);
+                case Number::Kind::Currency:
+                    return StoreDecimal(out, n.currency < 0,
+                                        n.currency < 0 ? -UInt128(n.currency) : UInt128(n.currency), 4);
+                case Number::Kind::Real: {
+                    // As many digits as the text form shows.
+                    if (!std::isfinite(n.real)) return DISP_E_OVERFLOW;
+                    const std::string text = RealText(n.real, 15);
+                    const std::optional<Number> parsed = ParseNumber(std::u16string(text.begin(), text.end()));
+                    if (!parsed) return DISP_E_OVERFLOW;
+                    return TextToDecimal(*parsed, out);
+                }
+            }
+            return DISP_E_TYPEMISMATCH;
         default:
             return DISP_E_TYPEMISMATCH;
     }
@@ -474,7 +606,7 @@ HRESULT ToText(const VARIANT& v, USHORT flags, VARIANT& out) {
         case VT_EMPTY:
             return StoreText(out, u"");
         case VT_BOOL:
-            if ((flags & VARIANT_ALPHABOOL) != 0) return StoreText(out, v.boolVal != 0 ? u"True" : u"False");
+            if ((flags & (VARIANT_ALPHABOOL | VARIANT_LOCALBOOL)) != 0) return StoreText(out, v.boolVal != 0 ? u"True" : u"False");
             return StoreText(out, v.boolVal != 0 ? u"-1" : u"0");
         case VT_R4:
             return StoreText(out, Widen(RealText(v.fltVal, 7)));
@@ -482,6 +614,8 @@ HRESULT ToText(const VARIANT& v, USHORT flags, VARIANT& out) {
             return StoreText(out, Widen(RealText(v.dblVal, 15)));
         case VT_CY:
             return StoreText(out, Widen(CurrencyText(v.cyVal.int64)));
+        case VT_DECIMAL:
+            return StoreText(out, Widen(DecimalText(DecimalOf(v))));
         case VT_DATE:
             if (!IsValidDate(v.date)) return DISP_E_OVERFLOW;
             return StoreText(out, Widen(DateText(v.date)));
@@ -573,6 +707,7 @@ HRESULT ToObject(const VARIANT& v, VARTYPE vt, VARIANT& out) {
 
 // Coerces a value (no VT_BYREF) into out, which receives a new value only on success.
 HRESULT Coerce(const VARIANT& v, VARTYPE vt, LCID lcid, USHORT flags, VARIANT& out, int depth) {
+    if (v.vt == VT_DECIMAL && !IsValidDecimal(DecimalOf(v))) return E_INVALIDARG;
     if (v.vt == vt) return VariantCopy(&out, &v);
     if (vt == VT_EMPTY) {
         out.vt = VT_EMPTY;
@@ -589,7 +724,7 @@ HRESULT Coerce(const VARIANT& v, VARTYPE vt, LCID lcid, USHORT flags, VARIANT& o
     if (vt == VT_BSTR) return ToText(v, flags, out);
     if (v.vt == VT_BSTR) return FromText(v.bstrVal, vt, out);
     Number n;
-    if (!NumberOf(v, n)) return DISP_E_TYPEMISMATCH;  // VT_NULL, VT_ERROR, VT_DECIMAL
+    if (!NumberOf(v, n)) return DISP_E_TYPEMISMATCH;  // VT_NULL, VT_ERROR
     return NumberToType(n, vt, out);
 }
 

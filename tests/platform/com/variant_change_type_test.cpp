@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,17 @@ VARIANT Str(std::u16string_view text) {
     v.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return v;
 }
+VARIANT Dec(bool negative, unsigned __int128 magnitude, BYTE scale) {
+    DECIMAL d{};
+    d.wReserved = VT_DECIMAL;
+    d.scale = scale;
+    d.sign = negative ? 0x80 : 0;
+    d.Hi32 = static_cast<ULONG>(magnitude >> 64);
+    d.Lo64 = static_cast<ULONGLONG>(magnitude);
+    VARIANT v = Of(VT_DECIMAL);
+    std::memcpy(static_cast<void*>(&v), &d, sizeof d);
+    return v;
+}
 VARIANT Empty() { return Of(VT_EMPTY); }
 VARIANT Null() { return Of(VT_NULL); }
 
@@ -69,6 +81,7 @@ bool SameValue(const VARIANT& a, const VARIANT& b) {
         case VT_R4: return a.fltVal == b.fltVal;
         case VT_R8: return a.dblVal == b.dblVal;
         case VT_DATE: return std::fabs(a.date - b.date) < 1e-9;
+        case VT_DECIMAL: return std::memcmp(&a, &b, sizeof(DECIMAL)) == 0;
         case VT_I1: case VT_UI1: return a.bVal == b.bVal;
         case VT_I2: case VT_UI2: case VT_BOOL: return a.uiVal == b.uiVal;
         case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_ERROR: return a.ulVal == b.ulVal;
@@ -223,6 +236,7 @@ TEST(VariantChangeType, CoercesAsTheTableSays) {
         {R8(1.5), VT_BSTR, S_OK, Str(u"1.5")},
         {R8(third), VT_BSTR, S_OK, Str(u"0.333333333333333")},
         {R8(1e20), VT_BSTR, S_OK, Str(u"1E+20")},
+        {R8(-0.0), VT_BSTR, S_OK, Str(u"0")},
         {R4(0.1f), VT_BSTR, S_OK, Str(u"0.1")},
         {Cy(15000), VT_BSTR, S_OK, Str(u"1.5")},
         {Cy(-1), VT_BSTR, S_OK, Str(u"-0.0001")},
@@ -241,6 +255,25 @@ TEST(VariantChangeType, CoercesAsTheTableSays) {
         {I4(1), VT_DATE, S_OK, Date(1)},
         {R8(1e7), VT_DATE, DISP_E_OVERFLOW, Empty()},
         {Date(36526.5), VT_I4, S_OK, I4(36526)},
+        // Decimals.
+        {Dec(false, 12345, 2), VT_BSTR, S_OK, Str(u"123.45")},
+        {Dec(true, 5, 3), VT_BSTR, S_OK, Str(u"-0.005")},
+        {Dec(false, 25, 1), VT_I4, S_OK, I4(2)},
+        {Dec(false, 35, 1), VT_I4, S_OK, I4(4)},
+        {Dec(false, 15, 1), VT_R8, S_OK, R8(1.5)},
+        {Dec(false, 1, 0), VT_BOOL, S_OK, Bool(true)},
+        {Dec(false, 1, 29), VT_I4, E_INVALIDARG, Empty()},
+        {I4(-7), VT_DECIMAL, S_OK, Dec(true, 7, 0)},
+        {Cy(15000), VT_DECIMAL, S_OK, Dec(false, 15000, 4)},
+        {R8(0.1), VT_DECIMAL, S_OK, Dec(false, 1, 1)},
+        {Str(u"1.5"), VT_DECIMAL, S_OK, Dec(false, 15, 1)},
+        {Str(u"0.1234567890123456789012345678901"), VT_DECIMAL, S_OK,
+         Dec(false, static_cast<unsigned __int128>(1234567890123456789ull) * 1000000000ull + 12345679ull, 28)},
+        {Str(u"79228162514264337593543950335"), VT_DECIMAL, S_OK,
+         Dec(false, (static_cast<unsigned __int128>(1) << 96) - 1, 0)},
+        {Str(u"79228162514264337593543950336"), VT_DECIMAL, DISP_E_OVERFLOW, Empty()},
+        {Str(u"7922816251426433759354395033.56"), VT_DECIMAL, S_OK,
+         Dec(false, static_cast<unsigned __int128>(7922816251426433759ull) * 1000000000ull + 354395034ull, 0)},
         // EMPTY, NULL and ERROR.
         {Empty(), VT_I4, S_OK, I4(0)},
         {Empty(), VT_BSTR, S_OK, Str(u"")},
