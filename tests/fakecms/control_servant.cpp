@@ -1,0 +1,56 @@
+// The control interface through which a test scripts the fake CMS.
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "factory_registry.h"
+#include "fake_servants.h"
+#include "script_book.h"
+
+namespace FakeCmsServer {
+namespace {
+
+class ControlServant : public virtual POA_FakeCms::Control {
+ public:
+  ControlServant(PortableServer::POA_ptr adapter, CORBA::ORB_ptr orb)
+      : m_adapter(PortableServer::POA::_duplicate(adapter)), m_orb(CORBA::ORB::_duplicate(orb)) {}
+
+  void setScript(const char* key, const FakeCms::Script& s) override { ScriptBook::Instance().Set(key, s); }
+  void clearScript(const char* key) override { ScriptBook::Instance().Clear(key); }
+  void releaseHung() override { ScriptBook::Instance().ReleaseHung(); }
+  CORBA::ULong awaitHung(CORBA::ULong count) override {
+    return static_cast<CORBA::ULong>(ScriptBook::Instance().AwaitHung(count));
+  }
+  CORBA::Object_ptr lookup(const char* key) override {
+    PortableServer::ObjectId_var id = PortableServer::string_to_ObjectId(key);
+    try {
+      return m_adapter->id_to_reference(id.in());
+    } catch (const PortableServer::POA::ObjectNotActive&) {
+      return CORBA::Object::_nil();
+    }
+  }
+  void registerService(const CORBA::WChar* name, CORBA::Object_ptr service) override {
+    FactoryRegistry::Instance().Register(name, service);
+  }
+  SeqSessionIds* awaitPings(CORBA::ULong count) override { return ScriptBook::Instance().AwaitPings(count); }
+  CORBA::ULong isACount(const char* key) override {
+    return static_cast<CORBA::ULong>(ScriptBook::Instance().IsACount(key));
+  }
+  void shutdown() override {
+    ScriptBook::Instance().ShutDown();
+    m_orb->shutdown(false);
+  }
+
+ private:
+  PortableServer::POA_var m_adapter;
+  CORBA::ORB_var m_orb;
+};
+
+}  // namespace
+
+void ActivateControl(PortableServer::POA_ptr adapter, CORBA::ORB_ptr orb) {
+  ActivateFixed(adapter, "Control", new ControlServant(adapter, orb));
+}
+
+}  // namespace FakeCmsServer

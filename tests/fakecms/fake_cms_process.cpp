@@ -1,0 +1,114 @@
+#include "fake_cms_process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "broker/broker_record.h"
+
+extern char** environ;
+
+namespace FakeCmsTest {
+namespace {
+
+// A bound for the start of the program, so a broken build cannot hang a test.
+constexpr int kStartTimeoutMs = 20000;
+
+}  // namespace
+
+const char* FakeCmsProgram() { return FAKECMS_PROGRAM; }
+
+FakeCmsProcess::FakeCmsProcess(const std::string& endpoint) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("fakecms: pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  std::string program = FakeCmsProgram();
+  std::string flag = "--endpoint";
+  std::string value = endpoint;
+  char* argv[] = {program.data(), flag.data(), value.data(), nullptr};
+  const int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    m_pid = -1;
+    throw std::runtime_error(std::string("fakecms: cannot start ") + program + ": " + std::strerror(rc));
+  }
+
+  std::string line;
+  bool complete = false;
+  while (!complete) {
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = poll(&p, 1, kStartTimeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char c;
+    const ssize_t n = read(fds[0], &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (c == '\n') {
+      complete = true;
+    } else {
+      line.push_back(c);
+    }
+  }
+  close(fds[0]);
+  if (!complete || line.empty()) {
+    Kill();
+    throw std::runtime_error("fakecms: no address on its first line");
+  }
+  m_address = line;
+}
+
+FakeCmsProcess::~FakeCmsProcess() { Kill(); }
+
+void FakeCmsProcess::Kill() {
+  if (m_pid <= 0) return;
+  kill(m_pid, SIGKILL);
+  int status = 0;
+  while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  m_pid = -1;
+}
+
+int FakeCmsProcess::WaitForExit() {
+  if (m_pid <= 0) return -1;
+  int status = 0;
+  pid_t done;
+  while ((done = waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  m_pid = -1;
+  return done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int FakeCmsProcess::Port() const {
+  const std::size_t colon = m_address.rfind(':');
+  return colon == std::string::npos ? 0 : std::stoi(m_address.substr(colon + 1));
+}
+
+std::string FakeCmsProcess::Corbaloc(const std::string& key) const {
+  return "corbaloc::1.2@" + m_address + "/" + key;
+}
+
+CORBA::Object_ptr FakeCmsProcess::Object(const std::string& key) const {
+  CORBA::ORB_var orb = Broker::StartBroker();
+  return orb->string_to_object(Corbaloc(key).c_str());
+}
+
+FakeCms::Control_ptr FakeCmsProcess::Control() const {
+  CORBA::Object_var obj = Object("Control");
+  return FakeCms::Control::_narrow(obj.in());
+}
+
+}  // namespace FakeCmsTest

@@ -1,0 +1,34 @@
+// The keep-alive pinger: records every session id it is sent.
+#include <string>
+
+#include "broker/wide_string.h"
+#include "fake_servants.h"
+#include "names.h"
+#include "scripted_servant.h"
+
+namespace FakeCmsServer {
+namespace {
+
+class PingerServant : public ScriptedServant<POA_PingerEx> {
+ public:
+  PingerServant() : ScriptedServant("Pinger") {}
+
+  void Ping(CORBA::Long sessionId) override {
+    Act();
+    const std::string text = std::to_string(sessionId);
+    CORBA::WString_var id = WDup(std::u16string(text.begin(), text.end()));
+    ScriptBook::Instance().AddPing(id.in());
+  }
+  void PingEx(const SeqSessionIds& sessionIds) override {
+    Act();
+    for (CORBA::ULong i = 0; i < sessionIds.length(); ++i) ScriptBook::Instance().AddPing(sessionIds[i].in());
+  }
+};
+
+}  // namespace
+
+void ActivatePinger(PortableServer::POA_ptr adapter) {
+  ActivateFixed(adapter, "Pinger", new PingerServant);
+}
+
+}  // namespace FakeCmsServer
