@@ -1,0 +1,54 @@
+// The logger's start, stop and sink.
+#include "kestrel/slogger.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+namespace Kestrel400 {
+namespace {
+std::atomic<int> g_initializeCount{0};
+
+struct SinkState {
+    std::mutex mutex;
+    SLogger::Sink sink;
+};
+SinkState& State() {
+    static SinkState* state = new SinkState;  // used until the process ends
+    return *state;
+}
+
+void DefaultSink(int, const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+}  // namespace
+
+void SLogger::Initialize() { g_initializeCount.fetch_add(1); }
+
+void SLogger::Terminate() {
+    int count = g_initializeCount.load();
+    while (count > 0 && !g_initializeCount.compare_exchange_weak(count, count - 1)) {
+    }
+}
+
+bool SLogger::IsInitialized() { return g_initializeCount.load() > 0; }
+
+SLogger::Sink SLogger::SetSink(Sink sink) {
+    SinkState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Sink previous = std::move(state.sink);
+    state.sink = std::move(sink);
+    return previous;
+}
+
+void SLogger::Write(int level, const char* utf8Line) {
+    const std::string line(utf8Line ? utf8Line : "");
+    SinkState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.sink)
+        state.sink(level, line);
+    else
+        DefaultSink(level, line);
+}
+
+void SLogger::Write(int level, const SWCharString& line) { Write(level, line.toUTF8().c_str()); }
+
+}  // namespace Kestrel400
