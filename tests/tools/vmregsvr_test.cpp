@@ -31,7 +31,7 @@ std::string ReadText(const std::string& path) {
 }
 
 class VmRegSvrTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/vmregsvr-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -72,7 +72,8 @@ protected:
     static std::u16string GetString(const char16_t* path, const char16_t* name) {
         char16_t buffer[1024] = {};
         DWORD size = sizeof buffer;
-        if (SHGetValueW(HKEY_CLASSES_ROOT, path, name, nullptr, buffer, &size) != ERROR_SUCCESS) return u"<none>";
+        if (SHGetValueW(HKEY_CLASSES_ROOT, path, name, nullptr, buffer, &size) != ERROR_SUCCESS)
+            return u"<none>";
         return buffer;
     }
 

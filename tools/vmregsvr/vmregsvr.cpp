@@ -1,7 +1,8 @@
 // vmregsvr: the registration tool.
 //   vmregsvr [-u] path/to/module.so     run the module's DllRegisterServer (or, with -u, DllUnregisterServer)
 //   vmregsvr --import file.reg          merge a registry file into the registry
-//   vmregsvr --export KEY [file.reg]    write a key and everything below it (to standard output without a file)
+//   vmregsvr --export KEY [file.reg]    write a key and everything below it (to standard output without a
+//   file)
 // Exit status: 0 done, 1 bad arguments, 2 the runtime did not start, 3 the module did not load, 4 the module
 // lacks the entry point, 5 the registration or the registry operation failed.
 #include <dlfcn.h>
@@ -83,7 +84,8 @@ int RunServerEntry(const char* path, bool unregister) {
     HMODULE module = LoadLibraryW(Wide(path).c_str());
     if (!module) {
         const char* reason = dlerror();
-        code = Fail(kNoModule, std::string("cannot load the module ") + path + (reason ? std::string(": ") + reason : ""));
+        code = Fail(kNoModule, std::string("cannot load the module ") + path +
+                                   (reason ? std::string(": ") + reason : ""));
     } else {
         using Entry = HRESULT (*)();
         const auto entry = reinterpret_cast<Entry>(GetProcAddress(module, entryName));
@@ -140,6 +142,7 @@ int main(int argc, char** argv) {
         ++next;
     }
     if (argc - next != 1) return Usage(argc - next == 0 ? "no module named" : "one module at a time");
-    if (argv[next][0] == '-' && argv[next][1]) return Usage((std::string("unknown option ") + argv[next]).c_str());
+    if (argv[next][0] == '-' && argv[next][1])
+        return Usage((std::string("unknown option ") + argv[next]).c_str());
     return RunServerEntry(argv[next], unregister);
 }

@@ -22,7 +22,8 @@ REGSAM NormalizeAccess(REGSAM sam) {
     return access;
 }
 
-std::vector<std::u16string> Joined(const std::vector<std::u16string>& a, const std::vector<std::u16string>& b) {
+std::vector<std::u16string> Joined(const std::vector<std::u16string>& a,
+                                   const std::vector<std::u16string>& b) {
     std::vector<std::u16string> out = a;
     out.insert(out.end(), b.begin(), b.end());
     return out;
@@ -32,7 +33,9 @@ bool StorablePath(const std::vector<std::u16string>& names) {
     return std::all_of(names.begin(), names.end(), [](const std::u16string& n) { return StorableName(n); });
 }
 
-std::u16string_view ValueName(LPCWSTR name) { return name ? std::u16string_view(name) : std::u16string_view(); }
+std::u16string_view ValueName(LPCWSTR name) {
+    return name ? std::u16string_view(name) : std::u16string_view();
+}
 
 // Copies value data the way RegQueryValueExW answers.
 LSTATUS AnswerData(const RegValue& value, DWORD* lpType, BYTE* lpData, DWORD* lpcbData) {
@@ -132,8 +135,8 @@ LSTATUS PrepareKey(Registry& registry, HKEY key, REGSAM needed, KeyHandle& handl
 
 using namespace comrt::registry;
 
-COMRT_EXTERN_C LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired, void*,
-                                       PHKEY phkResult, DWORD* lpdwDisposition) {
+COMRT_EXTERN_C LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired,
+                                       void*, PHKEY phkResult, DWORD* lpdwDisposition) {
     if (!phkResult || !lpSubKey) return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     std::vector<std::u16string> names;
@@ -142,7 +145,8 @@ COMRT_EXTERN_C LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWST
     std::lock_guard lock(registry.Mutex());
     KeyHandle handle;
     std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, 0, handle, keys); status != ERROR_SUCCESS) return status;
+    if (const LSTATUS status = PrepareKey(registry, hKey, 0, handle, keys); status != ERROR_SUCCESS)
+        return status;
     KeyHandle result{handle.root, Joined(handle.path, names), NormalizeAccess(samDesired)};
     DWORD disposition = REG_OPENED_EXISTING_KEY;
     if (registry.FindKeys(result.root, result.path).empty()) {
@@ -169,8 +173,8 @@ COMRT_EXTERN_C LSTATUS RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResul
         *phkResult = hKey;
         return ERROR_SUCCESS;
     }
-    return RegCreateKeyExW(hKey, lpSubKey ? lpSubKey : u"", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                           nullptr, phkResult, nullptr);
+    return RegCreateKeyExW(hKey, lpSubKey ? lpSubKey : u"", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                           KEY_ALL_ACCESS, nullptr, phkResult, nullptr);
 }
 
 COMRT_EXTERN_C LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
@@ -182,7 +186,8 @@ COMRT_EXTERN_C LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM 
     std::lock_guard lock(registry.Mutex());
     KeyHandle handle;
     std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, 0, handle, keys); status != ERROR_SUCCESS) return status;
+    if (const LSTATUS status = PrepareKey(registry, hKey, 0, handle, keys); status != ERROR_SUCCESS)
+        return status;
     KeyHandle result{handle.root, Joined(handle.path, names), NormalizeAccess(samDesired)};
     if (!names.empty() && registry.FindKeys(result.root, result.path).empty()) return ERROR_FILE_NOT_FOUND;
     *phkResult = registry.Open(std::move(result));
@@ -190,7 +195,8 @@ COMRT_EXTERN_C LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM 
 }
 
 COMRT_EXTERN_C LSTATUS RegCloseKey(HKEY hKey) {
-    if (hKey == HKEY_LOCAL_MACHINE || hKey == HKEY_CURRENT_USER || hKey == HKEY_CLASSES_ROOT) return ERROR_SUCCESS;
+    if (hKey == HKEY_LOCAL_MACHINE || hKey == HKEY_CURRENT_USER || hKey == HKEY_CLASSES_ROOT)
+        return ERROR_SUCCESS;
     Registry& registry = Registry::Instance();
     std::lock_guard lock(registry.Mutex());
     return registry.Close(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
@@ -203,7 +209,8 @@ COMRT_EXTERN_C LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD* l
     std::lock_guard lock(registry.Mutex());
     KeyHandle handle;
     std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, KEY_QUERY_VALUE, handle, keys); status != ERROR_SUCCESS)
+    if (const LSTATUS status = PrepareKey(registry, hKey, KEY_QUERY_VALUE, handle, keys);
+        status != ERROR_SUCCESS)
         return status;
     for (const RegKey* key : keys)
         if (const RegValue* value = key->FindValue(ValueName(lpValueName)))
@@ -220,7 +227,8 @@ COMRT_EXTERN_C LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWO
     std::lock_guard lock(registry.Mutex());
     KeyHandle handle;
     std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, KEY_SET_VALUE, handle, keys); status != ERROR_SUCCESS)
+    if (const LSTATUS status = PrepareKey(registry, hKey, KEY_SET_VALUE, handle, keys);
+        status != ERROR_SUCCESS)
         return status;
     const HiveIndex target = registry.WriteHive(handle.root, handle.path);
     const auto where = HivePath(handle.root, handle.path);
@@ -241,7 +249,8 @@ COMRT_EXTERN_C LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     std::lock_guard lock(registry.Mutex());
     KeyHandle handle;
     std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, KEY_SET_VALUE, handle, keys); status != ERROR_SUCCESS)
+    if (const LSTATUS status = PrepareKey(registry, hKey, KEY_SET_VALUE, handle, keys);
+        status != ERROR_SUCCESS)
         return status;
     const std::u16string_view name = ValueName(lpValueName);
     auto locations = Registry::ReadLocations(handle.root, handle.path);
@@ -251,8 +260,7 @@ COMRT_EXTERN_C LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     for (const auto& location : locations) hives.push_back(&registry.Hive(location.hive));
     return HiveFile::Modify(hives, [&](std::vector<RegKey*>& roots, bool& changed) {
         for (size_t i = 0; i < roots.size(); ++i)
-            if (RegKey* key = roots[i]->Find(locations[i].path))
-                changed = key->RemoveValue(name) || changed;
+            if (RegKey* key = roots[i]->Find(locations[i].path)) changed = key->RemoveValue(name) || changed;
         return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
 }
@@ -265,7 +273,8 @@ COMRT_EXTERN_C LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     std::lock_guard lock(registry.Mutex());
     KeyHandle handle;
     std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, 0, handle, keys); status != ERROR_SUCCESS) return status;
+    if (const LSTATUS status = PrepareKey(registry, hKey, 0, handle, keys); status != ERROR_SUCCESS)
+        return status;
     const auto path = Joined(handle.path, names);
     if (path.empty()) return ERROR_ACCESS_DENIED;  // a predefined key
     if (names.empty() && (handle.access & kDelete) == 0) return ERROR_ACCESS_DENIED;
@@ -283,7 +292,8 @@ COMRT_EXTERN_C LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
     std::lock_guard lock(registry.Mutex());
     KeyHandle handle;
     std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, 0, handle, keys); status != ERROR_SUCCESS) return status;
+    if (const LSTATUS status = PrepareKey(registry, hKey, 0, handle, keys); status != ERROR_SUCCESS)
+        return status;
     if (names.empty()) {
         const REGSAM needed = kDelete | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
         if ((handle.access & needed) != needed) return ERROR_ACCESS_DENIED;
@@ -295,8 +305,9 @@ COMRT_EXTERN_C LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
     return RemoveKeyEverywhere(registry, handle.root, path, false);
 }
 
-COMRT_EXTERN_C LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWORD* lpcchName, DWORD* lpReserved,
-                                     LPWSTR lpClass, DWORD* lpcchClass, void* lpftLastWriteTime) {
+COMRT_EXTERN_C LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWORD* lpcchName,
+                                     DWORD* lpReserved, LPWSTR lpClass, DWORD* lpcchClass,
+                                     void* lpftLastWriteTime) {
     if (!lpName || !lpcchName || lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
     Registry& registry = Registry::Instance();
     std::lock_guard lock(registry.Mutex());
@@ -307,7 +318,8 @@ COMRT_EXTERN_C LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DW
         return status;
     const MergedKey merged = MergeKeys(keys);
     if (dwIndex >= merged.subKeys.size()) return ERROR_NO_MORE_ITEMS;
-    if (const LSTATUS status = CopyName(merged.subKeys[dwIndex]->Name(), lpName, lpcchName); status != ERROR_SUCCESS)
+    if (const LSTATUS status = CopyName(merged.subKeys[dwIndex]->Name(), lpName, lpcchName);
+        status != ERROR_SUCCESS)
         return status;
     if (lpClass) {
         if (*lpcchClass < 1) return ERROR_MORE_DATA;
@@ -320,12 +332,14 @@ COMRT_EXTERN_C LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DW
 
 COMRT_EXTERN_C LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, DWORD* lpcchValueName,
                                      DWORD* lpReserved, DWORD* lpType, BYTE* lpData, DWORD* lpcbData) {
-    if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
+    if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData))
+        return ERROR_INVALID_PARAMETER;
     Registry& registry = Registry::Instance();
     std::lock_guard lock(registry.Mutex());
     KeyHandle handle;
     std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, KEY_QUERY_VALUE, handle, keys); status != ERROR_SUCCESS)
+    if (const LSTATUS status = PrepareKey(registry, hKey, KEY_QUERY_VALUE, handle, keys);
+        status != ERROR_SUCCESS)
         return status;
     const MergedKey merged = MergeKeys(keys);
     if (dwIndex >= merged.values.size()) return ERROR_NO_MORE_ITEMS;
@@ -344,7 +358,8 @@ COMRT_EXTERN_C LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, DWORD* lpcchC
     std::lock_guard lock(registry.Mutex());
     KeyHandle handle;
     std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, KEY_QUERY_VALUE, handle, keys); status != ERROR_SUCCESS)
+    if (const LSTATUS status = PrepareKey(registry, hKey, KEY_QUERY_VALUE, handle, keys);
+        status != ERROR_SUCCESS)
         return status;
     const MergedKey merged = MergeKeys(keys);
     if (lpClass) {
@@ -353,7 +368,8 @@ COMRT_EXTERN_C LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, DWORD* lpcchC
     }
     if (lpcchClass) *lpcchClass = 0;
     DWORD maxSubKey = 0, maxValueName = 0, maxValue = 0;
-    for (const RegKey* sub : merged.subKeys) maxSubKey = std::max(maxSubKey, static_cast<DWORD>(sub->Name().size()));
+    for (const RegKey* sub : merged.subKeys)
+        maxSubKey = std::max(maxSubKey, static_cast<DWORD>(sub->Name().size()));
     for (const RegValue* value : merged.values) {
         maxValueName = std::max(maxValueName, static_cast<DWORD>(value->name.size()));
         maxValue = std::max(maxValue, static_cast<DWORD>(value->data.size()));

@@ -44,7 +44,8 @@ bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>& names) 
     size_t start = 0;
     for (;;) {
         const size_t end = path.find(u'\\', start);
-        const std::u16string_view name = path.substr(start, end == std::u16string_view::npos ? end : end - start);
+        const std::u16string_view name =
+            path.substr(start, end == std::u16string_view::npos ? end : end - start);
         if (name.empty()) return false;
         names.emplace_back(name);
         if (end == std::u16string_view::npos) return true;

@@ -24,12 +24,12 @@ bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>& names);
 
 struct RegValue {
     std::u16string name;  // empty: the default value
-    DWORD type = 0;  // REG_NONE
+    DWORD type = 0;       // REG_NONE
     std::vector<BYTE> data;
 };
 
 class RegKey {
-public:
+  public:
     explicit RegKey(std::u16string name) : m_Name(std::move(name)) {}
     RegKey(const RegKey&) = delete;
     RegKey& operator=(const RegKey&) = delete;
@@ -60,7 +60,7 @@ public:
 
     std::unique_ptr<RegKey> Clone() const;
 
-private:
+  private:
     std::u16string m_Name;
     std::vector<std::unique_ptr<RegKey>> m_SubKeys;
     std::unordered_map<std::u16string, RegKey*> m_Index;  // folded name -> subkey

@@ -103,14 +103,17 @@ COMRT_EXTERN_C LSTATUS ComRtRegImportFile(const char* path, char** error) {
             SplitKeyPath(key.path, names);
             ImportKey import{&key, RootKind::Machine, {}};
             if (names.empty() || !RootFromName(names.front(), import.root))
-                throw RegTextError(key.line, "unknown root key (HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER or "
-                                             "HKEY_CLASSES_ROOT expected)");
+                throw RegTextError(key.line,
+                                   "unknown root key (HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER or "
+                                   "HKEY_CLASSES_ROOT expected)");
             import.path.assign(names.begin() + 1, names.end());
-            if (key.remove && import.path.empty()) throw RegTextError(key.line, "a root key cannot be removed");
+            if (key.remove && import.path.empty())
+                throw RegTextError(key.line, "a root key cannot be removed");
             keys.push_back(std::move(import));
         }
     } catch (const RegTextError& failure) {
-        SetErrorText(error, std::string(path) + ", line " + std::to_string(failure.Line()) + ": " + failure.what());
+        SetErrorText(error,
+                     std::string(path) + ", line " + std::to_string(failure.Line()) + ": " + failure.what());
         return ERROR_BAD_FORMAT;
     }
 

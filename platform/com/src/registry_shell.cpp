@@ -35,7 +35,8 @@ std::u16string ExpandEnvironment(std::u16string_view text) {
 
 std::u16string StringOf(const std::vector<BYTE>& data) {
     std::u16string text;
-    for (size_t i = 0; i + 1 < data.size(); i += 2) text += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    for (size_t i = 0; i + 1 < data.size(); i += 2)
+        text += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
     if (const size_t nul = text.find(u'\0'); nul != std::u16string::npos) text.resize(nul);
     return text;
 }
@@ -77,7 +78,8 @@ COMRT_EXTERN_C DWORD SHGetValueW(HKEY hkey, LPCWSTR pszSubKey, LPCWSTR pszValue,
     if (type == REG_EXPAND_SZ) {
         data = BytesOf(ExpandEnvironment(StringOf(data)));
         type = REG_SZ;
-    } else if (type == REG_SZ && (data.size() < 2 || data[data.size() - 1] != 0 || data[data.size() - 2] != 0)) {
+    } else if (type == REG_SZ &&
+               (data.size() < 2 || data[data.size() - 1] != 0 || data[data.size() - 2] != 0)) {
         data.resize(data.size() & ~static_cast<size_t>(1));
         data.push_back(0);  // strings always come back terminated
         data.push_back(0);

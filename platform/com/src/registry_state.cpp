@@ -32,7 +32,8 @@ std::string Registry::Folder() {
 
 void Registry::Reload() {
     const std::string folder = Folder();
-    m_Hives[kMachineHive] = std::make_unique<HiveFile>(u"HKEY_LOCAL_MACHINE", folder + "/HKEY_LOCAL_MACHINE.reg");
+    m_Hives[kMachineHive] =
+        std::make_unique<HiveFile>(u"HKEY_LOCAL_MACHINE", folder + "/HKEY_LOCAL_MACHINE.reg");
     m_Hives[kUserHive] = std::make_unique<HiveFile>(u"HKEY_CURRENT_USER", folder + "/HKEY_CURRENT_USER.reg");
 }
 
@@ -102,7 +103,8 @@ HiveIndex Registry::WriteHive(RootKind root, const std::vector<std::u16string>& 
     return ClassesWriteHive(m_Hives[kMachineHive]->Root(), m_Hives[kUserHive]->Root(), full);
 }
 
-HiveIndex ClassesWriteHive(const RegKey& machine, const RegKey& user, const std::vector<std::u16string>& fullPath) {
+HiveIndex ClassesWriteHive(const RegKey& machine, const RegKey& user,
+                           const std::vector<std::u16string>& fullPath) {
     for (size_t count = fullPath.size(); count > 0; --count) {
         if (machine.Find(fullPath, count)) return kMachineHive;
         if (user.Find(fullPath, count)) return kUserHive;
@@ -111,7 +113,8 @@ HiveIndex ClassesWriteHive(const RegKey& machine, const RegKey& user, const std:
 }
 
 std::string Registry::ErrorText(RootKind root) {
-    if (root != RootKind::User && !m_Hives[kMachineHive]->Error().empty()) return m_Hives[kMachineHive]->Error();
+    if (root != RootKind::User && !m_Hives[kMachineHive]->Error().empty())
+        return m_Hives[kMachineHive]->Error();
     if (root != RootKind::Machine && !m_Hives[kUserHive]->Error().empty()) return m_Hives[kUserHive]->Error();
     return {};
 }

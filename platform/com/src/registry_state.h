@@ -33,7 +33,7 @@ struct KeyLocation {
 };
 
 class Registry {
-public:
+  public:
     static Registry& Instance();
 
     std::mutex& Mutex() { return m_Mutex; }
@@ -63,7 +63,7 @@ public:
     // The first error text of the hives of a root (empty if none).
     std::string ErrorText(RootKind root);
 
-private:
+  private:
     Registry();
 
     std::mutex m_Mutex;
@@ -77,6 +77,7 @@ std::vector<std::u16string> ClassesPath();  // Software\Classes
 // The hive a change of a classes key goes to (fullPath within the hive,
 // starting with Software\Classes): the machine's, unless the key, or for a new
 // key its nearest existing parent, is the user's alone.
-HiveIndex ClassesWriteHive(const RegKey& machine, const RegKey& user, const std::vector<std::u16string>& fullPath);
+HiveIndex ClassesWriteHive(const RegKey& machine, const RegKey& user,
+                           const std::vector<std::u16string>& fullPath);
 
 }  // namespace comrt::registry

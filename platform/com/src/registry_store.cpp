@@ -43,7 +43,9 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-long long Nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
+long long Nanoseconds(const timespec& t) {
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
 
 // Closes the lock files (which releases their locks) when it goes.
 struct LockSet {
@@ -204,7 +206,9 @@ LSTATUS HiveFile::Modify(const std::vector<HiveFile*>& hives, const Change& chan
                               FolderOf(hive->m_Path) + ": " + std::strerror(errno));
         const std::string lockPath = hive->m_Path + ".lock";
         const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) return hive->Fail(StatusFromErrno(errno, ERROR_CANTWRITE), lockPath + ": " + std::strerror(errno));
+        if (fd < 0)
+            return hive->Fail(StatusFromErrno(errno, ERROR_CANTWRITE),
+                              lockPath + ": " + std::strerror(errno));
         locks.fds.push_back(fd);
         int rc;
         while ((rc = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
@@ -244,7 +248,8 @@ LSTATUS HiveFile::Modify(const std::vector<HiveFile*>& hives, const Change& chan
     for (size_t i = 0; i < hives.size(); ++i) {
         texts.push_back(FormatRegHive(*copies[i]));
         std::string temporary;
-        if (const LSTATUS status = hives[i]->WriteTemporary(texts.back(), temporary); status != ERROR_SUCCESS) {
+        if (const LSTATUS status = hives[i]->WriteTemporary(texts.back(), temporary);
+            status != ERROR_SUCCESS) {
             discard();
             return status;
         }
@@ -255,7 +260,8 @@ LSTATUS HiveFile::Modify(const std::vector<HiveFile*>& hives, const Change& chan
         if (rename(temporaries[i].c_str(), hive->m_Path.c_str()) != 0) {
             const int error = errno;
             for (size_t j = i; j < temporaries.size(); ++j) unlink(temporaries[j].c_str());
-            return hive->Fail(StatusFromErrno(error, ERROR_CANTWRITE), hive->m_Path + ": " + std::strerror(error));
+            return hive->Fail(StatusFromErrno(error, ERROR_CANTWRITE),
+                              hive->m_Path + ": " + std::strerror(error));
         }
         Identity identity;
         hive->StatFile(identity);

@@ -20,7 +20,7 @@
 namespace comrt::registry {
 
 class HiveFile {
-public:
+  public:
     // rootName: "HKEY_LOCAL_MACHINE" or "HKEY_CURRENT_USER"; path: the file.
     HiveFile(std::u16string rootName, std::string path);
     HiveFile(const HiveFile&) = delete;
@@ -46,7 +46,7 @@ public:
     // Forgets what was read.
     void Drop();
 
-private:
+  private:
     struct Identity {
         bool present = false;
         dev_t dev = 0;
@@ -65,10 +65,10 @@ private:
 
     std::u16string m_RootName;
     std::string m_Path;
-    bool m_Loaded = false;      // m_Root reflects m_Identity
-    bool m_Bad = false;         // the file as of m_Identity cannot be used
+    bool m_Loaded = false;  // m_Root reflects m_Identity
+    bool m_Bad = false;     // the file as of m_Identity cannot be used
     Identity m_Identity;
-    std::string m_Text;         // the file's text as last read or written
+    std::string m_Text;  // the file's text as last read or written
     std::unique_ptr<RegKey> m_Root;
     std::string m_Error;
 };

@@ -97,7 +97,7 @@ std::vector<BYTE> StringBytes(std::u16string_view text) {
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view text) {
         size_t start = 0;
         while (start <= text.size()) {
@@ -137,7 +137,7 @@ public:
         return keys;
     }
 
-private:
+  private:
     static RegTextKey ParseKeyLine(std::string_view line, size_t lineNo) {
         const size_t close = line.rfind(']');
         if (close == std::string_view::npos) throw RegTextError(lineNo, "missing ']'");
@@ -204,7 +204,8 @@ private:
             if (!ParseHexNumber(rest.substr(6), number))
                 throw RegTextError(lineNo, "bad dword (expected up to 8 hex digits)");
             value.type = REG_DWORD;
-            for (int shift = 0; shift < 32; shift += 8) value.data.push_back(static_cast<BYTE>(number >> shift));
+            for (int shift = 0; shift < 32; shift += 8)
+                value.data.push_back(static_cast<BYTE>(number >> shift));
             return value;
         }
         if (rest.substr(0, 3) == "hex") {
@@ -243,8 +244,8 @@ private:
         size_t start = 0;
         for (;;) {
             const size_t comma = list.find(',', start);
-            const std::string_view token =
-                TrimRight(TrimLeft(list.substr(start, comma == std::string_view::npos ? comma : comma - start)));
+            const std::string_view token = TrimRight(
+                TrimLeft(list.substr(start, comma == std::string_view::npos ? comma : comma - start)));
             DWORD byte = 0;
             if (token.size() > 2 || !ParseHexNumber(token, byte)) throw RegTextError(lineNo, "bad hex byte");
             data.push_back(static_cast<BYTE>(byte));
@@ -270,7 +271,8 @@ std::string Escaped(std::u16string_view text) {
 bool IsPlainString(const std::vector<BYTE>& data, std::u16string& text) {
     if (data.size() < 2 || data.size() % 2 != 0) return false;
     text.clear();
-    for (size_t i = 0; i + 2 < data.size(); i += 2) text += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    for (size_t i = 0; i + 2 < data.size(); i += 2)
+        text += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
     if (data[data.size() - 2] != 0 || data[data.size() - 1] != 0) return false;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];

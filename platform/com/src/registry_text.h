@@ -34,11 +34,11 @@ struct RegTextKey {
 };
 
 class RegTextError : public std::runtime_error {
-public:
+  public:
     RegTextError(size_t line, const std::string& message) : std::runtime_error(message), m_Line(line) {}
     size_t Line() const { return m_Line; }
 
-private:
+  private:
     size_t m_Line;
 };
 

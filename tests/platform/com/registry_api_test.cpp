@@ -106,7 +106,8 @@ TEST_F(RegistryTest, QueryAnswersSizesInBytesAndMoreData) {
 TEST_F(RegistryTest, EnumerationFollowsCreationOrderAndNamesKeepTheirCase) {
     HKEY key = Create(HKEY_LOCAL_MACHINE, u"Software\\Order");
     for (const char16_t* name : {u"Zeta", u"alpha", u"MiddleKey"}) RegCloseKey(Create(key, name));
-    for (const char16_t* name : {u"z", u"A", u"LongValueName"}) ASSERT_EQ(SetString(key, name, u"1"), ERROR_SUCCESS);
+    for (const char16_t* name : {u"z", u"A", u"LongValueName"})
+        ASSERT_EQ(SetString(key, name, u"1"), ERROR_SUCCESS);
     ASSERT_EQ(SetString(key, u"a", u"rewritten"), ERROR_SUCCESS);  // same value: keeps place and case
 
     const Names keys = {u"Zeta", u"alpha", u"MiddleKey"};
@@ -116,8 +117,8 @@ TEST_F(RegistryTest, EnumerationFollowsCreationOrderAndNamesKeepTheirCase) {
     EXPECT_EQ(GetString(key, u"a"), u"rewritten");
 
     DWORD subKeys = 0, maxSubKey = 0, valueCount = 0, maxName = 0, maxData = 0;
-    ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, &maxSubKey, nullptr, &valueCount, &maxName,
-                               &maxData, nullptr, nullptr),
+    ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, &maxSubKey, nullptr, &valueCount,
+                               &maxName, &maxData, nullptr, nullptr),
               ERROR_SUCCESS);
     EXPECT_EQ(subKeys, 3u);
     EXPECT_EQ(maxSubKey, 9u);  // "MiddleKey", in characters
@@ -140,7 +141,8 @@ TEST_F(RegistryTest, EnumerationFollowsCreationOrderAndNamesKeepTheirCase) {
     EXPECT_EQ(SubKeyNames(key), keys);
     EXPECT_EQ(ValueNames(key), values);
     HKEY upper = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\order\\ZETA", 0, KEY_READ, &upper), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\order\\ZETA", 0, KEY_READ, &upper),
+              ERROR_SUCCESS);
     RegCloseKey(upper);
     RegCloseKey(key);
 }
@@ -189,8 +191,10 @@ TEST_F(RegistryTest, BadHandlesPointersAndAccess) {
     const HKEY bogus = reinterpret_cast<HKEY>(0x12345);
 
     const std::vector<std::pair<const char*, LSTATUS>> cases = {
-        {"create, no result", RegCreateKeyExW(key, u"x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, nullptr, nullptr)},
-        {"create, no name", RegCreateKeyExW(key, nullptr, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &out, nullptr)},
+        {"create, no result",
+         RegCreateKeyExW(key, u"x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, nullptr, nullptr)},
+        {"create, no name",
+         RegCreateKeyExW(key, nullptr, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &out, nullptr)},
         {"open, no result", RegOpenKeyExW(key, u"x", 0, KEY_READ, nullptr)},
         {"query, data without size", RegQueryValueExW(key, u"x", nullptr, nullptr, data, nullptr)},
         {"query, reserved", RegQueryValueExW(key, u"x", &size, nullptr, nullptr, &size)},
@@ -215,7 +219,8 @@ TEST_F(RegistryTest, BadHandlesPointersAndAccess) {
     EXPECT_EQ(RegCreateKeyExW(readOnly, u"New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &out, nullptr),
               ERROR_ACCESS_DENIED);
     HKEY writeOnly = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Args", 0, KEY_SET_VALUE, &writeOnly), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Args", 0, KEY_SET_VALUE, &writeOnly),
+              ERROR_SUCCESS);
     EXPECT_EQ(RegQueryValueExW(writeOnly, u"x", nullptr, nullptr, nullptr, &size), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegCloseKey(writeOnly), ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(writeOnly), ERROR_INVALID_HANDLE);  // closed already
@@ -251,8 +256,9 @@ TEST_F(RegistryTest, ClassesRootOverlaysTheUsersClassesOnTheMachines) {
     RegCloseKey(Create(userOnly, u"NewBelowUser"));
     RegCloseKey(Create(HKEY_CLASSES_ROOT, u"BrandNew\\Deep"));
     HKEY probe = nullptr;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Classes\\UserOnly\\NewBelowUser", 0, KEY_READ, &probe),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Classes\\UserOnly\\NewBelowUser", 0, KEY_READ, &probe),
+        ERROR_SUCCESS);
     RegCloseKey(probe);
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\BrandNew\\Deep", 0, KEY_READ, &probe),
               ERROR_SUCCESS);
@@ -278,7 +284,8 @@ TEST_F(RegistryTest, ShellGetValueExpandsEnvironmentStrings) {
     ASSERT_EQ(SetString(key, u"Path", u"%VM_REGISTRY_TEST_ROOT%/bin:%NOT_SET_ANYWHERE%", REG_EXPAND_SZ),
               ERROR_SUCCESS);
     const DWORD number = 7;
-    ASSERT_EQ(RegSetValueExW(key, u"N", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, u"N", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4),
+              ERROR_SUCCESS);
 
     const std::u16string expected = u"/opt/meridor/bin:%NOT_SET_ANYWHERE%";
     DWORD type = 0, size = 0;

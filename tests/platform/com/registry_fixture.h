@@ -13,7 +13,7 @@
 #include "comrt/comrt.h"
 
 class RegistryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/vmregistry-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -42,7 +42,8 @@ protected:
 
     static HKEY Create(HKEY root, const char16_t* path) {
         HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
+        EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
         return key;
     }
     static LSTATUS SetString(HKEY key, const char16_t* name, std::u16string_view text, DWORD type = REG_SZ) {

@@ -28,8 +28,8 @@ TEST_F(RegistryTest, UnparsableHiveFailsNamingFileAndLineAndStaysUntouched) {
     EXPECT_EQ(RegQueryValueExW(key, u"V", nullptr, nullptr, nullptr, &size), ERROR_BADDB);
     EXPECT_EQ(SetString(key, u"V", u"2"), ERROR_BADDB);
     HKEY other = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &other,
-                              nullptr),
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &other, nullptr),
               ERROR_BADDB);
     EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"CLSID", 0, KEY_READ, &other), ERROR_BADDB);
 
@@ -37,7 +37,8 @@ TEST_F(RegistryTest, UnparsableHiveFailsNamingFileAndLineAndStaysUntouched) {
     EXPECT_EQ(ComRtRegExportKey(u"HKEY_LOCAL_MACHINE\\Software", nullptr, &error), ERROR_BADDB);
     EXPECT_EQ(TakeError(error), MachineHive() + ", line 5: bad dword (expected up to 8 hex digits)");
     const std::string reg = m_Folder + "/change.reg";
-    WriteText(reg, "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\X]\n\"A\"=\"b\"\n");
+    WriteText(reg,
+              "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\X]\n\"A\"=\"b\"\n");
     EXPECT_EQ(ComRtRegImportFile(reg.c_str(), &error), ERROR_BADDB);
     EXPECT_NE(TakeError(error).find("HKEY_LOCAL_MACHINE.reg, line 5"), std::string::npos);
     EXPECT_EQ(ReadText(MachineHive()), broken);
@@ -59,10 +60,14 @@ TEST_F(RegistryTest, HiveFilesThatAreNotRegistryTextAreRefused) {
         {"", ", line 1: expected \"Windows Registry Editor Version 5.00\""},
         {"REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n", ", line 1: expected"},
         {"Windows Registry Editor Version 5.00\n\n\"V\"=\"x\"\n", ", line 3: value outside a key"},
-        {"Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\A]\n", ", line 3: key outside this hive"},
-        {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"V\"=hex:01,\\\n  zz\n", ", line 3: bad hex"},
-        {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"V\"=\"open\n", ", line 3: missing closing"},
-        {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"V\"=\"\xC3\x28\"\n", ", line 3: not valid"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\A]\n",
+         ", line 3: key outside this hive"},
+        {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"V\"=hex:01,\\\n  zz\n",
+         ", line 3: bad hex"},
+        {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"V\"=\"open\n",
+         ", line 3: missing closing"},
+        {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"V\"=\"\xC3\x28\"\n",
+         ", line 3: not valid"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
@@ -112,15 +117,15 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNoUpdate) {
             if (read(ready[0], &go, 1) != 1) _exit(3);
             ComRtRegReload();
             HKEY key = nullptr;
-            if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                nullptr) != ERROR_SUCCESS)
+            if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                &key, nullptr) != ERROR_SUCCESS)
                 _exit(1);
             for (int i = 0; i < kValues; ++i) {
                 const std::string name = "p" + std::to_string(child) + "_" + std::to_string(i);
                 const std::u16string wide(name.begin(), name.end());
                 const DWORD number = static_cast<DWORD>(i);
-                if (RegSetValueExW(key, wide.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4) !=
-                    ERROR_SUCCESS)
+                if (RegSetValueExW(key, wide.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                                   4) != ERROR_SUCCESS)
                     _exit(2);
             }
             _exit(0);
@@ -144,7 +149,8 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNoUpdate) {
             const std::string name = "p" + std::to_string(child) + "_" + std::to_string(i);
             const std::u16string wide(name.begin(), name.end());
             DWORD number = 0, size = 4;
-            ASSERT_EQ(RegQueryValueExW(key, wide.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &size),
+            ASSERT_EQ(RegQueryValueExW(key, wide.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&number),
+                                       &size),
                       ERROR_SUCCESS);
             EXPECT_EQ(number, DWORD(i));
         }

@@ -71,13 +71,15 @@ TEST_F(RegistryTest, ImportsAServersRegistrationFile) {
 
     const std::u16string inproc = std::u16string(kClassKey) + u"\\InprocServer32";
     EXPECT_EQ(GetString(HKEY_CLASSES_ROOT, kClassKey, nullptr), u"SessionMgr Class");
-    EXPECT_EQ(GetString(HKEY_CLASSES_ROOT, inproc.c_str(), nullptr), u"C:\\Program Files\\Vantix\\libvantixmeridor.so");
+    EXPECT_EQ(GetString(HKEY_CLASSES_ROOT, inproc.c_str(), nullptr),
+              u"C:\\Program Files\\Vantix\\libvantixmeridor.so");
     EXPECT_EQ(GetString(HKEY_CLASSES_ROOT, inproc.c_str(), u"ThreadingModel"), u"Both");
     EXPECT_EQ(GetString(HKEY_CLASSES_ROOT, u"VantixMeridor.SessionMgr\\CurVer", nullptr),
               u"VantixMeridor12.SessionMgr.1");
     EXPECT_EQ(GetString(HKEY_CLASSES_ROOT, u"VantixMeridor12.SessionMgr.1\\CLSID", nullptr),
               u"{E063B04A-CB8B-460E-99D0-F7D8FA2FAAA2}");
-    EXPECT_EQ(GetString(HKEY_CLASSES_ROOT, u"TypeLib\\{7F1958A2-0425-45F0-9A51-A13DDEF9C5CF}\\1.0\\0\\win32", nullptr),
+    EXPECT_EQ(GetString(HKEY_CLASSES_ROOT, u"TypeLib\\{7F1958A2-0425-45F0-9A51-A13DDEF9C5CF}\\1.0\\0\\win32",
+                        nullptr),
               u"C:\\Program Files\\Vantix\\libvantixmeridor.so");
     // Classes go to the machine's hive; the user's keys to the user's.
     EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, u"Software\\Classes\\VantixMeridor.SessionMgr", nullptr),
@@ -85,8 +87,9 @@ TEST_F(RegistryTest, ImportsAServersRegistrationFile) {
     EXPECT_EQ(GetString(HKEY_CURRENT_USER, u"Software\\Vantix", u"Locale"), u"fr-FR");
 
     HKEY options = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Vantix\\Suite 12.0\\Options", 0, KEY_READ, &options),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Vantix\\Suite 12.0\\Options", 0, KEY_READ, &options),
+        ERROR_SUCCESS);
     DWORD type = 0, number = 0, size = 4;
     ASSERT_EQ(RegQueryValueExW(options, u"Timeout", nullptr, &type, reinterpret_cast<BYTE*>(&number), &size),
               ERROR_SUCCESS);
@@ -148,13 +151,20 @@ TEST_F(RegistryTest, MalformedImportChangesNothingAndNamesFileAndLine) {
          "line 5: a root key cannot be removed"},
         {"Windows Registry Editor Version 5.00\n\n[-HKEY_CURRENT_USER\\Software\\Before]\n\"V\"=\"new\"\n",
          "line 4: value under a key being removed"},
-        {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Before\n", "line 3: missing ']'"},
-        {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\\\Before]\n", "line 3: bad key name"},
-        {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"V\" \"x\"\n", "line 4: expected '='"},
-        {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"V\"=hex(z):00\n", "line 4: bad hex type"},
-        {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"V\"=hex:00,\\\n", "line 4: hex data continues past the end"},
-        {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"V\"=string\n", "line 4: unrecognised"},
-        {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\ngarbage\n", "line 4: unrecognised line"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Before\n",
+         "line 3: missing ']'"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\\\Before]\n",
+         "line 3: bad key name"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"V\" \"x\"\n",
+         "line 4: expected '='"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"V\"=hex(z):00\n",
+         "line 4: bad hex type"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"V\"=hex:00,\\\n",
+         "line 4: hex data continues past the end"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"V\"=string\n",
+         "line 4: unrecognised"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\ngarbage\n",
+         "line 4: unrecognised line"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(message);
@@ -181,7 +191,8 @@ TEST_F(RegistryTest, ExportWritesTheSubtreeThatImportReadsBack) {
     ASSERT_EQ(SetString(key, u"Unicode", u"\u00e9t\u00e9 \u65e5\u672c \U0001F600"), ERROR_SUCCESS);
     std::vector<BYTE> big(100);
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<BYTE>(i);
-    ASSERT_EQ(RegSetValueExW(key, u"Big", 0, REG_BINARY, big.data(), static_cast<DWORD>(big.size())), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, u"Big", 0, REG_BINARY, big.data(), static_cast<DWORD>(big.size())),
+              ERROR_SUCCESS);
     RegCloseKey(Create(key, u"Sub\\Deeper"));
     RegCloseKey(key);
 
@@ -190,10 +201,13 @@ TEST_F(RegistryTest, ExportWritesTheSubtreeThatImportReadsBack) {
     ASSERT_EQ(ComRtRegExportKey(u"HKCU\\software\\Exp \"quoted\"", file.c_str(), &error), ERROR_SUCCESS)
         << TakeError(error);
     const std::string text = ReadText(file);
-    EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\software\\Exp \"quoted\"]\n", 0),
-              0u)
+    EXPECT_EQ(
+        text.rfind("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\software\\Exp \"quoted\"]\n",
+                   0),
+        0u)
         << text;
-    EXPECT_NE(text.find("\"Path\\\\With\\\"Quotes\"=\"C:\\\\dir\\\\\\\"x\\\"\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Path\\\\With\\\"Quotes\"=\"C:\\\\dir\\\\\\\"x\\\"\"\n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("\\\n  "), std::string::npos) << "long hex data continues on indented lines";
     for (const auto& line : {std::string("[HKEY_CURRENT_USER\\software\\Exp \"quoted\"\\Sub\\Deeper]")})
         EXPECT_NE(text.find(line), std::string::npos);
@@ -205,7 +219,8 @@ TEST_F(RegistryTest, ExportWritesTheSubtreeThatImportReadsBack) {
     const std::u16string path = u"Software\\Exp \"quoted\"";
     EXPECT_EQ(GetString(HKEY_CURRENT_USER, path.c_str(), u"Path\\With\"Quotes"), u"C:\\dir\\\"x\"");
     EXPECT_EQ(GetString(HKEY_CURRENT_USER, path.c_str(), u"Lines"), u"one\r\ntwo");
-    EXPECT_EQ(GetString(HKEY_CURRENT_USER, path.c_str(), u"Unicode"), u"\u00e9t\u00e9 \u65e5\u672c \U0001F600");
+    EXPECT_EQ(GetString(HKEY_CURRENT_USER, path.c_str(), u"Unicode"),
+              u"\u00e9t\u00e9 \u65e5\u672c \U0001F600");
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
     BYTE data[128];
     DWORD size = sizeof data;

@@ -24,8 +24,8 @@ LSTATUS SetString(HKEY key, const char16_t* name, const std::u16string& text) {
 extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
     HKEY key = nullptr;
     const std::u16string inproc = std::u16string(kClassKey) + u"\\InprocServer32";
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, inproc.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, inproc.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
         return SELFREG_E_CLASS;
     const bool ok = SetString(key, nullptr, ModulePath()) == ERROR_SUCCESS &&
                     SetString(key, u"ThreadingModel", u"Both") == ERROR_SUCCESS;
