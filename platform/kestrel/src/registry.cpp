@@ -61,7 +61,7 @@ SWCharString Registry::GetFullName() const {
     return name;
 }
 
-HKEY Registry::Open(bool create) const {
+HKEY Registry::Open(bool create, bool write) const {
     if (IsRemote()) return nullptr;
     HKEY key = nullptr;
     LSTATUS rc;
@@ -69,7 +69,7 @@ HKEY Registry::Open(bool create) const {
         rc = RegCreateKeyExW(m_root, m_path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                              &key, nullptr);
     else
-        rc = RegOpenKeyExW(m_root, m_path.c_str(), 0, KEY_READ, &key);
+        rc = RegOpenKeyExW(m_root, m_path.c_str(), 0, write ? KEY_ALL_ACCESS : KEY_READ, &key);
     return rc == ERROR_SUCCESS ? key : nullptr;
 }
 
@@ -84,7 +84,7 @@ bool Registry::DeleteKey() const {
 
 bool Registry::DeleteSubKey(const SWCharString& subKey) const {
     if (subKey.isEmpty()) return false;
-    KeyHandle key(Open(false));
+    KeyHandle key(Open(false, true));
     return key && RegDeleteTreeW(key.get(), subKey.c_str()) == ERROR_SUCCESS;
 }
 
@@ -210,7 +210,7 @@ bool Registry::WriteBinary(const SWCharString& name, const std::vector<BYTE>& da
 }
 
 bool Registry::DeleteValue(const SWCharString& name) const {
-    KeyHandle key(Open(false));
+    KeyHandle key(Open(false, true));
     return key && RegDeleteValueW(key.get(), name.c_str()) == ERROR_SUCCESS;
 }
 

@@ -77,7 +77,8 @@ public:
 
 protected:
     // Opens the key; 0 when it cannot be opened (or created, with create).
-    HKEY Open(bool create) const;
+    // Without create, write opens an existing key for changes.
+    HKEY Open(bool create, bool write = false) const;
     bool QueryRaw(const SWCharString& name, DWORD& type, std::vector<BYTE>& data) const;
     bool SetRaw(const SWCharString& name, DWORD type, const BYTE* data, size_t size) const;
 
