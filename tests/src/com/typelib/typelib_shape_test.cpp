@@ -641,6 +641,122 @@ TEST_F(TypeLibShape, DispatchIdentifiersFollowTheLibrarysScheme) {
     }
 }
 
+// The members of the session family's interfaces occupy the virtual slots
+// from 7 on in their declared order.
+TEST_F(TypeLibShape, VirtualTableOrder) {
+    constexpr INVOKEKIND F = INVOKE_FUNC, G = INVOKE_PROPERTYGET, P = INVOKE_PROPERTYPUT,
+                         R = INVOKE_PROPERTYPUTREF;
+    struct Slot {
+        const char* name;
+        INVOKEKIND invkind;
+    };
+    struct Row {
+        const char* itf;
+        std::vector<Slot> slots;
+    };
+    const Row rows[] = {
+        {"ISMeridorSession",
+         {{"APSName", G},
+          {"ClusterName", G},
+          {"ClusterMembers", G},
+          {"LogonTokenMgr", G},
+          {"UserInfo", G},
+          {"Locale", G},
+          {"Locale", P},
+          {"TimeZone", G},
+          {"TimeZone", P},
+          {"PluginManager", G},
+          {"Service", G},
+          {"SystemInfoProperties", G},
+          {"SetSystemInfoDirty", F},
+          {"ServerNames", G},
+          {"ServiceNames", G},
+          {"AdminService", G},
+          {"Rights", G},
+          {"RightsAdmin", G},
+          {"SecCache", G},
+          {"SecCacheAdmin", G},
+          {"RightsAdmin2", G},
+          {"APSVersion", G},
+          {"MeridorVersion", G},
+          {"SessionID", G},
+          {"CMSName", G},
+          {"Logoff", F},
+          {"SerializedSession", G},
+          {"IsServerLogonSession", F},
+          {"GetFileRepository", F},
+          {"SessionURI", G},
+          {"EffectivePreferredViewingLocale", G}}},
+        {"ISSessionMgr",
+         {{"Logon", F},
+          {"LogonWithToken", F},
+          {"ConnectionInfo", R},
+          {"SOCKSURI", P},
+          {"InstalledAuthProgIds", G},
+          {"NameFromProgId", F},
+          {"GetSession", F},
+          {"CreateTrustedPrincipal", F},
+          {"LogonTrustedPrincipal", F},
+          {"LogonEx", F},
+          {"LogonWithTokenEx", F},
+          {"CreateLogonInfo", F},
+          {"LanguageMgr", G}}},
+        {"ISUserInfo",
+         {{"UserName", G},
+          {"UserDesc", G},
+          {"UserId", G},
+          {"AuthenMethod", G},
+          {"SecondaryCredential", G},
+          {"SecondaryCredential", P},
+          {"ProfileString", G},
+          {"ProfileString", P},
+          {"PasswordExpiry", G},
+          {"Password", P},
+          {"SetProfileString", F},
+          {"SetPassword", F},
+          {"SetSecondaryCredential", F},
+          {"Locale", G},
+          {"Locale", P},
+          {"TimeZone", G},
+          {"TimeZone", P},
+          {"PersonalObjectId", G},
+          {"PreferredViewingLocale", G},
+          {"PreferredViewingLocale", P},
+          {"RemovePreferredViewingLocale", F}}},
+        {"ISLogonTokenMgr",
+         {{"CreateLogonToken", F},
+          {"ReleaseToken", F},
+          {"DefaultToken", G},
+          {"CreateLogonTokenEx", F},
+          {"CreateWCAToken", F},
+          {"CreateWCATokenEx", F}}},
+        {"ISSystemInfoProperties",
+         {{"Next", F}, {"Reset", F}, {"Skip", F}, {"Clone", F}, {"Count", G}, {"Item", G}, {"_NewEnum", F}}},
+        {"ISLsids",
+         {{"Reset", F}, {"Skip", F}, {"Next", F}, {"Clone", F}, {"Count", G}, {"_NewEnum", F}, {"Item", G}}},
+        {"ISExtendedErrorInfo",
+         {{"InterfaceGUID", G},
+          {"Source", G},
+          {"ErrorStringsEnum", G},
+          {"MsgString", G},
+          {"Discriminant", G},
+          {"SupplErrInfo", G}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.itf);
+        Ref<ITypeInfo> ti = TypeNamed(r.itf);
+        ASSERT_TRUE(ti);
+        std::vector<Member> members = OwnMembers(ti.p);
+        ASSERT_EQ(r.slots.size(), members.size());
+        for (size_t k = 0; k < members.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(r.slots[k].name, members[k].name);
+            EXPECT_EQ(r.slots[k].invkind, members[k].invkind);
+            EXPECT_EQ(static_cast<SHORT>((7 + k) * sizeof(void*)), members[k].oVft);
+        }
+    }
+}
+
 // Where the explicit numbering leaves gaps or repeats a number, the members
 // carry it by position.
 TEST_F(TypeLibShape, ExplicitNumberingByPosition) {
