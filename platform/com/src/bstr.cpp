@@ -21,7 +21,8 @@ size_t TextLength(const OLECHAR* text) {
 // the text (up to two, for an odd count) are NUL.
 BSTR AllocateBytes(const void* data, UINT byteCount) {
     if (byteCount > kMaxBstrBytes) return nullptr;
-    auto* block = static_cast<unsigned char*>(std::malloc(sizeof(uint32_t) + byteCount + 2 * sizeof(OLECHAR)));
+    auto* block =
+        static_cast<unsigned char*>(std::malloc(sizeof(uint32_t) + byteCount + 2 * sizeof(OLECHAR)));
     if (block == nullptr) return nullptr;
     const uint32_t count = byteCount;
     std::memcpy(block, &count, sizeof count);

@@ -3,12 +3,13 @@
 // the index vectors list the rightmost dimension first; the data is laid out
 // with that dimension varying fastest, so the leftmost dimension (the last
 // bound) is the one SafeArrayRedim can change while keeping the data.
+#include "comrt/safearray.h"
+
 #include <cstdlib>
 #include <cstring>
 
 #include "comrt/bstr.h"
 #include "comrt/interfaces.h"
-#include "comrt/safearray.h"
 #include "comrt/variant.h"
 #include "variant_internal.h"
 
@@ -250,7 +251,8 @@ HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
 HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
     if (psa == nullptr || rgIndices == nullptr) return E_INVALIDARG;
     // A BSTR or an interface is given itself, so only those may be null.
-    if (pv == nullptr && (psa->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH)) == 0) return E_INVALIDARG;
+    if (pv == nullptr && (psa->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH)) == 0)
+        return E_INVALIDARG;
     size_t offset = 0;
     HRESULT hr = OffsetOf(psa, rgIndices, offset);
     if (FAILED(hr)) return hr;
@@ -334,8 +336,9 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
     SafeArrayGetVartype(psa, &vt);
     SAFEARRAY* copy = AllocateDescriptor(psa->cDims, vt);
     if (copy == nullptr) return E_OUTOFMEMORY;
-    copy->fFeatures = (psa->fFeatures & ~(kNotOwnedFeatures | FADF_FIXEDSIZE | FADF_HAVEIID | FADF_HAVEVARTYPE)) |
-                      (vt != VT_EMPTY ? FADF_HAVEVARTYPE : 0);
+    copy->fFeatures =
+        (psa->fFeatures & ~(kNotOwnedFeatures | FADF_FIXEDSIZE | FADF_HAVEIID | FADF_HAVEVARTYPE)) |
+        (vt != VT_EMPTY ? FADF_HAVEVARTYPE : 0);
     copy->cbElements = psa->cbElements;
     std::memcpy(copy->rgsabound, psa->rgsabound, psa->cDims * sizeof(SAFEARRAYBOUND));
     size_t count = 0;

@@ -1,11 +1,12 @@
 // VARIANT lifetime: initialisation, clearing (which frees what the VARIANT
 // owns) and deep copies.
+#include "comrt/variant.h"
+
 #include <cstring>
 
 #include "comrt/bstr.h"
 #include "comrt/interfaces.h"
 #include "comrt/safearray.h"
-#include "comrt/variant.h"
 #include "variant_internal.h"
 
 namespace comrt::automation {

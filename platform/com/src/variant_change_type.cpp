@@ -23,7 +23,7 @@ using Int128 = __int128;
 
 constexpr int kMaxObjectDepth = 4;
 constexpr LONGLONG kCurrencyScale = 10000;
-constexpr double kMinDate = -657434.0;          // 100-01-01
+constexpr double kMinDate = -657434.0;           // 100-01-01
 constexpr double kMaxDateExclusive = 2958466.0;  // 10000-01-01
 constexpr int64_t kDateEpochFromCivil = -25569;  // 1899-12-30 in days since 1970-01-01
 
@@ -216,7 +216,8 @@ std::string IntegerText(Int128 value) {
 std::string RealText(double value, int precision) {
     if (value == 0) return "0";  // -0 included
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
     std::string text(buffer, result.ptr);
     for (char& c : text)
         if (c == 'e') c = 'E';
@@ -225,7 +226,8 @@ std::string RealText(double value, int precision) {
 
 std::string CurrencyText(LONGLONG currency) {
     const bool negative = currency < 0;
-    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(currency) : static_cast<uint64_t>(currency);
+    const uint64_t magnitude =
+        negative ? 0 - static_cast<uint64_t>(currency) : static_cast<uint64_t>(currency);
     std::string text = (negative ? "-" : "") + std::to_string(magnitude / kCurrencyScale);
     std::string fraction = std::to_string(magnitude % kCurrencyScale + kCurrencyScale).substr(1);
     while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
@@ -263,7 +265,8 @@ bool IsValidDate(double date) { return date >= kMinDate && date < kMaxDateExclus
 // time of day, also before that day.
 std::string DateText(double date) {
     int64_t days = static_cast<int64_t>(std::trunc(date));
-    int64_t seconds = static_cast<int64_t>(std::llround(std::fabs(date - static_cast<double>(days)) * 86400.0));
+    int64_t seconds =
+        static_cast<int64_t>(std::llround(std::fabs(date - static_cast<double>(days)) * 86400.0));
     if (seconds >= 86400) {
         seconds -= 86400;
         ++days;
@@ -325,7 +328,8 @@ std::optional<double> ParseDate(std::u16string_view text) {
         ++i;
     }
     unsigned h, mi, s = 0;
-    if (!ReadFixed(text, i, 2, h) || !Expect(text, i, u':') || !ReadFixed(text, i, 2, mi)) return std::nullopt;
+    if (!ReadFixed(text, i, 2, h) || !Expect(text, i, u':') || !ReadFixed(text, i, 2, mi))
+        return std::nullopt;
     if (i < text.size() && (!Expect(text, i, u':') || !ReadFixed(text, i, 2, s))) return std::nullopt;
     if (i != text.size() || h > 23 || mi > 59 || s > 59) return std::nullopt;
     const double time = (h * 3600.0 + mi * 60.0 + s) / 86400.0;
@@ -351,7 +355,8 @@ bool IsValidDecimal(const DECIMAL& d) { return d.scale <= kMaxDecimalScale && (d
 
 std::string UnsignedText(UInt128 value) {
     std::string text;
-    for (; value != 0; value /= 10) text.insert(text.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+    for (; value != 0; value /= 10)
+        text.insert(text.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
     return text;  // empty for zero
 }
 
@@ -450,17 +455,34 @@ struct Range {
 
 bool IntegerRange(VARTYPE vt, Range& range) {
     switch (vt) {
-        case VT_I1: range = {INT8_MIN, INT8_MAX}; return true;
-        case VT_UI1: range = {0, UINT8_MAX}; return true;
-        case VT_I2: range = {INT16_MIN, INT16_MAX}; return true;
-        case VT_UI2: range = {0, UINT16_MAX}; return true;
+        case VT_I1:
+            range = {INT8_MIN, INT8_MAX};
+            return true;
+        case VT_UI1:
+            range = {0, UINT8_MAX};
+            return true;
+        case VT_I2:
+            range = {INT16_MIN, INT16_MAX};
+            return true;
+        case VT_UI2:
+            range = {0, UINT16_MAX};
+            return true;
         case VT_I4:
-        case VT_INT: range = {INT32_MIN, INT32_MAX}; return true;
+        case VT_INT:
+            range = {INT32_MIN, INT32_MAX};
+            return true;
         case VT_UI4:
-        case VT_UINT: range = {0, UINT32_MAX}; return true;
-        case VT_I8: range = {INT64_MIN, INT64_MAX}; return true;
-        case VT_UI8: range = {0, static_cast<Int128>(UINT64_MAX)}; return true;
-        default: return false;
+        case VT_UINT:
+            range = {0, UINT32_MAX};
+            return true;
+        case VT_I8:
+            range = {INT64_MIN, INT64_MAX};
+            return true;
+        case VT_UI8:
+            range = {0, static_cast<Int128>(UINT64_MAX)};
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -468,17 +490,39 @@ bool IntegerRange(VARTYPE vt, Range& range) {
 bool NumberOf(const VARIANT& v, Number& n) {
     n = Number();
     switch (v.vt) {
-        case VT_EMPTY: n.integer = 0; return true;
-        case VT_I1: n.integer = v.cVal; return true;
-        case VT_UI1: n.integer = v.bVal; return true;
-        case VT_I2: n.integer = v.iVal; return true;
-        case VT_UI2: n.integer = v.uiVal; return true;
-        case VT_I4: n.integer = v.lVal; return true;
-        case VT_UI4: n.integer = v.ulVal; return true;
-        case VT_INT: n.integer = v.intVal; return true;
-        case VT_UINT: n.integer = v.uintVal; return true;
-        case VT_I8: n.integer = v.llVal; return true;
-        case VT_UI8: n.integer = v.ullVal; return true;
+        case VT_EMPTY:
+            n.integer = 0;
+            return true;
+        case VT_I1:
+            n.integer = v.cVal;
+            return true;
+        case VT_UI1:
+            n.integer = v.bVal;
+            return true;
+        case VT_I2:
+            n.integer = v.iVal;
+            return true;
+        case VT_UI2:
+            n.integer = v.uiVal;
+            return true;
+        case VT_I4:
+            n.integer = v.lVal;
+            return true;
+        case VT_UI4:
+            n.integer = v.ulVal;
+            return true;
+        case VT_INT:
+            n.integer = v.intVal;
+            return true;
+        case VT_UINT:
+            n.integer = v.uintVal;
+            return true;
+        case VT_I8:
+            n.integer = v.llVal;
+            return true;
+        case VT_UI8:
+            n.integer = v.ullVal;
+            return true;
         case VT_BOOL:
             n.integer = v.boolVal;
             n.fromBool = true;
@@ -511,17 +555,38 @@ void StoreInteger(VARIANT& out, VARTYPE vt, Int128 value) {
     out.vt = vt;
     out.llVal = 0;
     switch (vt) {
-        case VT_I1: out.cVal = static_cast<CHAR>(value); break;
-        case VT_UI1: out.bVal = static_cast<BYTE>(value); break;
-        case VT_I2: out.iVal = static_cast<SHORT>(value); break;
-        case VT_UI2: out.uiVal = static_cast<USHORT>(value); break;
-        case VT_I4: out.lVal = static_cast<LONG>(value); break;
-        case VT_INT: out.intVal = static_cast<INT>(value); break;
-        case VT_UI4: out.ulVal = static_cast<ULONG>(value); break;
-        case VT_UINT: out.uintVal = static_cast<UINT>(value); break;
-        case VT_I8: out.llVal = static_cast<LONGLONG>(value); break;
-        case VT_UI8: out.ullVal = static_cast<ULONGLONG>(value); break;
-        default: break;
+        case VT_I1:
+            out.cVal = static_cast<CHAR>(value);
+            break;
+        case VT_UI1:
+            out.bVal = static_cast<BYTE>(value);
+            break;
+        case VT_I2:
+            out.iVal = static_cast<SHORT>(value);
+            break;
+        case VT_UI2:
+            out.uiVal = static_cast<USHORT>(value);
+            break;
+        case VT_I4:
+            out.lVal = static_cast<LONG>(value);
+            break;
+        case VT_INT:
+            out.intVal = static_cast<INT>(value);
+            break;
+        case VT_UI4:
+            out.ulVal = static_cast<ULONG>(value);
+            break;
+        case VT_UINT:
+            out.uintVal = static_cast<UINT>(value);
+            break;
+        case VT_I8:
+            out.llVal = static_cast<LONGLONG>(value);
+            break;
+        case VT_UI8:
+            out.ullVal = static_cast<ULONGLONG>(value);
+            break;
+        default:
+            break;
     }
 }
 
@@ -572,8 +637,8 @@ HRESULT NumberToType(const Number& n, VARTYPE vt, VARIANT& out) {
                 case Number::Kind::Text:
                     return TextToDecimal(n, out);
                 case Number::Kind::Integer:
-                    return StoreDecimal(out, n.integer < 0, n.integer < 0 ? -UInt128(n.integer) : UInt128(n.integer),
-                                        0);
+                    return StoreDecimal(out, n.integer < 0,
+                                        n.integer < 0 ? -UInt128(n.integer) : UInt128(n.integer), 0);
                 case Number::Kind::Currency:
                     return StoreDecimal(out, n.currency < 0,
                                         n.currency < 0 ? -UInt128(n.currency) : UInt128(n.currency), 4);
@@ -581,7 +646,8 @@ HRESULT NumberToType(const Number& n, VARTYPE vt, VARIANT& out) {
                     // As many digits as the text form shows.
                     if (!std::isfinite(n.real)) return DISP_E_OVERFLOW;
                     const std::string text = RealText(n.real, 15);
-                    const std::optional<Number> parsed = ParseNumber(std::u16string(text.begin(), text.end()));
+                    const std::optional<Number> parsed =
+                        ParseNumber(std::u16string(text.begin(), text.end()));
                     if (!parsed) return DISP_E_OVERFLOW;
                     return TextToDecimal(*parsed, out);
                 }
@@ -606,7 +672,8 @@ HRESULT ToText(const VARIANT& v, USHORT flags, VARIANT& out) {
         case VT_EMPTY:
             return StoreText(out, u"");
         case VT_BOOL:
-            if ((flags & (VARIANT_ALPHABOOL | VARIANT_LOCALBOOL)) != 0) return StoreText(out, v.boolVal != 0 ? u"True" : u"False");
+            if ((flags & (VARIANT_ALPHABOOL | VARIANT_LOCALBOOL)) != 0)
+                return StoreText(out, v.boolVal != 0 ? u"True" : u"False");
             return StoreText(out, v.boolVal != 0 ? u"-1" : u"0");
         case VT_R4:
             return StoreText(out, Widen(RealText(v.fltVal, 7)));
@@ -697,7 +764,8 @@ HRESULT ToObject(const VARIANT& v, VARTYPE vt, VARIANT& out) {
     if (v.vt != VT_UNKNOWN && v.vt != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
     void* object = nullptr;
     if (v.punkVal != nullptr) {
-        const HRESULT hr = v.punkVal->QueryInterface(vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown, &object);
+        const HRESULT hr =
+            v.punkVal->QueryInterface(vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown, &object);
         if (FAILED(hr)) return vt == VT_DISPATCH ? E_NOINTERFACE : hr;
     }
     out.vt = vt;

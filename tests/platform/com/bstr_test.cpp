@@ -1,9 +1,9 @@
+#include "comrt/bstr.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
-
-#include "comrt/bstr.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "comrt/safearray.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,13 +7,12 @@
 
 #include "comrt/bstr.h"
 #include "comrt/interfaces.h"
-#include "comrt/safearray.h"
 #include "comrt/variant.h"
 
 namespace {
 
 class CountingUnknown : public IUnknown {
-public:
+  public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         *ppv = riid == IID_IUnknown ? this : nullptr;
         if (*ppv == nullptr) return E_NOINTERFACE;

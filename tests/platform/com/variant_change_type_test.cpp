@@ -21,22 +21,32 @@ VARIANT Of(VARTYPE vt) {
     v.llVal = 0;
     return v;
 }
-VARIANT I1(CHAR x) { VARIANT v = Of(VT_I1); v.cVal = x; return v; }
-VARIANT UI1(BYTE x) { VARIANT v = Of(VT_UI1); v.bVal = x; return v; }
-VARIANT I2(SHORT x) { VARIANT v = Of(VT_I2); v.iVal = x; return v; }
-VARIANT UI2(USHORT x) { VARIANT v = Of(VT_UI2); v.uiVal = x; return v; }
-VARIANT I4(LONG x) { VARIANT v = Of(VT_I4); v.lVal = x; return v; }
-VARIANT UI4(ULONG x) { VARIANT v = Of(VT_UI4); v.ulVal = x; return v; }
-VARIANT Int(INT x) { VARIANT v = Of(VT_INT); v.intVal = x; return v; }
-VARIANT UInt(UINT x) { VARIANT v = Of(VT_UINT); v.uintVal = x; return v; }
-VARIANT I8(LONGLONG x) { VARIANT v = Of(VT_I8); v.llVal = x; return v; }
-VARIANT UI8(ULONGLONG x) { VARIANT v = Of(VT_UI8); v.ullVal = x; return v; }
-VARIANT R4(FLOAT x) { VARIANT v = Of(VT_R4); v.fltVal = x; return v; }
-VARIANT R8(DOUBLE x) { VARIANT v = Of(VT_R8); v.dblVal = x; return v; }
-VARIANT Cy(LONGLONG scaled) { VARIANT v = Of(VT_CY); v.cyVal.int64 = scaled; return v; }
-VARIANT Date(DATE x) { VARIANT v = Of(VT_DATE); v.date = x; return v; }
-VARIANT Bool(bool x) { VARIANT v = Of(VT_BOOL); v.boolVal = x ? VARIANT_TRUE : VARIANT_FALSE; return v; }
-VARIANT Error(SCODE x) { VARIANT v = Of(VT_ERROR); v.scode = x; return v; }
+template <class T, class U>
+VARIANT Make(VARTYPE vt, T VARIANT::*field, U value) {
+    VARIANT v = Of(vt);
+    v.*field = static_cast<T>(value);
+    return v;
+}
+VARIANT I1(CHAR x) { return Make(VT_I1, &VARIANT::cVal, x); }
+VARIANT UI1(BYTE x) { return Make(VT_UI1, &VARIANT::bVal, x); }
+VARIANT I2(SHORT x) { return Make(VT_I2, &VARIANT::iVal, x); }
+VARIANT UI2(USHORT x) { return Make(VT_UI2, &VARIANT::uiVal, x); }
+VARIANT I4(LONG x) { return Make(VT_I4, &VARIANT::lVal, x); }
+VARIANT UI4(ULONG x) { return Make(VT_UI4, &VARIANT::ulVal, x); }
+VARIANT Int(INT x) { return Make(VT_INT, &VARIANT::intVal, x); }
+VARIANT UInt(UINT x) { return Make(VT_UINT, &VARIANT::uintVal, x); }
+VARIANT I8(LONGLONG x) { return Make(VT_I8, &VARIANT::llVal, x); }
+VARIANT UI8(ULONGLONG x) { return Make(VT_UI8, &VARIANT::ullVal, x); }
+VARIANT R4(FLOAT x) { return Make(VT_R4, &VARIANT::fltVal, x); }
+VARIANT R8(DOUBLE x) { return Make(VT_R8, &VARIANT::dblVal, x); }
+VARIANT Date(DATE x) { return Make(VT_DATE, &VARIANT::date, x); }
+VARIANT Bool(bool x) { return Make(VT_BOOL, &VARIANT::boolVal, x ? VARIANT_TRUE : VARIANT_FALSE); }
+VARIANT Error(SCODE x) { return Make(VT_ERROR, &VARIANT::scode, x); }
+VARIANT Cy(LONGLONG scaled) {
+    VARIANT v = Of(VT_CY);
+    v.cyVal.int64 = scaled;
+    return v;
+}
 VARIANT Str(std::u16string_view text) {
     VARIANT v = Of(VT_BSTR);
     v.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
@@ -65,10 +75,14 @@ std::string Describe(const VARIANT& v) {
             for (char16_t c : Text(v.bstrVal)) text += static_cast<char>(c);
             return text;
         }
-        case VT_R4: return text + std::to_string(v.fltVal);
-        case VT_R8: return text + std::to_string(v.dblVal);
-        case VT_DATE: return text + std::to_string(v.date);
-        default: return text + std::to_string(v.llVal);
+        case VT_R4:
+            return text + std::to_string(v.fltVal);
+        case VT_R8:
+            return text + std::to_string(v.dblVal);
+        case VT_DATE:
+            return text + std::to_string(v.date);
+        default:
+            return text + std::to_string(v.llVal);
     }
 }
 
@@ -76,23 +90,40 @@ bool SameValue(const VARIANT& a, const VARIANT& b) {
     if (a.vt != b.vt) return false;
     switch (a.vt) {
         case VT_EMPTY:
-        case VT_NULL: return true;
-        case VT_BSTR: return Text(a.bstrVal) == Text(b.bstrVal);
-        case VT_R4: return a.fltVal == b.fltVal;
-        case VT_R8: return a.dblVal == b.dblVal;
-        case VT_DATE: return std::fabs(a.date - b.date) < 1e-9;
-        case VT_DECIMAL: return std::memcmp(&a, &b, sizeof(DECIMAL)) == 0;
-        case VT_I1: case VT_UI1: return a.bVal == b.bVal;
-        case VT_I2: case VT_UI2: case VT_BOOL: return a.uiVal == b.uiVal;
-        case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_ERROR: return a.ulVal == b.ulVal;
-        default: return a.ullVal == b.ullVal;
+        case VT_NULL:
+            return true;
+        case VT_BSTR:
+            return Text(a.bstrVal) == Text(b.bstrVal);
+        case VT_R4:
+            return a.fltVal == b.fltVal;
+        case VT_R8:
+            return a.dblVal == b.dblVal;
+        case VT_DATE:
+            return std::fabs(a.date - b.date) < 1e-9;
+        case VT_DECIMAL:
+            return std::memcmp(&a, &b, sizeof(DECIMAL)) == 0;
+        case VT_I1:
+        case VT_UI1:
+            return a.bVal == b.bVal;
+        case VT_I2:
+        case VT_UI2:
+        case VT_BOOL:
+            return a.uiVal == b.uiVal;
+        case VT_I4:
+        case VT_UI4:
+        case VT_INT:
+        case VT_UINT:
+        case VT_ERROR:
+            return a.ulVal == b.ulVal;
+        default:
+            return a.ullVal == b.ullVal;
     }
 }
 
 // ---- A default value behind IDispatch ------------------------------------------
 
 class FakeDispatch : public IDispatch {
-public:
+  public:
     FakeDispatch() { VariantInit(&value); }
     ~FakeDispatch() { VariantClear(&value); }
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
@@ -109,8 +140,8 @@ public:
     HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result, EXCEPINFO*,
-                   UINT*) override {
+    HRESULT Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result,
+                   EXCEPINFO*, UINT*) override {
         ++invokes;
         if (member != DISPID_VALUE || flags != DISPATCH_PROPERTYGET || parameters == nullptr ||
             parameters->cArgs != 0 || result == nullptr)
@@ -125,7 +156,7 @@ public:
 };
 
 class PlainUnknown : public IUnknown {
-public:
+  public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         *ppv = riid == IID_IUnknown ? this : nullptr;
         if (*ppv == nullptr) return E_NOINTERFACE;
@@ -268,12 +299,14 @@ TEST(VariantChangeType, CoercesAsTheTableSays) {
         {R8(0.1), VT_DECIMAL, S_OK, Dec(false, 1, 1)},
         {Str(u"1.5"), VT_DECIMAL, S_OK, Dec(false, 15, 1)},
         {Str(u"0.1234567890123456789012345678901"), VT_DECIMAL, S_OK,
-         Dec(false, static_cast<unsigned __int128>(1234567890123456789ull) * 1000000000ull + 12345679ull, 28)},
+         Dec(false, static_cast<unsigned __int128>(1234567890123456789ull) * 1000000000ull + 12345679ull,
+             28)},
         {Str(u"79228162514264337593543950335"), VT_DECIMAL, S_OK,
          Dec(false, (static_cast<unsigned __int128>(1) << 96) - 1, 0)},
         {Str(u"79228162514264337593543950336"), VT_DECIMAL, DISP_E_OVERFLOW, Empty()},
         {Str(u"7922816251426433759354395033.56"), VT_DECIMAL, S_OK,
-         Dec(false, static_cast<unsigned __int128>(7922816251426433759ull) * 1000000000ull + 354395034ull, 0)},
+         Dec(false, static_cast<unsigned __int128>(7922816251426433759ull) * 1000000000ull + 354395034ull,
+             0)},
         // EMPTY, NULL and ERROR.
         {Empty(), VT_I4, S_OK, I4(0)},
         {Empty(), VT_BSTR, S_OK, Str(u"")},

@@ -1,3 +1,5 @@
+#include "comrt/variant.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,13 +7,12 @@
 #include "comrt/bstr.h"
 #include "comrt/interfaces.h"
 #include "comrt/safearray.h"
-#include "comrt/variant.h"
 
 namespace {
 
 // Counts its references; lives on the test's stack.
 class CountingUnknown : public IUnknown {
-public:
+  public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (riid != IID_IUnknown) {
             *ppv = nullptr;
@@ -76,7 +77,8 @@ TEST(Variant, BadArgumentsAreRefused) {
     EXPECT_EQ(VariantCopy(nullptr, &v), E_INVALIDARG);
     EXPECT_EQ(VariantCopy(&v, nullptr), E_INVALIDARG);
     EXPECT_EQ(VariantCopyInd(nullptr, &v), E_INVALIDARG);
-    for (VARTYPE bad : {VARTYPE(VT_VARIANT), VARTYPE(VT_VECTOR | VT_I4), VARTYPE(0x7F), VARTYPE(VT_BYREF | VT_EMPTY)}) {
+    for (VARTYPE bad :
+         {VARTYPE(VT_VARIANT), VARTYPE(VT_VECTOR | VT_I4), VARTYPE(0x7F), VARTYPE(VT_BYREF | VT_EMPTY)}) {
         VARIANT b = Holding(bad);
         EXPECT_EQ(VariantClear(&b), DISP_E_BADVARTYPE) << bad;
         EXPECT_EQ(b.vt, bad);
