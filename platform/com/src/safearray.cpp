@@ -285,7 +285,7 @@ HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
 HRESULT SafeArrayRedim(SAFEARRAY* psa, SAFEARRAYBOUND* psaboundNew) {
     if (psa == nullptr || psaboundNew == nullptr || psa->cDims == 0) return E_INVALIDARG;
     if ((psa->fFeatures & (kNotOwnedFeatures | FADF_FIXEDSIZE)) != 0) return E_INVALIDARG;
-    HRESULT hr = SafeArrayLock(psa);  // guards against a concurrent lock while the data moves
+    HRESULT hr = SafeArrayLock(psa);  // held for the resize: any other holder shows as a second lock
     if (FAILED(hr)) return hr;
     if (psa->cLocks != 1) {
         SafeArrayUnlock(psa);
