@@ -10,7 +10,7 @@ namespace {
 
 // Keys and values are opened and closed around each operation.
 class KeyHandle {
-public:
+  public:
     explicit KeyHandle(HKEY key) : m_key(key) {}
     ~KeyHandle() {
         if (m_key) RegCloseKey(m_key);
@@ -20,7 +20,7 @@ public:
     HKEY get() const { return m_key; }
     explicit operator bool() const { return m_key != nullptr; }
 
-private:
+  private:
     HKEY m_key;
 };
 
@@ -42,7 +42,8 @@ const char16_t* RootName(HKEY root) {
 
 }  // namespace
 
-Registry::Registry(const SWCharString& keyPath, HKEY root, int flag) : m_root(root), m_path(keyPath), m_flag(flag) {}
+Registry::Registry(const SWCharString& keyPath, HKEY root, int flag)
+    : m_root(root), m_path(keyPath), m_flag(flag) {}
 
 Registry::~Registry() = default;
 
@@ -66,8 +67,8 @@ HKEY Registry::Open(bool create, bool write) const {
     HKEY key = nullptr;
     LSTATUS rc;
     if (create)
-        rc = RegCreateKeyExW(m_root, m_path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                             &key, nullptr);
+        rc = RegCreateKeyExW(m_root, m_path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                             nullptr, &key, nullptr);
     else
         rc = RegOpenKeyExW(m_root, m_path.c_str(), 0, write ? KEY_ALL_ACCESS : KEY_READ, &key);
     return rc == ERROR_SUCCESS ? key : nullptr;
@@ -93,7 +94,8 @@ bool Registry::QueryRaw(const SWCharString& name, DWORD& type, std::vector<BYTE>
     if (!key) return false;
     for (int attempt = 0; attempt < 4; ++attempt) {
         DWORD size = 0;
-        if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+        if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+            return false;
         data.resize(size);
         const LSTATUS rc = RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, data.data(), &size);
         if (rc == ERROR_SUCCESS) {
@@ -107,7 +109,8 @@ bool Registry::QueryRaw(const SWCharString& name, DWORD& type, std::vector<BYTE>
 
 bool Registry::SetRaw(const SWCharString& name, DWORD type, const BYTE* data, size_t size) const {
     KeyHandle key(Open(true));
-    return key && RegSetValueExW(key.get(), name.c_str(), 0, type, data, static_cast<DWORD>(size)) == ERROR_SUCCESS;
+    return key &&
+           RegSetValueExW(key.get(), name.c_str(), 0, type, data, static_cast<DWORD>(size)) == ERROR_SUCCESS;
 }
 
 bool Registry::ReadValue(const SWCharString& name, SWCharString& value) const {
@@ -127,7 +130,8 @@ bool Registry::ReadValue(const SWCharString& name, SWCharString& value) const {
     return false;
 }
 
-bool Registry::ReadValue(const SWCharString& name, SWCharString& value, const SWCharString& defaultValue) const {
+bool Registry::ReadValue(const SWCharString& name, SWCharString& value,
+                         const SWCharString& defaultValue) const {
     if (ReadValue(name, value)) return true;
     value = defaultValue;
     return false;
@@ -178,11 +182,13 @@ bool Registry::ReadBinary(const SWCharString& name, std::vector<BYTE>& data) con
 
 bool Registry::ValueExists(const SWCharString& name) const {
     KeyHandle key(Open(false));
-    return key && RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    return key &&
+           RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 bool Registry::WriteValue(const SWCharString& name, const SWCharString& value) const {
-    return SetRaw(name, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), (value.length() + 1) * sizeof(char16_t));
+    return SetRaw(name, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                  (value.length() + 1) * sizeof(char16_t));
 }
 
 bool Registry::WriteExpandValue(const SWCharString& name, const SWCharString& value) const {
@@ -202,7 +208,8 @@ bool Registry::WriteMultiString(const SWCharString& name, const SIArray<SWCharSt
         all.push_back(u'\0');
     }
     all.push_back(u'\0');
-    return SetRaw(name, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(all.data()), all.size() * sizeof(char16_t));
+    return SetRaw(name, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(all.data()),
+                  all.size() * sizeof(char16_t));
 }
 
 bool Registry::WriteBinary(const SWCharString& name, const std::vector<BYTE>& data) const {

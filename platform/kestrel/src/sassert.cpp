@@ -48,7 +48,8 @@ SWCharString FormatAssertReport(const SAssertReport& report) {
     return text;
 }
 
-void SAssert(const SWCharString& file, int line, const SWCharString& expression, const SWCharString& message) {
+void SAssert(const SWCharString& file, int line, const SWCharString& expression,
+             const SWCharString& message) {
     SAssertReport report;
     report.file = file;
     report.line = line;

@@ -134,7 +134,9 @@ SWCharString::size_type SWCharString::replaceAll(const SWCharString& what, const
 }
 
 namespace {
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
+bool IsSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
+}
 }  // namespace
 
 SWCharString& SWCharString::trim() {

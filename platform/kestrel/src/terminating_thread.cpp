@@ -25,11 +25,13 @@ void TerminatingThread::awake() {
 }
 
 bool TerminatingThread::sleep_with_stop_alarm(long millis) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis > 0 ? millis : 0);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(millis > 0 ? millis : 0);
     JTCSynchronized sync(m_stopMonitor);
     while (!m_stopped && !m_awakened) {
         // Rounded up, so that the sleep never ends before its time.
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) break;
         m_stopMonitor.wait(static_cast<long>(left));
     }

@@ -1,6 +1,7 @@
 // Adoption of threads the library did not start.
-#include "thread_state.h"
 #include "tolv/jtc_adopt.h"
+
+#include "thread_state.h"
 
 namespace Tolv1001204 {
 

@@ -1,7 +1,8 @@
 // The library's initialisation count.
+#include "tolv/jtc_initialize.h"
+
 #include <atomic>
 
-#include "tolv/jtc_initialize.h"
 #include "tolv/jtc_thread.h"
 
 namespace Tolv1001204 {

@@ -1,7 +1,7 @@
 // Recursive mutexes and monitors.
-#include <chrono>
-
 #include "tolv/jtc_monitor.h"
+
+#include <chrono>
 
 namespace Tolv1001204 {
 

@@ -42,7 +42,9 @@ JTCThreadGroupHandle CurrentGroup() {
 
 JTCThread::JTCThread(const char* name) { init(JTCThreadGroupHandle(), JTCRunnableHandle(), name); }
 
-JTCThread::JTCThread(JTCRunnableHandle target, const char* name) { init(JTCThreadGroupHandle(), target, name); }
+JTCThread::JTCThread(JTCRunnableHandle target, const char* name) {
+    init(JTCThreadGroupHandle(), target, name);
+}
 
 JTCThread::JTCThread(JTCThreadGroupHandle group, const char* name) { init(group, JTCRunnableHandle(), name); }
 
@@ -130,14 +132,16 @@ void JTCThread::ended() {
 }
 
 void JTCThread::join() {
-    if (detail::CurrentRecord().current == this) throw JTCIllegalThreadStateException("a thread cannot join itself");
+    if (detail::CurrentRecord().current == this)
+        throw JTCIllegalThreadStateException("a thread cannot join itself");
     std::unique_lock<std::mutex> lock(m_mutex);
     m_endedCondition.wait(lock, [this] { return !m_alive; });
 }
 
 bool JTCThread::join(long timeout) {
     if (timeout < 0) throw JTCIllegalArgumentException("negative time-out");
-    if (detail::CurrentRecord().current == this) throw JTCIllegalThreadStateException("a thread cannot join itself");
+    if (detail::CurrentRecord().current == this)
+        throw JTCIllegalThreadStateException("a thread cannot join itself");
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_endedCondition.wait_for(lock, std::chrono::milliseconds(timeout), [this] { return !m_alive; });
 }

@@ -9,10 +9,10 @@
 namespace Tolv1001204::detail {
 
 struct ThreadRecord {
-    JTCThread* current = nullptr;   // the started or adopted thread running here
-    JTCThreadHandle adopted;        // the thread object of an adoption
+    JTCThread* current = nullptr;  // the started or adopted thread running here
+    JTCThreadHandle adopted;       // the thread object of an adoption
     unsigned adoptDepth = 0;
-    bool omniDummy = false;         // the adoption made a dummy omni_thread
+    bool omniDummy = false;  // the adoption made a dummy omni_thread
 };
 
 ThreadRecord& CurrentRecord();

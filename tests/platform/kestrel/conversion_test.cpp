@@ -29,10 +29,18 @@ TEST(SWCharStringConv, TextToNumbers) {
         int32_t value;
     };
     const Case cases[] = {
-        {u"123", true, 123},          {u" 600000 ", true, 600000}, {u"-7", true, -7},
-        {u"+7", true, 7},             {u"2147483647", true, INT32_MAX}, {u"-2147483648", true, INT32_MIN},
-        {u"2147483648", false, 0},    {u"", false, 0},              {u"-", false, 0},
-        {u"12a", false, 0},           {u"1 2", false, 0},           {u"99999999999999999999999", false, 0},
+        {u"123", true, 123},
+        {u" 600000 ", true, 600000},
+        {u"-7", true, -7},
+        {u"+7", true, 7},
+        {u"2147483647", true, INT32_MAX},
+        {u"-2147483648", true, INT32_MIN},
+        {u"2147483648", false, 0},
+        {u"", false, 0},
+        {u"-", false, 0},
+        {u"12a", false, 0},
+        {u"1 2", false, 0},
+        {u"99999999999999999999999", false, 0},
     };
     for (const Case& c : cases) {
         int32_t v = -99;
@@ -51,7 +59,9 @@ TEST(SWCharStringConv, TextToNumbers) {
 
 TEST(SString, ConvertsToAndFromTheWideString) {
     const Kestrel400::SString_t narrow(SWCharString(u"K\u00F8benhavn \U0001F600"));
-    EXPECT_EQ(narrow, "K\xC3\xB8" "benhavn \xF0\x9F\x98\x80");
+    EXPECT_EQ(narrow,
+              "K\xC3\xB8"
+              "benhavn \xF0\x9F\x98\x80");
     SWCharString wide;
     EXPECT_TRUE(narrow.toWide(wide));
     EXPECT_EQ(wide, u"K\u00F8benhavn \U0001F600");

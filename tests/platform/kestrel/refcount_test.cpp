@@ -1,3 +1,5 @@
+#include "kestrel/refcount.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "kestrel/containers.h"
-#include "kestrel/refcount.h"
 
 using Kestrel400::CRefCount;
 using Kestrel400::CSmartRefCountPtr;

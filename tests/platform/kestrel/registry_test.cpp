@@ -1,3 +1,5 @@
+#include "kestrel/registry.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -5,14 +7,13 @@
 #include <string>
 
 #include "comrt/comrt.h"
-#include "kestrel/registry.h"
 
 using namespace Kestrel400;
 
 namespace {
 // Each test gets a registry folder of its own.
 class RegistryKeys : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/kestrel-registry-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -30,7 +31,8 @@ protected:
         if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return u"<missing>";
         char16_t buffer[256] = {};
         DWORD size = sizeof buffer - sizeof(char16_t);
-        const LSTATUS rc = RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+        const LSTATUS rc =
+            RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
         RegCloseKey(key);
         return rc == ERROR_SUCCESS ? std::u16string(buffer) : u"<missing>";
     }
@@ -48,9 +50,11 @@ TEST_F(RegistryKeys, CompanyKeysLieUnderTheSuiteKeyOfMachineOrUser) {
     UserCompanyRegistry userSdk(u"SDK");
     userSdk.appendKey(u"FRS");
     ASSERT_TRUE(userSdk.WriteValue(u"ClientTimeoutInMilliSeconds", u"900000"));
-    EXPECT_EQ(RawString(HKEY_CURRENT_USER, u"Software\\Korvane\\Suite 12.0\\SDK\\FRS", u"ClientTimeoutInMilliSeconds"),
+    EXPECT_EQ(RawString(HKEY_CURRENT_USER, u"Software\\Korvane\\Suite 12.0\\SDK\\FRS",
+                        u"ClientTimeoutInMilliSeconds"),
               u"900000");
-    EXPECT_EQ(RawString(HKEY_LOCAL_MACHINE, u"Software\\Korvane\\Suite 12.0\\SDK\\FRS", u"ClientTimeoutInMilliSeconds"),
+    EXPECT_EQ(RawString(HKEY_LOCAL_MACHINE, u"Software\\Korvane\\Suite 12.0\\SDK\\FRS",
+                        u"ClientTimeoutInMilliSeconds"),
               u"<missing>");
 
     MeridorRegistry members(1, u"CMSClusterMembers");
@@ -59,7 +63,8 @@ TEST_F(RegistryKeys, CompanyKeysLieUnderTheSuiteKeyOfMachineOrUser) {
     ASSERT_TRUE(members.WriteValue(u"UseSpecifiedCMS", u"yes"));
     // Key names compare without regard to case.
     SWCharString flag;
-    EXPECT_TRUE(Registry(u"software\\KORVANE\\suite 12.0\\meridor\\cmsclustermembers").ReadValue(u"UseSpecifiedCMS", flag));
+    EXPECT_TRUE(Registry(u"software\\KORVANE\\suite 12.0\\meridor\\cmsclustermembers")
+                    .ReadValue(u"UseSpecifiedCMS", flag));
     EXPECT_EQ(flag, u"yes");
     EXPECT_EQ(CompanyRegistry().GetKeyPath(), CompanyRegistry::CompanyKeyPath());
 }

@@ -14,7 +14,7 @@ using namespace Kestrel400;
 namespace {
 // Collects assertion reports and logged lines for the duration of a test.
 class Capture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_previousObserver = SetAssertObserver([this](const SAssertReport& r) { m_reports.push_back(r); });
         m_previousSink = SLogger::SetSink([this](int, const std::string& line) { m_lines.push_back(line); });
@@ -27,7 +27,7 @@ protected:
     std::vector<SAssertReport> m_reports;
     std::vector<std::string> m_lines;
 
-private:
+  private:
     SAssertObserver m_previousObserver;
     SLogger::Sink m_previousSink;
 };
@@ -82,9 +82,7 @@ TEST_F(SResManagerTest, ThreadLocalesNestAndStayOnTheirThread) {
 TEST(CS_Wrapper, OwnerReentersOthersWait) {
     CS_Wrapper cs;
     CS_Lock outer(cs);
-    {
-        CS_Lock inner(cs);
-    }
+    { CS_Lock inner(cs); }
     bool taken = true;
     std::thread([&] { taken = cs.TryLock(); }).join();
     EXPECT_FALSE(taken);
@@ -92,7 +90,7 @@ TEST(CS_Wrapper, OwnerReentersOthersWait) {
 
 namespace {
 class Sleeper : public TerminatingThread {
-public:
+  public:
     explicit Sleeper(long period) : m_period(period) {}
     void run() override {
         Tolv1001204::JTCSynchronized sync(m_monitor);
@@ -122,7 +120,7 @@ public:
     int m_rounds = 0;
     bool m_finished = false;
 
-private:
+  private:
     long m_period;
 };
 }  // namespace

@@ -1,3 +1,5 @@
+#include "kestrel/swcharstring.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -5,7 +7,6 @@
 #include <unordered_map>
 
 #include "comrt/bstr.h"
-#include "kestrel/swcharstring.h"
 #include "kestrel/swcharstring_ci.h"
 
 using Kestrel400::SWCharString;
@@ -43,7 +44,9 @@ TEST(SWCharString, InvalidUtf8IsReported) {
         EXPECT_TRUE(s.isEmpty());
     }
     // The lenient constructor puts U+FFFD in place of each bad sequence.
-    EXPECT_EQ(SWCharString("a\xC3" "b"), SWCharString(u"a\uFFFDb"));
+    EXPECT_EQ(SWCharString("a\xC3"
+                           "b"),
+              SWCharString(u"a\uFFFDb"));
     EXPECT_EQ(SWCharString("\xE4\xB8"), SWCharString(u"\uFFFD"));
     SWCharString empty;
     EXPECT_TRUE(empty.copyFrom(static_cast<const char*>(nullptr)));
@@ -99,7 +102,8 @@ TEST(SWCharString, EditingAndSearching) {
 }
 
 TEST(SWCharString, CaseFoldingCoversMoreThanAscii) {
-    EXPECT_EQ(SWCharString(u"\u00C9COLE \u0100 \u0394\u0416").compareNoCase(u"\u00E9cole \u0101 \u03B4\u0436"), 0);
+    EXPECT_EQ(
+        SWCharString(u"\u00C9COLE \u0100 \u0394\u0416").compareNoCase(u"\u00E9cole \u0101 \u03B4\u0436"), 0);
     EXPECT_EQ(SWCharString(u"\u00E9\u017E\u044F").toUpper(), u"\u00C9\u017D\u042F");
     EXPECT_LT(SWCharString(u"abc").compareNoCase(u"ABD"), 0);
     EXPECT_NE(SWCharString(u"abc"), u"ABC");  // plain comparison is by code unit

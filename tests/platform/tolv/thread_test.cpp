@@ -12,7 +12,7 @@ using namespace Tolv1001204;
 namespace {
 // A latch on a monitor: the test's only way of waiting for other threads.
 class Gate : public JTCMonitor {
-public:
+  public:
     void open() {
         JTCSynchronized sync(*this);
         m_open = true;
@@ -27,12 +27,12 @@ public:
         return m_open;
     }
 
-private:
+  private:
     bool m_open = false;
 };
 
 class GateThread : public JTCThread {
-public:
+  public:
     GateThread(Gate& release, JTCThreadGroupHandle group = JTCThreadGroupHandle())
         : JTCThread(group, "gated"), m_release(release) {}
     void run() override {
@@ -43,7 +43,7 @@ public:
     bool m_sawSelf = false;
     bool m_omniKnown = false;
 
-private:
+  private:
     Gate& m_release;
 };
 }  // namespace

@@ -14,7 +14,7 @@ namespace Kestrel400 {
 
 template <class T>
 class SIArray : public std::vector<T> {
-public:
+  public:
     typedef std::vector<T> Base;
     using Base::Base;
 
@@ -62,7 +62,7 @@ public:
 
 template <class K, class V, class Compare = std::less<K>>
 class SIMap : public std::map<K, V, Compare> {
-public:
+  public:
     typedef std::map<K, V, Compare> Base;
     using Base::Base;
 
@@ -93,7 +93,7 @@ public:
 
 template <class T, class Compare = std::less<T>>
 class SISet : public std::set<T, Compare> {
-public:
+  public:
     typedef std::set<T, Compare> Base;
     using Base::Base;
 

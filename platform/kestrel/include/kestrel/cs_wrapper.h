@@ -8,7 +8,7 @@
 namespace Kestrel400 {
 
 class CS_Wrapper {
-public:
+  public:
     CS_Wrapper() = default;
     CS_Wrapper(const CS_Wrapper&) = delete;
     CS_Wrapper& operator=(const CS_Wrapper&) = delete;
@@ -22,18 +22,18 @@ public:
     bool try_lock() const { return m_mutex.try_lock(); }
     void unlock() const { m_mutex.unlock(); }
 
-private:
+  private:
     mutable std::recursive_mutex m_mutex;
 };
 
 class CS_Lock {
-public:
+  public:
     explicit CS_Lock(const CS_Wrapper& cs) : m_cs(cs) { m_cs.Lock(); }
     ~CS_Lock() { m_cs.Unlock(); }
     CS_Lock(const CS_Lock&) = delete;
     CS_Lock& operator=(const CS_Lock&) = delete;
 
-private:
+  private:
     const CS_Wrapper& m_cs;
 };
 

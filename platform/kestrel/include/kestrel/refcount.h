@@ -16,7 +16,7 @@
 namespace Kestrel400 {
 
 class CRefCount {
-public:
+  public:
     CRefCount() : m_count(1) {}
     // A copy is a new object: it starts with its own single reference.
     CRefCount(const CRefCount&) : m_count(1) {}
@@ -32,13 +32,13 @@ public:
 
     long getCount() const { return m_count.load(std::memory_order_relaxed); }
 
-private:
+  private:
     std::atomic<long> m_count;
 };
 
 template <class T>
 class CSmartRefCountPtr {
-public:
+  public:
     CSmartRefCountPtr() : m_p(nullptr) {}
     CSmartRefCountPtr(std::nullptr_t) : m_p(nullptr) {}
     // Adopts the reference the caller owns.
@@ -102,7 +102,7 @@ public:
     operator T*() const { return m_p; }
     bool isNull() const { return m_p == nullptr; }
 
-private:
+  private:
     T* m_p;
 };
 

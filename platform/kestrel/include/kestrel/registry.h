@@ -23,8 +23,9 @@
 namespace Kestrel400 {
 
 class Registry {
-public:
-    explicit Registry(const SWCharString& keyPath = SWCharString(), HKEY root = HKEY_LOCAL_MACHINE, int flag = 0);
+  public:
+    explicit Registry(const SWCharString& keyPath = SWCharString(), HKEY root = HKEY_LOCAL_MACHINE,
+                      int flag = 0);
     virtual ~Registry();
     Registry(const Registry&) = default;
     Registry& operator=(const Registry&) = default;
@@ -75,7 +76,7 @@ public:
     bool EnumSubKeys(SIArray<SWCharString>& names) const;
     bool EnumValues(SIArray<SWCharString>& names) const;
 
-protected:
+  protected:
     // Opens the key; 0 when it cannot be opened (or created, with create).
     // Without create, write opens an existing key for changes.
     HKEY Open(bool create, bool write = false) const;
@@ -89,25 +90,25 @@ protected:
 };
 
 class CompanyRegistry : public Registry {
-public:
+  public:
     // "Software\Korvane\Suite 12.0".
     static const SWCharString& CompanyKeyPath();
 
     // The company key, and companyKey below it when not empty, on the machine.
     explicit CompanyRegistry(const SWCharString& companyKey = SWCharString(), int flag = 0);
 
-protected:
+  protected:
     CompanyRegistry(HKEY root, const SWCharString& companyKey, int flag);
 };
 
 class UserCompanyRegistry : public CompanyRegistry {
-public:
+  public:
     // The company key, and companyKey below it when not empty, for the current user.
     explicit UserCompanyRegistry(const SWCharString& companyKey = SWCharString(), int flag = 0);
 };
 
 class MeridorRegistry : public CompanyRegistry {
-public:
+  public:
     // The company key's "Meridor", and subKey below it when not empty, on the machine.
     explicit MeridorRegistry(int flag = 0, const SWCharString& subKey = SWCharString());
 };

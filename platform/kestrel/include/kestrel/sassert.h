@@ -35,13 +35,13 @@ SWCharString FormatAssertReport(const SAssertReport& report);
 }  // namespace Kestrel400
 
 // Reports expr when it is false (and assertions are on).
-#define KESTREL_ASSERT(expr)                                                               \
-    do {                                                                                   \
+#define KESTREL_ASSERT(expr)                                                                           \
+    do {                                                                                               \
         if (!(expr) && ::Kestrel400::ShouldAssert()) ::Kestrel400::SAssert(__FILE__, __LINE__, #expr); \
     } while (0)
-#define KESTREL_ASSERT_MSG(expr, message)                                                          \
-    do {                                                                                           \
-        if (!(expr) && ::Kestrel400::ShouldAssert())                                               \
-            ::Kestrel400::SAssert(::Kestrel400::SWCharString(__FILE__), __LINE__,                   \
+#define KESTREL_ASSERT_MSG(expr, message)                                                                  \
+    do {                                                                                                   \
+        if (!(expr) && ::Kestrel400::ShouldAssert())                                                       \
+            ::Kestrel400::SAssert(::Kestrel400::SWCharString(__FILE__), __LINE__,                          \
                                   ::Kestrel400::SWCharString(#expr), ::Kestrel400::SWCharString(message)); \
     } while (0)

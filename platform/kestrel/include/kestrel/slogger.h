@@ -12,7 +12,7 @@
 namespace Kestrel400 {
 
 class SLogger {
-public:
+  public:
     typedef std::function<void(int level, const std::string& line)> Sink;
 
     // Counted: every Initialize is matched by a Terminate.

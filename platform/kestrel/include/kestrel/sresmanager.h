@@ -10,7 +10,7 @@
 namespace Kestrel400 {
 
 class SResManager {
-public:
+  public:
     // Counted: every Initialize is matched by a Terminate.
     static bool Initialize();
     static void Terminate();

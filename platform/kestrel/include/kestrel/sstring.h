@@ -9,7 +9,7 @@
 namespace Kestrel400 {
 
 class SString_t : public std::string {
-public:
+  public:
     SString_t() = default;
     SString_t(const char* text) : std::string(text ? text : "") {}
     SString_t(const std::string& text) : std::string(text) {}

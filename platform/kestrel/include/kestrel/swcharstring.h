@@ -25,7 +25,7 @@
 namespace Kestrel400 {
 
 class SWCharString {
-public:
+  public:
     typedef char16_t value_type;
     typedef std::u16string::size_type size_type;
     typedef std::u16string::const_iterator const_iterator;
@@ -147,7 +147,9 @@ public:
     // Pieces between separators; empty pieces are kept.
     std::vector<SWCharString> split(char16_t separator) const;
 
-    int compare(const SWCharString& other) const { return m_s.compare(other.m_s) < 0 ? -1 : m_s == other.m_s ? 0 : 1; }
+    int compare(const SWCharString& other) const {
+        return m_s.compare(other.m_s) < 0 ? -1 : m_s == other.m_s ? 0 : 1;
+    }
     int compareNoCase(const SWCharString& other) const;
     bool equalsNoCase(const SWCharString& other) const { return compareNoCase(other) == 0; }
 
@@ -160,7 +162,7 @@ public:
         return a.m_s <=> std::u16string_view(b ? b : u"");
     }
 
-protected:
+  protected:
     std::u16string m_s;
 };
 

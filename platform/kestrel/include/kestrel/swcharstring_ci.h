@@ -9,7 +9,7 @@
 namespace Kestrel400 {
 
 class SWCharStringCI : public SWCharString {
-public:
+  public:
     SWCharStringCI() = default;
     SWCharStringCI(const SWCharString& s) : SWCharString(s) {}
     SWCharStringCI(SWCharString&& s) : SWCharString(std::move(s)) {}
@@ -47,5 +47,7 @@ typedef SWCharStringCI SWCharMapStringCI;
 
 template <>
 struct std::hash<Kestrel400::SWCharStringCI> {
-    size_t operator()(const Kestrel400::SWCharStringCI& s) const noexcept { return Kestrel400::HashNoCase(s.str()); }
+    size_t operator()(const Kestrel400::SWCharStringCI& s) const noexcept {
+        return Kestrel400::HashNoCase(s.str());
+    }
 };

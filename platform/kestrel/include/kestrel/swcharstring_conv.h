@@ -17,11 +17,11 @@
 namespace Kestrel400 {
 
 class SWCharStringConv {
-public:
+  public:
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char16_t> &&
-                 !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char>)
-    static SWCharString ToString(T value, int radix = 10) {
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char16_t> &&
+             !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char>) static SWCharString
+        ToString(T value, int radix = 10) {
         if constexpr (std::is_signed_v<T>) {
             typedef std::make_unsigned_t<T> U;
             if (value < 0 && radix == 10) {
@@ -37,8 +37,9 @@ public:
     static SWCharString ToString(const void* pointer);
 
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-    static bool FromString(const SWCharString& text, T& out, int radix = 10) {
+    requires(std::is_integral_v<T> &&
+             !std::is_same_v<T, bool>) static bool FromString(const SWCharString& text, T& out,
+                                                              int radix = 10) {
         bool negative = false;
         uint64_t magnitude = 0;
         if (!Parse(text, radix, std::is_signed_v<T>, &negative, &magnitude)) return false;
@@ -54,13 +55,14 @@ public:
         return true;
     }
 
-private:
+  private:
     template <class U>
     static constexpr uint64_t Mask() {
         return static_cast<uint64_t>(std::numeric_limits<U>::max());
     }
     static SWCharString FormatUnsigned(uint64_t value, int radix, bool negative);
-    static bool Parse(const SWCharString& text, int radix, bool allowMinus, bool* negative, uint64_t* magnitude);
+    static bool Parse(const SWCharString& text, int radix, bool allowMinus, bool* negative,
+                      uint64_t* magnitude);
 };
 
 }  // namespace Kestrel400

@@ -10,7 +10,7 @@
 namespace Kestrel400 {
 
 class TerminatingThread : public Tolv1001204::JTCThread {
-public:
+  public:
     explicit TerminatingThread(const char* name = nullptr) : JTCThread(name) {}
 
     virtual bool isStopped();
@@ -20,7 +20,7 @@ public:
     // when the thread was told to stop, before or during the sleep.
     virtual bool sleep_with_stop_alarm(long millis);
 
-private:
+  private:
     Tolv1001204::JTCMonitor m_stopMonitor;
     bool m_stopped = false;
     bool m_awakened = false;

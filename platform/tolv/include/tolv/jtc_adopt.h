@@ -9,7 +9,7 @@
 namespace Tolv1001204 {
 
 class JTCAdoptCurrentThread {
-public:
+  public:
     JTCAdoptCurrentThread();
     ~JTCAdoptCurrentThread();
     JTCAdoptCurrentThread(const JTCAdoptCurrentThread&) = delete;

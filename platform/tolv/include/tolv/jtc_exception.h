@@ -7,7 +7,7 @@
 namespace Tolv1001204 {
 
 class JTCException : public std::exception {
-public:
+  public:
     explicit JTCException(const char* message = "", long error = 0)
         : m_message(message ? message : ""), m_error(error) {}
     const char* getMessage() const { return m_message.c_str(); }
@@ -15,16 +15,16 @@ public:
     virtual const char* getType() const { return "JTCException"; }
     const char* what() const noexcept override { return m_message.c_str(); }
 
-private:
+  private:
     std::string m_message;
     long m_error;
 };
 
-#define TOLV_DECLARE_EXCEPTION(Name)                                                    \
-    class Name : public JTCException {                                                  \
-    public:                                                                             \
+#define TOLV_DECLARE_EXCEPTION(Name)                                                              \
+    class Name : public JTCException {                                                            \
+      public:                                                                                     \
         explicit Name(const char* message = "", long error = 0) : JTCException(message, error) {} \
-        const char* getType() const override { return #Name; }                         \
+        const char* getType() const override { return #Name; }                                    \
     }
 
 // A wait or a join was interrupted.

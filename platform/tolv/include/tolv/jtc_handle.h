@@ -13,7 +13,7 @@
 namespace Tolv1001204 {
 
 class JTCRefCount {
-public:
+  public:
     JTCRefCount() : m_refcnt(0) {}
     JTCRefCount(const JTCRefCount&) : m_refcnt(0) {}
     JTCRefCount& operator=(const JTCRefCount&) { return *this; }
@@ -25,13 +25,13 @@ public:
     }
     long _refCount() const { return m_refcnt.load(std::memory_order_relaxed); }
 
-private:
+  private:
     std::atomic<long> m_refcnt;
 };
 
 template <class T>
 class JTCHandleT {
-public:
+  public:
     JTCHandleT(T* object = nullptr) : m_object(object) {
         if (m_object) m_object->_incRef();
     }
@@ -78,7 +78,7 @@ public:
     friend bool operator==(const JTCHandleT& a, const T* b) { return a.m_object == b; }
     friend bool operator==(const JTCHandleT& a, std::nullptr_t) { return a.m_object == nullptr; }
 
-private:
+  private:
     T* m_object;
 };
 

@@ -6,7 +6,7 @@
 namespace Tolv1001204 {
 
 class JTCInitialize {
-public:
+  public:
     JTCInitialize();
     JTCInitialize(int& argc, char** argv);  // the arguments carry no options here
     ~JTCInitialize();

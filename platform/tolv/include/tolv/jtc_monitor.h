@@ -21,7 +21,7 @@
 namespace Tolv1001204 {
 
 class JTCMutex {
-public:
+  public:
     JTCMutex() = default;
     JTCMutex(const JTCMutex&) = delete;
     JTCMutex& operator=(const JTCMutex&) = delete;
@@ -30,12 +30,12 @@ public:
     bool trylock() { return m_mutex.try_lock(); }
     void unlock() { m_mutex.unlock(); }
 
-private:
+  private:
     std::mutex m_mutex;
 };
 
 class JTCRecursiveMutex {
-public:
+  public:
     JTCRecursiveMutex() = default;
     JTCRecursiveMutex(const JTCRecursiveMutex&) = delete;
     JTCRecursiveMutex& operator=(const JTCRecursiveMutex&) = delete;
@@ -48,7 +48,7 @@ public:
     unsigned count() const;
     bool ownedByCurrentThread() const;
 
-protected:
+  protected:
     friend class JTCMonitor;
     // The calls below expect m_state to be held.
     void lockHeld(std::unique_lock<std::mutex>& held);
@@ -61,7 +61,7 @@ protected:
 };
 
 class JTCMonitor {
-public:
+  public:
     JTCMonitor() = default;
     JTCMonitor(const JTCMonitor&) = delete;
     JTCMonitor& operator=(const JTCMonitor&) = delete;
@@ -81,7 +81,7 @@ public:
     void unlock() { m_lock.unlock(); }
     bool ownedByCurrentThread() const { return m_lock.ownedByCurrentThread(); }
 
-private:
+  private:
     struct Waiter {
         bool notified = false;
     };
@@ -93,7 +93,7 @@ private:
 };
 
 class JTCSynchronized {
-public:
+  public:
     explicit JTCSynchronized(JTCMonitor& monitor) : m_monitor(&monitor) { monitor.lock(); }
     explicit JTCSynchronized(JTCMutex& mutex) : m_mutex(&mutex) { mutex.lock(); }
     explicit JTCSynchronized(JTCRecursiveMutex& mutex) : m_recursive(&mutex) { mutex.lock(); }
@@ -105,7 +105,7 @@ public:
         if (m_recursive) m_recursive->unlock();
     }
 
-private:
+  private:
     JTCMonitor* m_monitor = nullptr;
     JTCMutex* m_mutex = nullptr;
     JTCRecursiveMutex* m_recursive = nullptr;

@@ -28,13 +28,13 @@ typedef JTCHandleT<JTCThread> JTCThreadHandle;
 typedef JTCHandleT<JTCThreadGroup> JTCThreadGroupHandle;
 
 class JTCRunnable : public virtual JTCRefCount {
-public:
+  public:
     virtual void run() = 0;
 };
 typedef JTCHandleT<JTCRunnable> JTCRunnableHandle;
 
 class JTCThreadGroup : public virtual JTCRefCount {
-public:
+  public:
     // A group under the current thread's group (the main group on a thread
     // the library does not know).
     explicit JTCThreadGroup(const char* name);
@@ -74,7 +74,7 @@ public:
     // one that is not a std::exception).
     virtual void uncaughtException(JTCThreadHandle thread, const char* what);
 
-private:
+  private:
     friend class JTCThread;
     JTCThreadGroup(const char* name, bool);  // the main group
     void attach();
@@ -91,7 +91,7 @@ private:
 };
 
 class JTCThread : public virtual JTCRefCount {
-public:
+  public:
     enum { JTC_MIN_PRIORITY = 1, JTC_NORM_PRIORITY = 5, JTC_MAX_PRIORITY = 10 };
 
     explicit JTCThread(const char* name = nullptr);
@@ -126,7 +126,7 @@ public:
     // Running threads of the current thread's group.
     static int activeCount();
 
-private:
+  private:
     friend class JTCAdoptCurrentThread;
     friend class JTCThreadGroup;
     struct Adopted {};
