@@ -153,13 +153,15 @@ COMRT_EXTERN_C LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWST
         if ((handle.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
         const HiveIndex target = registry.WriteHive(result.root, result.path);
         const auto where = HivePath(result.root, result.path);
+        bool created = false;  // another process may have made it meanwhile
         const LSTATUS status =
             HiveFile::Modify({&registry.Hive(target)}, [&](std::vector<RegKey*>& roots, bool& changed) {
                 roots[0]->Create(where, &changed);
+                created = changed;
                 return ERROR_SUCCESS;
             });
         if (status != ERROR_SUCCESS) return status;
-        disposition = REG_CREATED_NEW_KEY;
+        if (created) disposition = REG_CREATED_NEW_KEY;
     }
     *phkResult = registry.Open(std::move(result));
     if (lpdwDisposition) *lpdwDisposition = disposition;

@@ -188,7 +188,10 @@ LSTATUS HiveFile::WriteTemporary(const std::string& text, std::string& temporary
     if (stat(m_Path.c_str(), &st) == 0) mode = st.st_mode & 07777;
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return Fail(StatusFromErrno(errno, ERROR_CANTWRITE), temporary + ": " + std::strerror(errno));
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+    // No fsync: as with the Windows registry, a change reaches the disk when the
+    // system flushes it; the rename alone keeps every reader, and a process that
+    // dies midway, from seeing a partial hive.
+    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, text);
     const int error = errno;
     ok = (close(fd) == 0) && ok;
     if (!ok) {

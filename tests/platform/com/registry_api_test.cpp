@@ -110,6 +110,19 @@ TEST_F(RegistryTest, EnumerationFollowsCreationOrderAndNamesKeepTheirCase) {
         ASSERT_EQ(SetString(key, name, u"1"), ERROR_SUCCESS);
     ASSERT_EQ(SetString(key, u"a", u"rewritten"), ERROR_SUCCESS);  // same value: keeps place and case
 
+    // Creating an existing key under another case opens it.
+    HKEY again = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExW(key, u"ZETA", 0, nullptr, 0, KEY_READ, nullptr, &again, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, DWORD(REG_OPENED_EXISTING_KEY));
+    RegCloseKey(again);
+    ASSERT_EQ(RegCreateKeyExW(key, u"Fresh", 0, nullptr, 0, KEY_READ, nullptr, &again, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+    RegCloseKey(again);
+    ASSERT_EQ(RegDeleteKeyW(key, u"fresh"), ERROR_SUCCESS);
+
     const Names keys = {u"Zeta", u"alpha", u"MiddleKey"};
     const Names values = {u"z", u"A", u"LongValueName"};
     EXPECT_EQ(SubKeyNames(key), keys);
