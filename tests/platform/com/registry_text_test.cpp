@@ -251,3 +251,19 @@ TEST_F(RegistryTest, ExportOfClassesRootShowsTheMergedView) {
               "@=\"user\"\n"
               "\"OnlyMachine\"=\"m\"\n\n");
 }
+
+TEST_F(RegistryTest, ImportsUtf16FilesWithByteOrderMark) {
+    const std::u16string text =
+        u"Windows Registry Editor Version "
+        u"5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wide]\r\n\"Name\"=\"\u00e9t\u00e9\"\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    const std::string file = m_Folder + "/wide.reg";
+    WriteText(file, bytes);
+    char* error = nullptr;
+    ASSERT_EQ(ComRtRegImportFile(file.c_str(), &error), ERROR_SUCCESS) << TakeError(error);
+    EXPECT_EQ(GetString(HKEY_CURRENT_USER, u"Software\\Wide", u"Name"), u"\u00e9t\u00e9");
+}
