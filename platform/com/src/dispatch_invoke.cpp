@@ -25,11 +25,15 @@ struct Slot {
 };
 
 // A small array that lives on the stack for the usual argument counts.
-template <class T>
+// Elements are zeroed unless Raw is set (then the caller initialises them).
+template <class T, bool Raw = false>
 class SmallArray {
 public:
     explicit SmallArray(size_t n) : size_(n) {
-        if (n > kInline) heap_ = new T[n]();
+        if (n > kInline)
+            heap_ = Raw ? new T[n] : new T[n]();
+        else if (!Raw)
+            for (size_t i = 0; i < n; ++i) inline_[i] = T{};
     }
     ~SmallArray() { delete[] heap_; }
     SmallArray(const SmallArray&) = delete;
@@ -40,7 +44,7 @@ public:
 
 private:
     size_t size_;
-    T inline_[kInline]{};
+    T inline_[kInline];
     T* heap_ = nullptr;
 };
 
@@ -193,8 +197,8 @@ HRESULT InvokeFunc(const ComRtTlbFunc& func, IUnknown* self, WORD wFlags, DISPPA
     }
     if (taken < positional) return DISP_E_BADPARAMCOUNT;
 
-    SmallArray<VARIANT> args(n ? n : 1);
-    SmallArray<VARIANT> temps(n ? n : 1);
+    SmallArray<VARIANT, true> args(n ? n : 1);
+    SmallArray<VARIANT, true> temps(n ? n : 1);
     SmallArray<Owned> owned(n ? n : 1);
     UINT argCount = 0;
     VARIANT ret;

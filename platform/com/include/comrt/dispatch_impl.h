@@ -63,11 +63,9 @@ public:
     HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID, DISPID* rgDispId) {
         if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
         ITypeInfo* info = nullptr;
-        HRESULT hr = GetTI(&info);
+        HRESULT hr = Kept(&info);
         if (FAILED(hr)) return hr;
-        hr = info->GetIDsOfNames(rgszNames, cNames, rgDispId);
-        info->Release();
-        return hr;
+        return info->GetIDsOfNames(rgszNames, cNames, rgDispId);
     }
 
     // self: the interface pointer that the type information describes.
@@ -75,14 +73,25 @@ public:
                    VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) {
         if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
         ITypeInfo* info = nullptr;
-        HRESULT hr = GetTI(&info);
+        HRESULT hr = Kept(&info);
         if (FAILED(hr)) return hr;
-        hr = info->Invoke(self, dispIdMember, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
-        info->Release();
-        return hr;
+        return info->Invoke(self, dispIdMember, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
     }
 
 private:
+    // The kept type information without a reference of its own: it stays
+    // alive until Clear, which is for module shut-down only.
+    HRESULT Kept(ITypeInfo** ppInfo) {
+        ITypeInfo* info = m_info.load(std::memory_order_acquire);
+        if (!info) {
+            HRESULT hr = GetTI(&info);
+            if (FAILED(hr)) return hr;
+            info->Release();
+        }
+        *ppInfo = info;
+        return S_OK;
+    }
+
     HRESULT Load(ITypeInfo** ppInfo) {
         ITypeLib* lib = nullptr;
         HRESULT hr = m_data ? ComRtCreateTypeLibFromData(m_data, &lib)
