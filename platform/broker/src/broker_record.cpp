@@ -5,6 +5,7 @@
 #include <string>
 
 #include "broker/broker_log.h"
+#include "forward_bound.h"
 
 namespace Broker {
 namespace {
@@ -60,6 +61,8 @@ CORBA::ORB_ptr StartBroker(const BrokerSettings& settings) {
   int argc = 0;
   char* argv[] = {nullptr};
   CORBA::ORB_ptr orb = CORBA::ORB_init(argc, argv, "omniORB4", flat.get());
+  // omniORB takes interceptors only once it is initialised
+  InstallForwardBound();
   r.orb = orb;
   r.startedHere = true;
   r.callTimeOutMs = callMs;
@@ -72,6 +75,7 @@ CORBA::ORB_ptr AdoptBroker(CORBA::ORB_ptr orb) {
   if (CORBA::is_nil(r.orb)) {
     if (CORBA::is_nil(orb)) return CORBA::ORB::_nil();
     InstallBrokerLog();
+    InstallForwardBound();
     r.orb = CORBA::ORB::_duplicate(orb);
     r.startedHere = false;
     r.callTimeOutMs = kDefaultCallTimeOutMs;
