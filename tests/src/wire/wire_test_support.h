@@ -83,6 +83,11 @@ inline FakeCms::Script Forward(CORBA::Object_ptr target) {
 }
 
 inline CORBA::WChar* W(const std::u16string& text) { return Broker::NewCorbaWString(text); }
+// Inserting a wide string into an any copies it.
+inline void PutW(CORBA::Any& any, const std::u16string& text) {
+  CORBA::WString_var w = W(text);
+  any <<= w.in();
+}
 inline std::u16string U(const CORBA::WChar* text) { return Broker::FromCorbaWString(text); }
 
 }  // namespace WireTest
