@@ -209,6 +209,38 @@ TEST_F(DispatchInvoke, OutParametersThroughVariantReferencesAndInterfaces) {
     EXPECT_EQ(calc->Refs(), 2u);  // the test's and the argument's; nothing leaked
 }
 
+TEST_F(DispatchInvoke, NamedArguments) {
+    // Describe(prefix, [optional] suffix): suffix by name (its index), prefix by position
+    VARIANT args[2] = {Str(u"-named"), Str(u"p")};
+    keep.assign(args, args + 2);
+    DISPID named[] = {1};
+    DISPPARAMS dp{args, named, 2, 1};
+    ASSERT_EQ(calc->Invoke(3, IID_NULL, 0, DISPATCH_METHOD, &dp, &result, nullptr, &argErr), S_OK);
+    EXPECT_EQ(Text(result), u"p-named");
+    named[0] = 7;
+    EXPECT_EQ(calc->Invoke(3, IID_NULL, 0, DISPATCH_METHOD, &dp, &result, nullptr, &argErr), DISP_E_PARAMNOTFOUND);
+    EXPECT_EQ(argErr, 0u);
+}
+
+TEST_F(DispatchInvoke, InheritedMembersThroughADerivedInterface) {
+    ASSERT_EQ(Call(8, DISPATCH_PROPERTYGET, {}), S_OK);
+    IDispatch* child = result.pdispVal;
+    VariantInit(&result);
+    VARIANT arg = Long(4);
+    DISPPARAMS dp{&arg, nullptr, 1, 0};
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(child->Invoke(100, IID_NULL, 0, DISPATCH_METHOD, &dp, &r, nullptr, nullptr), S_OK);
+    EXPECT_EQ(r.lVal, 5);
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS pp{&arg, &put, 1, 1};
+    ASSERT_EQ(child->Invoke(0x60020000, IID_NULL, 0, DISPATCH_PROPERTYPUT, &pp, nullptr, nullptr, nullptr), S_OK);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    ASSERT_EQ(child->Invoke(0x60020000, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &r, nullptr, nullptr), S_OK);
+    EXPECT_EQ(r.lVal, 4);
+    child->Release();
+}
+
 TEST_F(DispatchInvoke, VarargCollectsTheRemainingArguments) {
     ASSERT_EQ(Call(11, DISPATCH_METHOD, {Long(1), Str(u"2"), Long(39)}), S_OK);
     EXPECT_EQ(result.lVal, 42);

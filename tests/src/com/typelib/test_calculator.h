@@ -31,15 +31,16 @@ protected:
     std::atomic<ULONG> m_refs{1};
 };
 
-class TestChild : public RefCounted<comrt::DispatchImpl<ITestChild, TestChild>> {
+class TestChild : public RefCounted<comrt::DispatchImpl<ITestGrandChild, TestChild>> {
 public:
     static comrt::TypeInfoHolder& TypeInfo() {
-        static comrt::TypeInfoHolder holder(&IID_ITestChild, &VmTestTypeLibResource);
+        static comrt::TypeInfoHolder holder(&IID_ITestGrandChild, &VmTestTypeLibResource);
         return holder;
     }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_ITestChild)) {
-            *ppv = static_cast<ITestChild*>(this);
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_ITestChild) ||
+            IsEqualIID(riid, IID_ITestGrandChild)) {
+            *ppv = static_cast<ITestGrandChild*>(this);
             AddRef();
             return S_OK;
         }
@@ -55,6 +56,15 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Touch() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Older(LONG years, LONG* level) override {
+        m_level += years;
+        *level = m_level;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Younger(LONG years) override {
+        m_level -= years;
+        return S_OK;
+    }
 
 private:
     LONG m_level = 1;

@@ -49,9 +49,10 @@ TEST_F(TypeLibInfo, LibraryAttributesAndOrderOfFirstMention) {
                                                              {u"TestColour", TKIND_ENUM},
                                                              {u"TestCalculator", TKIND_COCLASS},
                                                              {u"ITestChild", TKIND_DISPATCH},
-                                                             {u"TestChild", TKIND_COCLASS}};
-    ASSERT_EQ(lib->GetTypeInfoCount(), 5u);
-    for (UINT i = 0; i < 5; ++i) {
+                                                             {u"TestChild", TKIND_COCLASS},
+                                                             {u"ITestGrandChild", TKIND_DISPATCH}};
+    ASSERT_EQ(lib->GetTypeInfoCount(), 6u);
+    for (UINT i = 0; i < 6; ++i) {
         ITypeInfo* ti = nullptr;
         ASSERT_EQ(lib->GetTypeInfo(i, &ti), S_OK);
         EXPECT_EQ(Name(ti), expected[i].first);
@@ -65,7 +66,7 @@ TEST_F(TypeLibInfo, LibraryAttributesAndOrderOfFirstMention) {
         ti->Release();
     }
     ITypeInfo* ti = nullptr;
-    EXPECT_EQ(lib->GetTypeInfo(5, &ti), TYPE_E_ELEMENTNOTFOUND);
+    EXPECT_EQ(lib->GetTypeInfo(6, &ti), TYPE_E_ELEMENTNOTFOUND);
     EXPECT_EQ(lib->GetTypeInfoOfGuid(IID_ITestPrivate, &ti), TYPE_E_ELEMENTNOTFOUND);  // outside the library
 }
 
@@ -76,7 +77,7 @@ TEST_F(TypeLibInfo, FlagsOfClassesInterfacesAndEnumerations) {
         WORD cImplTypes;
     } cases[] = {
         {&CLSID_TestCalculator, TYPEFLAG_FCANCREATE | TYPEFLAG_FAPPOBJECT | TYPEFLAG_FPREDECLID, 2},
-        {&CLSID_TestChild, TYPEFLAG_FHIDDEN | TYPEFLAG_FRESTRICTED, 1},
+        {&CLSID_TestChild, TYPEFLAG_FHIDDEN | TYPEFLAG_FRESTRICTED, 2},
         {&IID_ITestCalculator, TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE, 1},
         {&IID_ITestChild, TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FHIDDEN, 1},
     };
@@ -170,6 +171,38 @@ TEST_F(TypeLibInfo, DualInterfaceHasADispatchAndAnInterfaceSide) {
     EXPECT_EQ(containing, lib);
     EXPECT_EQ(index, 0u);
     containing->Release();
+    vtbl->Release();
+    disp->Release();
+}
+
+TEST_F(TypeLibInfo, DerivedInterfaceReachesItsBasesMembers) {
+    ITypeInfo* disp = Info(IID_ITestGrandChild);
+    LPOLESTR names[] = {const_cast<LPOLESTR>(u"level")};
+    MEMBERID id = 0;
+    ASSERT_EQ(disp->GetIDsOfNames(names, 1, &id), S_OK);
+    EXPECT_EQ(id, 0x60020000);
+    LPOLESTR younger[] = {const_cast<LPOLESTR>(u"Younger")};
+    ASSERT_EQ(disp->GetIDsOfNames(younger, 1, &id), S_OK);
+    EXPECT_EQ(id, 0x60030001);  // one level deeper than its base
+    // the interface side: the base's slots come first, then its own
+    HREFTYPE href = 0;
+    ASSERT_EQ(disp->GetRefTypeOfImplType(UINT(-1), &href), S_OK);
+    ITypeInfo* vtbl = nullptr;
+    ASSERT_EQ(disp->GetRefTypeInfo(href, &vtbl), S_OK);
+    FUNCDESC* fd = nullptr;
+    ASSERT_EQ(vtbl->GetFuncDesc(0, &fd), S_OK);
+    EXPECT_EQ(fd->memid, 100);
+    EXPECT_EQ(fd->oVft, SHORT((7 + 3) * sizeof(void*)));
+    vtbl->ReleaseFuncDesc(fd);
+    ASSERT_EQ(vtbl->GetRefTypeOfImplType(0, &href), S_OK);
+    ITypeInfo* base = nullptr;
+    ASSERT_EQ(vtbl->GetRefTypeInfo(href, &base), S_OK);
+    EXPECT_EQ(Name(base), u"ITestChild");
+    TYPEATTR* ta = nullptr;
+    ASSERT_EQ(base->GetTypeAttr(&ta), S_OK);
+    EXPECT_EQ(ta->typekind, TKIND_INTERFACE);
+    base->ReleaseTypeAttr(ta);
+    base->Release();
     vtbl->Release();
     disp->Release();
 }

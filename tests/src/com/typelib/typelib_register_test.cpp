@@ -68,7 +68,7 @@ TEST_F(TypeLibRegistration, LoadTypeLibReadsTheModulesResource) {
     ASSERT_EQ(lib->GetLibAttr(&la), S_OK);
     EXPECT_TRUE(IsEqualGUID(la->guid, LIBID_TypelibTestLib));
     lib->ReleaseTLibAttr(la);
-    EXPECT_EQ(lib->GetTypeInfoCount(), 5u);
+    EXPECT_EQ(lib->GetTypeInfoCount(), 6u);
     ITypeLib* again = nullptr;
     ASSERT_EQ(LoadTypeLib(module.c_str(), &again), S_OK);
     EXPECT_EQ(again, lib);  // one library object per resource
