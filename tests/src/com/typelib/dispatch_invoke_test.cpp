@@ -209,6 +209,30 @@ TEST_F(DispatchInvoke, OutParametersThroughVariantReferencesAndInterfaces) {
     EXPECT_EQ(calc->Refs(), 2u);  // the test's and the argument's; nothing leaked
 }
 
+TEST_F(DispatchInvoke, InOutParameters) {
+    LONG value = 21;
+    VARIANT ref;
+    VariantInit(&ref);
+    ref.vt = VT_BYREF | VT_I4;
+    ref.plVal = &value;
+    ASSERT_EQ(Call(12, DISPATCH_METHOD, {ref}), S_OK);
+    EXPECT_EQ(value, 42);
+    // through a VARIANT reference: coerced on the way in, written back as declared
+    VARIANT held = Str(u"21");
+    VARIANT vref;
+    VariantInit(&vref);
+    vref.vt = VT_BYREF | VT_VARIANT;
+    vref.pvarVal = &held;
+    ASSERT_EQ(Call(12, DISPATCH_METHOD, {vref}), S_OK);
+    EXPECT_EQ(held.vt, VT_I4);
+    EXPECT_EQ(held.lVal, 42);
+    VARIANT text = Str(u"many");
+    vref.pvarVal = &text;
+    EXPECT_EQ(Call(12, DISPATCH_METHOD, {vref}), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(text.vt, VT_BSTR);  // left as it was
+    VariantClear(&text);
+}
+
 TEST_F(DispatchInvoke, NamedArguments) {
     // Describe(prefix, [optional] suffix): suffix by name (its index), prefix by position
     VARIANT args[2] = {Str(u"-named"), Str(u"p")};

@@ -176,6 +176,11 @@ public:
         return S_OK;
     }
 
+    HRESULT STDMETHODCALLTYPE Twice(LONG* value) override {
+        *value *= 2;
+        return S_OK;
+    }
+
     LONG Adopted() const { return m_adopted; }
 
 private:

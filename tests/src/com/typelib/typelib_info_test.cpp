@@ -117,8 +117,8 @@ TEST_F(TypeLibInfo, DualInterfaceHasADispatchAndAnInterfaceSide) {
     ASSERT_EQ(vtbl->GetTypeAttr(&ta), S_OK);
     EXPECT_EQ(ta->typekind, TKIND_INTERFACE);
     EXPECT_TRUE(ta->wTypeFlags & TYPEFLAG_FDUAL);
-    EXPECT_EQ(ta->cFuncs, 14);
-    EXPECT_EQ(ta->cbSizeVft, (7 + 14) * sizeof(void*));
+    EXPECT_EQ(ta->cFuncs, 15);
+    EXPECT_EQ(ta->cbSizeVft, (7 + 15) * sizeof(void*));
     vtbl->ReleaseTypeAttr(ta);
 
     // the interface side shows the HRESULT and the [retval] parameter; the
