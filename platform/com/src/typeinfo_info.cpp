@@ -366,7 +366,7 @@ HRESULT STDMETHODCALLTYPE ComRtTypeInfo::GetIDsOfNames(LPOLESTR* rgszNames, UINT
         bool found = false;
         if (m.func && rgszNames[i]) {
             // the parameter names of every accessor with this member id
-            for (size_t at : byMemid_[pMemId[0]]) {
+            for (size_t at : byMemid_.find(pMemId[0])->second) {
                 const ComRtTlbFunc* f = members_[at].func;
                 if (!f) continue;
                 for (USHORT p = 0; p < f->paramCount && !found; ++p) {

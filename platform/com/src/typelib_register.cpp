@@ -1,6 +1,7 @@
 // RegisterTypeLib and UnRegisterTypeLib: the TypeLib\{LIBID}\<version> key with
 // the module's path, FLAGS and HELPDIR, and an Interface\{IID} key for every
 // interface that callers reach through the Automation marshaler.
+#include <string>
 #include <vector>
 
 #include "comrt/bstr.h"
@@ -21,6 +22,11 @@ const OLECHAR* ProxyOf(const TYPEATTR* a) {
     if (a->typekind == TKIND_INTERFACE && (a->wTypeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION)))
         return kDualProxy;
     return nullptr;
+}
+
+std::u16string DecimalText(unsigned value) {
+    const std::string s = std::to_string(value);
+    return std::u16string(s.begin(), s.end());
 }
 
 std::u16string FolderOf(const std::u16string& path) {
@@ -62,7 +68,7 @@ COMRT_EXTERN_C HRESULT RegisterTypeLib(ITypeLib* ptlib, LPCOLESTR szFullPath, LP
     const std::u16string helpDir = szHelpDir ? std::u16string(szHelpDir) : FolderOf(path);
     bool ok = WriteString(HKEY_CLASSES_ROOT, key, nullptr, title) == ERROR_SUCCESS &&
               WriteString(HKEY_CLASSES_ROOT, key + u"\\0\\win32", nullptr, path) == ERROR_SUCCESS &&
-              WriteString(HKEY_CLASSES_ROOT, key + u"\\FLAGS", nullptr, comrt_tlb::HexText(flags)) == ERROR_SUCCESS &&
+              WriteString(HKEY_CLASSES_ROOT, key + u"\\FLAGS", nullptr, DecimalText(flags)) == ERROR_SUCCESS &&
               WriteString(HKEY_CLASSES_ROOT, key + u"\\HELPDIR", nullptr, helpDir) == ERROR_SUCCESS;
 
     const UINT count = ptlib->GetTypeInfoCount();

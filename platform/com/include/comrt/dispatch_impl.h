@@ -30,12 +30,14 @@ public:
         if (!info) {
             HRESULT hr = Load(&info);
             if (FAILED(hr)) return hr;
+            if (!info) return E_UNEXPECTED;
             ITypeInfo* expected = nullptr;
             if (!m_info.compare_exchange_strong(expected, info, std::memory_order_acq_rel)) {
                 info->Release();  // another thread was first
                 info = expected;
             }
         }
+        if (!info) return E_UNEXPECTED;
         info->AddRef();
         *ppInfo = info;
         return S_OK;
@@ -86,6 +88,7 @@ private:
         if (!info) {
             HRESULT hr = GetTI(&info);
             if (FAILED(hr)) return hr;
+            if (!info) return E_UNEXPECTED;
             info->Release();
         }
         *ppInfo = info;

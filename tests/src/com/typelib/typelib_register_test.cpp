@@ -9,6 +9,7 @@
 #include <string>
 
 #include "TypelibTestLib.h"
+#include "comrt/dispatch_impl.h"
 
 namespace {
 
@@ -117,6 +118,34 @@ TEST_F(TypeLibRegistration, RegisterThenUnregisterLeavesTheRegistryAsBefore) {
     EXPECT_EQ(Export("after.reg"), before);
     EXPECT_EQ(LoadRegTypeLib(LIBID_TypelibTestLib, 1, 0, 0, &found), TYPE_E_LIBNOTREGISTERED);
     EXPECT_EQ(UnRegisterTypeLib(LIBID_TypelibTestLib, 1, 0, 0, SYS_WIN32), TYPE_E_REGISTRYACCESS);
+}
+
+TEST_F(TypeLibRegistration, TypeInfoHolderFindsTheLibraryThroughTheRegistry) {
+    ITypeInfo* info = nullptr;
+    {
+        comrt::TypeInfoHolder unregistered(&IID_ITestCalculator, &LIBID_TypelibTestLib, 1, 0);
+        UINT count = 0;
+        EXPECT_EQ(unregistered.GetTypeInfoCount(&count), S_OK);
+        EXPECT_EQ(count, 1u);
+        EXPECT_EQ(unregistered.GetTypeInfo(0, 0, &info), TYPE_E_LIBNOTREGISTERED);
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        EXPECT_EQ(unregistered.Invoke(this, 1, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+                  TYPE_E_LIBNOTREGISTERED);
+    }
+    ITypeLib* lib = nullptr;
+    ASSERT_EQ(LoadTypeLibEx(module.c_str(), REGKIND_REGISTER, &lib), S_OK);
+    comrt::TypeInfoHolder holder(&IID_ITestCalculator, &LIBID_TypelibTestLib, 1, 0);
+    ASSERT_EQ(holder.GetTypeInfo(0, 0, &info), S_OK);
+    ITypeInfo* none = nullptr;
+    EXPECT_EQ(holder.GetTypeInfo(1, 0, &none), DISP_E_BADINDEX);
+    ITypeLib* containing = nullptr;
+    ASSERT_EQ(info->GetContainingTypeLib(&containing, nullptr), S_OK);
+    EXPECT_EQ(containing, lib);
+    containing->Release();
+    info->Release();
+    holder.Clear();
+    lib->Release();
+    EXPECT_EQ(UnRegisterTypeLib(LIBID_TypelibTestLib, 1, 0, 0, SYS_WIN32), S_OK);
 }
 
 }  // namespace
