@@ -367,4 +367,14 @@ class Emitter:
                  f"{lib.version[0]}, {lib.version[1]}, {lib.lcid:#x}, {lib.flags:#x},")
         w.append(f"    {u16_literal(lib.help)}, {u16_literal(lib.help_file)}, {lib.help_context}, "
                  f"{len(lib.types)}, {self.ns}::types}};")
+        w.append("")
+        w.append("// Announced to the runtime while the module is loaded.")
+        w.append(f"namespace {self.ns} {{")
+        w.append("namespace {")
+        w.append("struct Announcement {")
+        w.append(f"    Announcement() {{ ComRtAnnounceTypeLibData(&{self.symbol}); }}")
+        w.append(f"    ~Announcement() {{ ComRtRevokeTypeLibData(&{self.symbol}); }}")
+        w.append("} announcement;")
+        w.append("}  // namespace")
+        w.append(f"}}  // namespace {self.ns}")
         return "\n".join(w) + "\n"

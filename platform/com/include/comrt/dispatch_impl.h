@@ -1,6 +1,7 @@
 // IDispatch from type information: comrt::TypeInfoHolder finds the type
 // information of one interface (in constant type-library data, or through the
-// registry by LIBID and version) the first time it is needed, keeps it, and
+// registry by LIBID and version, falling back to the library of that LIBID
+// linked into the process) the first time it is needed, keeps it, and
 // answers the four IDispatch members from it. comrt::DispatchImpl puts a
 // holder behind an interface's IDispatch members.
 #pragma once
@@ -97,8 +98,17 @@ private:
 
     HRESULT Load(ITypeInfo** ppInfo) {
         ITypeLib* lib = nullptr;
-        HRESULT hr = m_data ? ComRtCreateTypeLibFromData(m_data, &lib)
-                            : LoadRegTypeLib(*m_libid, m_major, m_minor, 0, &lib);
+        HRESULT hr;
+        if (m_data) {
+            hr = ComRtCreateTypeLibFromData(m_data, &lib);
+        } else {
+            hr = LoadRegTypeLib(*m_libid, m_major, m_minor, 0, &lib);
+            if (FAILED(hr)) {
+                // not registered: the same library linked into the process will do
+                const ComRtTlbLibrary* linked = ComRtFindTypeLibData(*m_libid, m_major, m_minor);
+                if (linked && SUCCEEDED(ComRtCreateTypeLibFromData(linked, &lib))) hr = S_OK;
+            }
+        }
         if (FAILED(hr)) return hr;
         hr = lib->GetTypeInfoOfGuid(*m_iid, ppInfo);
         lib->Release();

@@ -117,3 +117,12 @@ struct ComRtTlbLibrary {
 // A type library over constant data. The same data always gives the same
 // library object while one is alive; the data must outlive it.
 COMRT_EXTERN_C HRESULT ComRtCreateTypeLibFromData(const ComRtTlbLibrary* data, ITypeLib** pptlib);
+
+// The type libraries linked into the process: the generated data announces
+// itself when its module is loaded and revokes itself when it is unloaded, so
+// that dispatch finds a library that is not (or not yet) registered. Find
+// answers the data with this LIBID and major version and the highest minor
+// version not below the one asked for, or null.
+COMRT_EXTERN_C void ComRtAnnounceTypeLibData(const ComRtTlbLibrary* data);
+COMRT_EXTERN_C void ComRtRevokeTypeLibData(const ComRtTlbLibrary* data);
+COMRT_EXTERN_C const ComRtTlbLibrary* ComRtFindTypeLibData(REFGUID libid, WORD major, WORD minor);

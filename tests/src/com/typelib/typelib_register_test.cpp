@@ -10,6 +10,7 @@
 
 #include "TypelibTestLib.h"
 #include "comrt/dispatch_impl.h"
+#include "comrt/typelib_data.h"
 
 namespace {
 
@@ -123,7 +124,9 @@ TEST_F(TypeLibRegistration, RegisterThenUnregisterLeavesTheRegistryAsBefore) {
 TEST_F(TypeLibRegistration, TypeInfoHolderFindsTheLibraryThroughTheRegistry) {
     ITypeInfo* info = nullptr;
     {
-        comrt::TypeInfoHolder unregistered(&IID_ITestCalculator, &LIBID_TypelibTestLib, 1, 0);
+        // neither registered nor linked into the program
+        const GUID unknown = {0x0B8E6F42, 0x7C1D, 0x4E9A, {0xB3, 0xF5, 0x2D, 0x6A, 0x1C, 0x8E, 0x4F, 0x71}};
+        comrt::TypeInfoHolder unregistered(&IID_ITestCalculator, &unknown, 1, 0);
         UINT count = 0;
         EXPECT_EQ(unregistered.GetTypeInfoCount(&count), S_OK);
         EXPECT_EQ(count, 1u);
@@ -131,6 +134,22 @@ TEST_F(TypeLibRegistration, TypeInfoHolderFindsTheLibraryThroughTheRegistry) {
         DISPPARAMS none{nullptr, nullptr, 0, 0};
         EXPECT_EQ(unregistered.Invoke(this, 1, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
                   TYPE_E_LIBNOTREGISTERED);
+    }
+    {
+        // not registered, but linked into the program: its own data
+        EXPECT_EQ(ComRtFindTypeLibData(LIBID_TypelibTestLib, 1, 0), &VmTestTypeLibResource);
+        EXPECT_EQ(ComRtFindTypeLibData(LIBID_TypelibTestLib, 1, 1), nullptr);
+        comrt::TypeInfoHolder linked(&IID_ITestCalculator, &LIBID_TypelibTestLib, 1, 0);
+        ASSERT_EQ(linked.GetTypeInfo(0, 0, &info), S_OK);
+        ITypeLib* own = nullptr;
+        ASSERT_EQ(ComRtCreateTypeLibFromData(&VmTestTypeLibResource, &own), S_OK);
+        ITypeLib* containing = nullptr;
+        ASSERT_EQ(info->GetContainingTypeLib(&containing, nullptr), S_OK);
+        EXPECT_EQ(containing, own);
+        containing->Release();
+        own->Release();
+        info->Release();
+        linked.Clear();
     }
     ITypeLib* lib = nullptr;
     ASSERT_EQ(LoadTypeLibEx(module.c_str(), REGKIND_REGISTER, &lib), S_OK);
