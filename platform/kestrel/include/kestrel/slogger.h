@@ -4,12 +4,17 @@
 // writes each line to standard error.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 
 #include "kestrel/swcharstring.h"
 
 namespace Kestrel400 {
+
+// True while no tracing is configured at all (the state at start-up); trace
+// sites test it before anything else (kestrel/strace.h).
+extern std::atomic<bool> g_traceIsOff;
 
 class SLogger {
   public:
@@ -24,6 +29,18 @@ class SLogger {
     static Sink SetSink(Sink sink);
     static void Write(int level, const SWCharString& line);
     static void Write(int level, const char* utf8Line);
+
+    // Tracing (kestrel/strace.h): whether sourceFile is traced at level.
+    // With no tracing configured this is one test of g_traceIsOff.
+    static bool ShouldTrace(int level, const char* sourceFile) {
+        return !g_traceIsOff.load(std::memory_order_relaxed) && ShouldTraceFile(level, sourceFile);
+    }
+    static bool ShouldTraceFile(int level, const char* sourceFile);
+    // levels: "pattern=level,..." (see strace.h); outputFile: where trace lines
+    // go ("" for the sink). An empty levels text turns tracing off.
+    static void ConfigureTrace(const std::string& levels, const std::string& outputFile);
+    // From VM_TRACE and VM_TRACE_FILE; done once when the library is loaded.
+    static void ConfigureTraceFromEnvironment();
 };
 
 }  // namespace Kestrel400
