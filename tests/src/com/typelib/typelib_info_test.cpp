@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "TypelibTestLib.h"
 #include "comrt/typelib_data.h"
@@ -271,6 +273,29 @@ TEST_F(TypeLibInfo, EnumerationMembersAndDocumentation) {
     EXPECT_EQ(std::u16string(names[0]), u"tcBlue");
     SysFreeString(names[0]);
     ti->Release();
+}
+
+TEST(TypeLibLifetime, ConcurrentCreationAndReleaseOfOneLibrary) {
+    // the library object is created and destroyed again and again while other
+    // threads look it up: every lookup gets a live object
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([] {
+            for (int i = 0; i < 2000; ++i) {
+                ITypeLib* lib = nullptr;
+                ASSERT_EQ(ComRtCreateTypeLibFromData(&VmTestTypeLibResource, &lib), S_OK);
+                ITypeInfo* ti = nullptr;
+                ASSERT_EQ(lib->GetTypeInfoOfGuid(IID_ITestChild, &ti), S_OK);
+                lib->Release();
+                TYPEATTR* ta = nullptr;
+                ASSERT_EQ(ti->GetTypeAttr(&ta), S_OK);
+                EXPECT_EQ(ta->cFuncs, 3);
+                ti->ReleaseTypeAttr(ta);
+                ti->Release();
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
 }
 
 TEST_F(TypeLibInfo, SameDataSameLibraryAndBadDataRefused) {
