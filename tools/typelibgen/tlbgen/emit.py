@@ -65,6 +65,11 @@ def int32_literal(v):
     return "(-2147483647 - 1)" if v == -0x80000000 else str(v)
 
 
+def enum_literal(v):
+    """Negative values (HRESULTs, mostly) in the hexadecimal form they are known by."""
+    return f"static_cast<LONG>(0x{v & 0xFFFFFFFF:08X}u)" if v <= -0x10000 else str(v)
+
+
 def memid_literal(v):
     return f"{v:#x}" if v >= 0 else int32_literal(v)
 
@@ -137,7 +142,7 @@ class Emitter:
         for e in mod.enums.values():
             w.append(f"enum {e.name} : LONG {{")
             for m in e.members:
-                w.append(f"    {m.name} = {int32_literal(m.value)},")
+                w.append(f"    {m.name} = {enum_literal(m.value)},")
             w.append("};")
             w.append("")
         w.append(f"extern \"C\" const GUID LIBID_{lib.name};")
