@@ -1,5 +1,7 @@
 // The registrar: runs a parsed registration script against the registry in
 // register or unregister mode.
+#include <cstdio>
+
 #include "atl/registrar.h"
 
 #include "atl/com_bstr.h"
@@ -10,6 +12,14 @@
 namespace ATL {
 
 namespace {
+
+// A number in decimal (std::to_string would bring a unique symbol into the
+// module, which would keep it from being unloaded).
+std::string Decimal(long long n) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%lld", n);
+    return text;
+}
 
 using registrar::KeyFlag;
 using registrar::Script;
@@ -48,7 +58,7 @@ public:
 private:
     bool Fail(LSTATUS status, const std::string& what) {
         m_failure->status = status;
-        m_failure->text = what + " failed (error " + std::to_string(status) + ")";
+        m_failure->text = what + " failed (error " + Decimal(status) + ")";
         return false;
     }
 

@@ -2,12 +2,22 @@
 // of root keys, keys and values.
 #include <cstdint>
 
+#include <cstdio>
+
 #include "atl/com_bstr.h"
 #include "registrar_script.h"
 
 namespace ATL::registrar {
 
 namespace {
+
+// A number in decimal (std::to_string would bring a unique symbol into the
+// module, which would keep it from being unloaded).
+std::string Decimal(long long n) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%lld", n);
+    return text;
+}
 
 enum class Tok { End, Word, LBrace, RBrace, Equals };
 
@@ -412,7 +422,7 @@ bool ParseScript(const std::u16string& text, const std::map<std::u16string, std:
         *script = std::move(parsed);
         return true;
     } catch (const ParseError& e) {
-        *error = "line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " + e.message;
+        *error = "line " + Decimal(e.line) + ", column " + Decimal(e.column) + ": " + e.message;
         return false;
     }
 }
