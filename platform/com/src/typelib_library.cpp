@@ -15,11 +15,16 @@ namespace {
 
 // Live libraries by their data. A library whose count has dropped to zero is
 // on its way out: lookups pass it by and its destructor leaves a newer entry.
-std::mutex g_cacheLock;
-std::unordered_map<const ComRtTlbLibrary*, ComRtTypeLib*>& Cache() {
-    static auto* cache = new std::unordered_map<const ComRtTlbLibrary*, ComRtTypeLib*>();
+// Never destroyed: libraries are released from other modules' static destructors too.
+struct LibraryCache {
+    std::mutex lock;
+    std::unordered_map<const ComRtTlbLibrary*, ComRtTypeLib*> libraries;
+};
+LibraryCache& TheCache() {
+    static auto* cache = new LibraryCache();
     return *cache;
 }
+std::unordered_map<const ComRtTlbLibrary*, ComRtTypeLib*>& Cache() { return TheCache().libraries; }
 
 bool ValidRef(SHORT ref, ULONG count) {
     return ref == COMRT_TLB_REF_NONE || ref == COMRT_TLB_REF_IUNKNOWN || ref == COMRT_TLB_REF_IDISPATCH ||
@@ -142,7 +147,7 @@ HRESULT ComRtTypeLib::Create(const ComRtTlbLibrary* data, HMODULE module, ITypeL
         if (module) FreeLibrary(module);
         return E_INVALIDARG;
     }
-    std::lock_guard<std::mutex> lock(g_cacheLock);
+    std::lock_guard<std::mutex> lock(TheCache().lock);
     auto it = Cache().find(data);
     if (it != Cache().end()) {
         LONG n = it->second->refs_.load();
@@ -183,7 +188,7 @@ ULONG STDMETHODCALLTYPE ComRtTypeLib::Release() {
     const LONG n = --refs_;
     if (n != 0) return ULONG(n);
     {
-        std::lock_guard<std::mutex> lock(g_cacheLock);
+        std::lock_guard<std::mutex> lock(TheCache().lock);
         auto it = Cache().find(data_);
         if (it != Cache().end() && it->second == this) Cache().erase(it);
     }
