@@ -61,7 +61,11 @@ HRESULT AtlModuleUpdateRegistryFromResource(UINT nResID, BOOL bRegister) {
 }
 
 CComModule::CComModule()
-    : m_pObjMap(nullptr), m_hInst(nullptr), m_libid(GUID_NULL), m_pResources(nullptr), m_bInitialized(false) {}
+    : m_pObjMap(nullptr),
+      m_hInst(nullptr),
+      m_libid(GUID_NULL),
+      m_pResources(nullptr),
+      m_bInitialized(false) {}
 
 CComModule::~CComModule() { Term(); }
 
@@ -166,14 +170,16 @@ HRESULT CComModule::UnRegisterTypeLib() {
     TLIBATTR* attr = nullptr;
     hr = typeLib->GetLibAttr(&attr);
     if (SUCCEEDED(hr)) {
-        hr = ::UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind);
+        hr = ::UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid,
+                                 attr->syskind);
         typeLib->ReleaseTLibAttr(attr);
     }
     typeLib->Release();
     return hr;
 }
 
-HRESULT CComModule::UpdateRegistryFromResource(UINT nResID, BOOL bRegister, const _ATL_REGMAP_ENTRY* pMapEntries) {
+HRESULT CComModule::UpdateRegistryFromResource(UINT nResID, BOOL bRegister,
+                                               const _ATL_REGMAP_ENTRY* pMapEntries) {
     const char* script = nullptr;
     for (const _ATL_REGISTRY_RESOURCE* r = m_pResources; r && r->pszScript; ++r) {
         if (r->nID == nResID) {

@@ -1,8 +1,8 @@
 // The registrar: runs a parsed registration script against the registry in
 // register or unregister mode.
-#include <cstdio>
-
 #include "atl/registrar.h"
+
+#include <cstdio>
 
 #include "atl/com_bstr.h"
 #include "comrt/errorinfo.h"
@@ -36,7 +36,7 @@ struct Failure {
 };
 
 class Runner {
-public:
+  public:
     explicit Runner(Failure* failure) : m_failure(failure) {}
 
     bool Register(const ScriptRoot& root) {
@@ -55,7 +55,7 @@ public:
         return true;
     }
 
-private:
+  private:
     bool Fail(LSTATUS status, const std::string& what) {
         m_failure->status = status;
         m_failure->text = what + " failed (error " + Decimal(status) + ")";
@@ -113,8 +113,10 @@ private:
         if (status == ERROR_FILE_NOT_FOUND) return true;  // nothing of it is there
         if (status != ERROR_SUCCESS) return Fail(status, "opening the key " + path);
         bool ok = true;
-        for (size_t i = 0; ok && i < node.children.size(); ++i) ok = UnregisterKey(key, node.children[i], path);
-        for (size_t i = 0; ok && i < node.values.size(); ++i) ok = DeleteValue(key, node.values[i].name, path);
+        for (size_t i = 0; ok && i < node.children.size(); ++i)
+            ok = UnregisterKey(key, node.children[i], path);
+        for (size_t i = 0; ok && i < node.values.size(); ++i)
+            ok = DeleteValue(key, node.values[i].name, path);
         if (ok && node.flag == KeyFlag::NoRemove) {
             RegCloseKey(key);
             return true;
@@ -122,8 +124,8 @@ private:
         if (ok && node.hasDefault) ok = DeleteValue(key, std::u16string(), path);
         DWORD subKeys = 0, values = 0;
         if (ok) {
-            status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
-                                      nullptr, nullptr, nullptr);
+            status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
+                                      nullptr, nullptr, nullptr, nullptr);
             if (status != ERROR_SUCCESS) ok = Fail(status, "reading the key " + path);
         }
         RegCloseKey(key);

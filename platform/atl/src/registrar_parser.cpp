@@ -1,7 +1,6 @@
 // The parser of registration scripts: tokens, replaceable names, and the tree
 // of root keys, keys and values.
 #include <cstdint>
-
 #include <cstdio>
 
 #include "atl/com_bstr.h"
@@ -54,7 +53,7 @@ bool EqualsNoCase(const std::u16string& a, std::u16string_view b) {
 std::string Quote(const std::u16string& s) { return "'" + AtlUtf16ToUtf8(s.data(), s.size()) + "'"; }
 
 class Lexer {
-public:
+  public:
     Lexer(const std::u16string& text, const std::map<std::u16string, std::u16string>& replacements)
         : m_text(text), m_replacements(replacements) {}
 
@@ -85,7 +84,7 @@ public:
         return t;
     }
 
-private:
+  private:
     void Advance() {
         if (m_text[m_pos] == u'\n') {
             ++m_line;
@@ -124,7 +123,8 @@ private:
         }
         const auto it = m_replacements.find(ToUpper(name));
         if (it == m_replacements.end())
-            throw ParseError{line, column, "unknown replaceable name %" + AtlUtf16ToUtf8(name.data(), name.size()) + "%"};
+            throw ParseError{line, column,
+                             "unknown replaceable name %" + AtlUtf16ToUtf8(name.data(), name.size()) + "%"};
         out += it->second;
     }
     void ReadQuoted(Token& t) {
@@ -182,7 +182,7 @@ private:
 };
 
 class Parser {
-public:
+  public:
     Parser(const std::u16string& text, const std::map<std::u16string, std::u16string>& replacements)
         : m_lexer(text, replacements) {
         m_tok = m_lexer.Next();
@@ -192,7 +192,7 @@ public:
         while (m_tok.kind != Tok::End) script->roots.push_back(ParseRoot());
     }
 
-private:
+  private:
     [[noreturn]] void Fail(const Token& at, const std::string& message) {
         throw ParseError{at.line, at.column, message};
     }
@@ -245,7 +245,8 @@ private:
         Take();
         Expect(Tok::LBrace, "'{' after the root key");
         while (m_tok.kind != Tok::RBrace) {
-            if (m_tok.kind == Tok::End) Fail(m_tok, "expected '}' closing the root key, found the end of the script");
+            if (m_tok.kind == Tok::End)
+                Fail(m_tok, "expected '}' closing the root key, found the end of the script");
             if (IsKeyword(u"val")) {
                 root.values.push_back(ParseNamedValue());
             } else {
@@ -281,7 +282,8 @@ private:
             Take();
             while (m_tok.kind != Tok::RBrace) {
                 if (m_tok.kind == Tok::End)
-                    Fail(m_tok, "expected '}' closing the key " + Quote(key.name) + ", found the end of the script");
+                    Fail(m_tok,
+                         "expected '}' closing the key " + Quote(key.name) + ", found the end of the script");
                 if (IsKeyword(u"val")) {
                     key.values.push_back(ParseNamedValue());
                 } else {
@@ -296,7 +298,8 @@ private:
     ScriptValue ParseNamedValue() {
         Take();  // val
         ScriptValue value;
-        if (m_tok.kind != Tok::Word) Fail(m_tok, "expected a value name after 'val', found " + Describe(m_tok));
+        if (m_tok.kind != Tok::Word)
+            Fail(m_tok, "expected a value name after 'val', found " + Describe(m_tok));
         value.name = m_tok.text;
         Take();
         Expect(Tok::Equals, "'=' after the value name");

@@ -16,15 +16,17 @@
 
 // Two small interfaces of the tests.
 class IFoo : public IUnknown {
-public:
+  public:
     virtual HRESULT STDMETHODCALLTYPE Foo(LONG* pValue) = 0;
 };
 class IBar : public IUnknown {
-public:
+  public:
     virtual HRESULT STDMETHODCALLTYPE Bar(LONG* pValue) = 0;
 };
-inline constexpr IID IID_IFoo = {0x6b1b0e10, 0x1111, 0x4a0b, {0x8e, 0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x01}};
-inline constexpr IID IID_IBar = {0x6b1b0e10, 0x1111, 0x4a0b, {0x8e, 0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x02}};
+inline constexpr IID IID_IFoo = {
+    0x6b1b0e10, 0x1111, 0x4a0b, {0x8e, 0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x01}};
+inline constexpr IID IID_IBar = {
+    0x6b1b0e10, 0x1111, 0x4a0b, {0x8e, 0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x02}};
 COMRT_INTERFACE_IID(IFoo, IID_IFoo);
 COMRT_INTERFACE_IID(IBar, IID_IBar);
 
@@ -35,7 +37,7 @@ inline LONG RefCountOf(IUnknown* p) {
 
 // Each test has a module of its own, so lock counts start at 0.
 class ModuleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(ATL::_pAtlModule, &m_Module); }
     LONG LockCount() { return m_Module.GetLockCount(); }
 
@@ -44,7 +46,7 @@ protected:
 
 // A private registry folder on top of the module.
 class RegistryModuleTest : public ModuleTest {
-protected:
+  protected:
     void SetUp() override {
         ModuleTest::SetUp();
         char pattern[] = "/tmp/vmatl-XXXXXX";
@@ -82,7 +84,7 @@ protected:
 
     std::string m_Folder;
 
-private:
+  private:
     static void DumpKey(HKEY key, const std::string& name, std::vector<std::string>& lines) {
         lines.push_back(name);
         for (DWORD i = 0;; ++i) {
@@ -111,7 +113,8 @@ private:
         for (DWORD i = 0;; ++i) {
             char16_t subName[256];
             DWORD cch = 256;
-            if (RegEnumKeyExW(key, i, subName, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            if (RegEnumKeyExW(key, i, subName, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
             HKEY sub = nullptr;
             const std::u16string subKey(subName, cch);
             if (RegOpenKeyExW(key, subKey.c_str(), 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;

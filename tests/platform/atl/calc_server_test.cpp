@@ -7,7 +7,7 @@
 namespace {
 
 class CalcServerTest : public RegistryModuleTest {
-protected:
+  protected:
     void SetUp() override {
         RegistryModuleTest::SetUp();
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
@@ -44,21 +44,22 @@ protected:
 
 TEST_F(CalcServerTest, RegistrationWritesTheClassTheProgIdsAndTheTypeLibrary) {
     const std::string path = Narrow(m_Path);
-    EXPECT_EQ(Dump(HKEY_CLASSES_ROOT, u"CLSID\\" CLSID_TEXT),
-              (std::vector<std::string>{
-                  "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}",
-                  "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}:@=AtlCalc Class",
-                  "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\InprocServer32",
-                  "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\InprocServer32:@=" + path,
-                  "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\InprocServer32:ThreadingModel=Both",
-                  "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\ProgID",
-                  "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\ProgID:@=AtlTest.Calc.1",
-                  "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\Programmable",
-                  "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\TypeLib",
-                  "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\TypeLib:@={3E0C7A51-6D2B-4F19-A8C4-5B7E9D1F2A60}",
-                  "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\VersionIndependentProgID",
-                  "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\VersionIndependentProgID:@=AtlTest.Calc",
-              }));
+    EXPECT_EQ(
+        Dump(HKEY_CLASSES_ROOT, u"CLSID\\" CLSID_TEXT),
+        (std::vector<std::string>{
+            "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}",
+            "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}:@=AtlCalc Class",
+            "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\InprocServer32",
+            "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\InprocServer32:@=" + path,
+            "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\InprocServer32:ThreadingModel=Both",
+            "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\ProgID",
+            "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\ProgID:@=AtlTest.Calc.1",
+            "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\Programmable",
+            "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\TypeLib",
+            "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\TypeLib:@={3E0C7A51-6D2B-4F19-A8C4-5B7E9D1F2A60}",
+            "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\VersionIndependentProgID",
+            "CLSID\\{3E0C7A53-6D2B-4F19-A8C4-5B7E9D1F2A60}\\VersionIndependentProgID:@=AtlTest.Calc",
+        }));
     CLSID clsid = GUID_NULL;
     ASSERT_EQ(CLSIDFromProgID(u"AtlTest.Calc", &clsid), S_OK);
     EXPECT_EQ(clsid, CLSID_AtlCalc);
@@ -107,7 +108,8 @@ TEST_F(CalcServerTest, ErrorObjectReachesTheDispatchCaller) {
     ATL::CComVariant arg(static_cast<int>(code));
     DISPPARAMS params = {&arg, nullptr, 1, 0};
     EXCEPINFO info = {};
-    ASSERT_EQ(disp->Invoke(3, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, &info, nullptr), DISP_E_EXCEPTION);
+    ASSERT_EQ(disp->Invoke(3, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, &info, nullptr),
+              DISP_E_EXCEPTION);
     EXPECT_EQ(info.scode, code);
     EXPECT_EQ(std::u16string(info.bstrDescription), u"Calculation failed");
     EXPECT_EQ(std::u16string(info.bstrSource), u"AtlTest.Calc.1");

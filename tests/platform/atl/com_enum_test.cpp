@@ -6,12 +6,13 @@
 
 namespace {
 
-typedef ATL::CComObject<ATL::CComEnum<IEnumVARIANT, &IID_IEnumVARIANT, VARIANT, ATL::_Copy<VARIANT>>> CEnumVar;
+typedef ATL::CComObject<ATL::CComEnum<IEnumVARIANT, &IID_IEnumVARIANT, VARIANT, ATL::_Copy<VARIANT>>>
+    CEnumVar;
 
 std::u16string Text(const VARIANT& v) { return v.vt == VT_BSTR ? std::u16string(v.bstrVal) : u"<not text>"; }
 
 class ComEnumTest : public ModuleTest {
-protected:
+  protected:
     void TearDown() override { EXPECT_EQ(LockCount(), 0); }
 
     // An enumerator in copy mode without owner over "a", "b", "c"; the
@@ -111,7 +112,7 @@ typedef ATL::CComObject<
 
 // The owner of the container the enumerator walks.
 class CNames : public ATL::CComObjectRootEx<ATL::CComMultiThreadModel>, public IFoo {
-public:
+  public:
     BEGIN_COM_MAP(CNames)
     COM_INTERFACE_ENTRY(IFoo)
     END_COM_MAP()

@@ -5,11 +5,11 @@
 namespace {
 
 class IFooA : public IFoo {
-public:
+  public:
     virtual HRESULT STDMETHODCALLTYPE A() = 0;
 };
 class IFooB : public IFoo {
-public:
+  public:
     virtual HRESULT STDMETHODCALLTYPE B() = 0;
 };
 constexpr IID IID_IFooA = {0x6b1b0e10, 0x2222, 0x4a0b, {0x8e, 0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x0a}};
@@ -26,7 +26,7 @@ class CMapped : public ATL::CComObjectRootEx<ATL::CComMultiThreadModel>,
                 public IFooA,
                 public IFooB,
                 public IBar {
-public:
+  public:
     BEGIN_COM_MAP(CMapped)
     COM_INTERFACE_ENTRY_IID(IID_IFooA, IFooA)
     COM_INTERFACE_ENTRY_IID(IID_IFooB, IFooB)
@@ -62,10 +62,19 @@ public:
     IUnknown* m_pControllingAtConstruct = nullptr;
 };
 
+// A class that answers its base class's interfaces through the base's map.
+class CChained : public CMapped {
+  public:
+    BEGIN_COM_MAP(CChained)
+    COM_INTERFACE_ENTRY(IBar)
+    COM_INTERFACE_ENTRY_CHAIN(CMapped)
+    END_COM_MAP()
+};
+
 class CLonely : public ATL::CComObjectRootEx<ATL::CComMultiThreadModel>,
                 public ATL::CComCoClass<CLonely, &CLSID_Lonely>,
                 public IBar {
-public:
+  public:
     BEGIN_COM_MAP(CLonely)
     COM_INTERFACE_ENTRY(IBar)
     END_COM_MAP()
@@ -79,7 +88,7 @@ public:
 
 // An outer object that hands every interface but IUnknown to its inner one.
 class COuter final : public IUnknown {
-public:
+  public:
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
         if (IsEqualIID(riid, IID_IUnknown)) {
             *ppv = static_cast<IUnknown*>(this);
@@ -103,7 +112,7 @@ public:
 };
 
 class ComMapTest : public ModuleTest {
-protected:
+  protected:
     void SetUp() override {
         ModuleTest::SetUp();
         g_aggregateMarshaler = true;
@@ -136,7 +145,8 @@ TEST_F(ComMapTest, EachEntryGivesItsInterfaceAndOneIdentity) {
         ASSERT_EQ(m_Object->QueryInterface(*c.iid, &p), S_OK);
         EXPECT_EQ(p, c.expected);
         IUnknown* back = nullptr;
-        ASSERT_EQ(static_cast<IUnknown*>(p)->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&back)), S_OK);
+        ASSERT_EQ(static_cast<IUnknown*>(p)->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&back)),
+                  S_OK);
         EXPECT_EQ(back, identity);
         back->Release();
         static_cast<IUnknown*>(p)->Release();
@@ -182,9 +192,26 @@ TEST_F(ComMapTest, MarshalEntryWithoutMarshalerGivesNoInterface) {
     plain->Release();
 }
 
+TEST_F(ComMapTest, ChainedMapAnswersTheBaseInterfaces) {
+    ATL::CComObject<CChained>* chained = nullptr;
+    ASSERT_EQ(ATL::CComObject<CChained>::CreateInstance(&chained), S_OK);
+    chained->AddRef();
+    void* p = nullptr;
+    ASSERT_EQ(chained->QueryInterface(IID_IFooB, &p), S_OK);
+    EXPECT_EQ(p, static_cast<IFooB*>(chained));
+    static_cast<IUnknown*>(p)->Release();
+    ASSERT_EQ(chained->QueryInterface(IID_IMarshal, &p), S_OK);
+    static_cast<IUnknown*>(p)->Release();
+    p = reinterpret_cast<void*>(0x1234);
+    EXPECT_EQ(chained->QueryInterface(IID_IDispatch, &p), E_NOINTERFACE);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(chained->Release(), 0u);
+}
+
 TEST_F(ComMapTest, AggregatedObjectDelegatesToItsOuterObject) {
     auto* outer = new COuter;
-    ASSERT_EQ(CMapped::_CreatorClass::CreateInstance(outer, IID_IUnknown, reinterpret_cast<void**>(&outer->m_inner)),
+    ASSERT_EQ(CMapped::_CreatorClass::CreateInstance(outer, IID_IUnknown,
+                                                     reinterpret_cast<void**>(&outer->m_inner)),
               S_OK);
     ASSERT_NE(outer->m_inner, nullptr);
     EXPECT_EQ(LockCount(), 2);  // m_Object and the aggregate

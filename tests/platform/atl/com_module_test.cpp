@@ -11,7 +11,8 @@ namespace {
 constexpr CLSID CLSID_First = {0x6b1b0e10, 0x4444, 0x4a0b, {0x8e, 0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x01}};
 constexpr CLSID CLSID_Second = {0x6b1b0e10, 0x4444, 0x4a0b, {0x8e, 0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x02}};
 constexpr CLSID CLSID_Third = {0x6b1b0e10, 0x4444, 0x4a0b, {0x8e, 0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x03}};
-constexpr CLSID CLSID_Missing = {0x6b1b0e10, 0x4444, 0x4a0b, {0x8e, 0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x09}};
+constexpr CLSID CLSID_Missing = {
+    0x6b1b0e10, 0x4444, 0x4a0b, {0x8e, 0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x09}};
 
 std::atomic<int> g_factoriesMade{0};
 std::atomic<int> g_factoriesDestroyed{0};
@@ -20,7 +21,7 @@ HRESULT g_secondRegistrationResult = S_OK;
 
 // The standard class object, counted.
 class CCountingFactory : public ATL::CComClassFactory {
-public:
+  public:
     CCountingFactory() { ++g_factoriesMade; }
     ~CCountingFactory() override { ++g_factoriesDestroyed; }
 };
@@ -29,7 +30,7 @@ template <const CLSID* pclsid, int N>
 class CNumbered : public ATL::CComObjectRootEx<ATL::CComMultiThreadModel>,
                   public ATL::CComCoClass<CNumbered<pclsid, N>, pclsid>,
                   public IFoo {
-public:
+  public:
     BEGIN_COM_MAP(CNumbered)
     COM_INTERFACE_ENTRY(IFoo)
     END_COM_MAP()
@@ -56,15 +57,16 @@ OBJECT_ENTRY(CLSID_Third, CThird)
 END_OBJECT_MAP()
 
 class ComModuleTest : public RegistryModuleTest {
-protected:
+  protected:
     void SetUp() override {
         RegistryModuleTest::SetUp();
         g_factoriesMade = 0;
         g_factoriesDestroyed = 0;
         g_registrationCalls.clear();
         g_secondRegistrationResult = S_OK;
-        ASSERT_EQ(m_Module.Init(TestObjectMap, ComRtModuleFromAddress(reinterpret_cast<const void*>(&Anchor))),
-                  S_OK);
+        ASSERT_EQ(
+            m_Module.Init(TestObjectMap, ComRtModuleFromAddress(reinterpret_cast<const void*>(&Anchor))),
+            S_OK);
     }
     void TearDown() override {
         m_Module.Term();
@@ -103,7 +105,8 @@ TEST_F(ComModuleTest, UnknownClassIsNotAvailable) {
 
 TEST_F(ComModuleTest, LockServerAndInstancesMoveTheLockCount) {
     IClassFactory* factory = nullptr;
-    ASSERT_EQ(m_Module.GetClassObject(CLSID_Third, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    ASSERT_EQ(m_Module.GetClassObject(CLSID_Third, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+              S_OK);
     EXPECT_EQ(factory->LockServer(TRUE), S_OK);
     EXPECT_EQ(LockCount(), 2);
     IFoo* foo = nullptr;
@@ -117,7 +120,8 @@ TEST_F(ComModuleTest, LockServerAndInstancesMoveTheLockCount) {
     EXPECT_EQ(m_Module.DllCanUnloadNow(), S_FALSE);
     foo->Release();
     EXPECT_EQ(LockCount(), 1);  // the LockServer(TRUE) alone
-    ASSERT_EQ(m_Module.GetClassObject(CLSID_Third, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    ASSERT_EQ(m_Module.GetClassObject(CLSID_Third, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+              S_OK);
     EXPECT_EQ(factory->LockServer(FALSE), S_OK);
     factory->Release();
     EXPECT_EQ(LockCount(), 0);
@@ -147,16 +151,17 @@ TEST_F(ComModuleTest, ClassObjectRequestedFromManyThreadsAtOnceIsOneObject) {
 TEST_F(ComModuleTest, RegistrationRunsInMapOrderAndStopsAtTheFirstFailure) {
     EXPECT_EQ(m_Module.RegisterServer(FALSE), S_OK);
     EXPECT_EQ(m_Module.UnregisterServer(FALSE), S_OK);
-    EXPECT_EQ(g_registrationCalls, (std::vector<std::string>{"register 1", "register 2", "register 3",
-                                                             "unregister 1", "unregister 2", "unregister 3"}));
+    EXPECT_EQ(g_registrationCalls,
+              (std::vector<std::string>{"register 1", "register 2", "register 3", "unregister 1",
+                                        "unregister 2", "unregister 3"}));
 
     g_registrationCalls.clear();
     g_secondRegistrationResult = E_ACCESSDENIED;
     // The type library step would fail as well (this program holds none): it is not reached.
     EXPECT_EQ(m_Module.RegisterServer(TRUE), E_ACCESSDENIED);
     EXPECT_EQ(m_Module.UnregisterServer(TRUE), E_ACCESSDENIED);
-    EXPECT_EQ(g_registrationCalls, (std::vector<std::string>{"register 1", "register 2", "unregister 1",
-                                                             "unregister 2"}));
+    EXPECT_EQ(g_registrationCalls,
+              (std::vector<std::string>{"register 1", "register 2", "unregister 1", "unregister 2"}));
 }
 
 TEST_F(ComModuleTest, RegistrationOfOneClass) {
@@ -166,7 +171,9 @@ TEST_F(ComModuleTest, RegistrationOfOneClass) {
 
 TEST_F(ComModuleTest, RegistryResourceRunsWithTheModulePath) {
     static const ATL::_ATL_REGISTRY_RESOURCE kResources[] = {
-        {101, "HKCU { NoRemove Software { ForceRemove AtlModuleTest = s '%MODULE%' { val Extra = s '%EXTRA%' } } }"},
+        {101,
+         "HKCU { NoRemove Software { ForceRemove AtlModuleTest = s '%MODULE%' { val Extra = s '%EXTRA%' } } "
+         "}"},
         {0, nullptr}};
     m_Module.SetRegistryResources(kResources);
     const ATL::_ATL_REGMAP_ENTRY names[] = {{u"EXTRA", u"more"}, {nullptr, nullptr}};

@@ -6,7 +6,7 @@ namespace {
 
 // Counts its references; never deleted by them.
 class CCounted final : public IFoo {
-public:
+  public:
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
         if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IFoo)) {
             *ppv = static_cast<IFoo*>(this);
@@ -60,7 +60,7 @@ TEST(CComBSTRTest, AppendNarrowTextAndComparisons) {
     EXPECT_EQ(Text(s), u"Gr\u00fc\u00df, \U0001F600");
     EXPECT_EQ(s.ToUtf8(), "Gr\xc3\xbc\xc3\x9f, \xf0\x9f\x98\x80");
     ATL::CComBSTR empty;
-    EXPECT_TRUE(empty == u"");   // null is the empty string
+    EXPECT_TRUE(empty == u"");  // null is the empty string
     EXPECT_TRUE(empty == nullptr);
     EXPECT_EQ(empty.Length(), 0u);
     empty.Append(u"x");

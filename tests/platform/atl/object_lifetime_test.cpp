@@ -21,7 +21,7 @@ bool g_refInFinalRelease = false;
 bool g_refInFinalConstruct = false;
 
 class CLifetime : public ATL::CComObjectRootEx<ATL::CComMultiThreadModel>, public IFoo {
-public:
+  public:
     BEGIN_COM_MAP(CLifetime)
     COM_INTERFACE_ENTRY(IFoo)
     END_COM_MAP()
@@ -59,7 +59,7 @@ BOOL FailingInit(LPCRITICAL_SECTION) {
 }
 
 class ObjectLifetimeTest : public ModuleTest {
-protected:
+  protected:
     void SetUp() override {
         ModuleTest::SetUp();
         g_events = Events();

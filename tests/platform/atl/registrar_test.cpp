@@ -7,7 +7,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 class RegistrarTest : public RegistryModuleTest {
-protected:
+  protected:
     HRESULT Register(const char* script) { return m_Registrar.StringRegister(script); }
     HRESULT Unregister(const char* script) { return m_Registrar.StringUnregister(script); }
     static Lines Area() { return Dump(HKEY_CURRENT_USER, u"Software\\RegTest"); }
@@ -19,37 +19,47 @@ struct RegisterCase {
     const char* title;
     const char* before;  // registered first, when given
     const char* script;
-    Lines expected;      // everything below HKCU\Software\RegTest afterwards
+    Lines expected;  // everything below HKCU\Software\RegTest afterwards
 };
 
 TEST_F(RegistrarTest, RegisterModeWritesKeysAndValues) {
     const RegisterCase cases[] = {
-        {"nested keys, default and named values, doubled quotes", nullptr,
+        {"nested keys, default and named values, doubled quotes",
+         nullptr,
          "HKCU { NoRemove Software { RegTest = s 'It''s' { val Name = s 'v' Sub { Deeper = s 'x' } } } }",
-         {"Software\\RegTest", "Software\\RegTest:@=It's", "Software\\RegTest:Name=v", "Software\\RegTest\\Sub",
-          "Software\\RegTest\\Sub\\Deeper", "Software\\RegTest\\Sub\\Deeper:@=x"}},
-        {"value types", nullptr,
+         {"Software\\RegTest", "Software\\RegTest:@=It's", "Software\\RegTest:Name=v",
+          "Software\\RegTest\\Sub", "Software\\RegTest\\Sub\\Deeper", "Software\\RegTest\\Sub\\Deeper:@=x"}},
+        {"value types",
+         nullptr,
          "HKCU { NoRemove Software { RegTest { val D = d '42' val H = d 0x10 val B = b '00fF10' "
          "val M = m 'a\\0b' } } }",
          {"Software\\RegTest", "Software\\RegTest:B=t3:00ff10", "Software\\RegTest:D=d:42",
           "Software\\RegTest:H=d:16", "Software\\RegTest:M=t7:61000000620000000000"}},
-        {"replaceable names are taken literally, in any case", nullptr,
+        {"replaceable names are taken literally, in any case",
+         nullptr,
          "HKCU { NoRemove Software { RegTest = s '%module%' { val P = s '100%%' %Name% = s '%MODULE%' } } }",
          {"Software\\RegTest", "Software\\RegTest:@=/opt/o'brien/lib x.so", "Software\\RegTest:P=100%",
           "Software\\RegTest\\'Sub Key'", "Software\\RegTest\\'Sub Key':@=/opt/o'brien/lib x.so"}},
-        {"braced and quoted key names, long root name", nullptr,
+        {"braced and quoted key names, long root name",
+         nullptr,
          "HKEY_CURRENT_USER\n{\n\tNoRemove Software\n\t{\n\t\tRegTest\n\t\t{\n"
          "\t\t\t{6B1B0E10-5555-4A0B-8E01-102030405001} = s 'g'\n\t\t\t'Two Words'\n\t\t}\n\t}\n}\n",
-         {"Software\\RegTest", "Software\\RegTest\\Two Words", "Software\\RegTest\\{6B1B0E10-5555-4A0B-8E01-102030405001}",
+         {"Software\\RegTest", "Software\\RegTest\\Two Words",
+          "Software\\RegTest\\{6B1B0E10-5555-4A0B-8E01-102030405001}",
           "Software\\RegTest\\{6B1B0E10-5555-4A0B-8E01-102030405001}:@=g"}},
-        {"ForceRemove replaces what was there", "HKCU { Software { RegTest { Stale { } val Old = s 'o' } } }",
+        {"ForceRemove replaces what was there",
+         "HKCU { Software { RegTest { Stale { } val Old = s 'o' } } }",
          "HKCU { NoRemove Software { ForceRemove RegTest = s 'new' } }",
          {"Software\\RegTest", "Software\\RegTest:@=new"}},
-        {"a plain key keeps what was there", "HKCU { Software { RegTest { Stale { } val Old = s 'o' } } }",
+        {"a plain key keeps what was there",
+         "HKCU { Software { RegTest { Stale { } val Old = s 'o' } } }",
          "HKCU { NoRemove Software { RegTest = s 'new' } }",
-         {"Software\\RegTest", "Software\\RegTest:@=new", "Software\\RegTest:Old=o", "Software\\RegTest\\Stale"}},
-        {"Delete removes the key and skips its block", "HKCU { Software { RegTest { Stale { } } } }",
-         "HKCU { NoRemove Software { Delete RegTest { Ignored = s 'x' } } }", {}},
+         {"Software\\RegTest", "Software\\RegTest:@=new", "Software\\RegTest:Old=o",
+          "Software\\RegTest\\Stale"}},
+        {"Delete removes the key and skips its block",
+         "HKCU { Software { RegTest { Stale { } } } }",
+         "HKCU { NoRemove Software { Delete RegTest { Ignored = s 'x' } } }",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -103,16 +113,18 @@ struct UnregisterCase {
 
 TEST_F(RegistrarTest, UnregisterModeRemovesWhatTheScriptWrote) {
     const UnregisterCase cases[] = {
-        {"nothing else there: NoRemove keys stay, the rest goes", nullptr,
+        {"nothing else there: NoRemove keys stay, the rest goes",
+         nullptr,
          {"Software\\RegTest", "Software\\RegTest\\CLSID", "Software\\RegTest\\Keep"}},
         {"a ForceRemove key goes whole",
-         "HKCU { Software { RegTest { CLSID { {6B1B0E10-5555-4A0B-8E01-102030405002} { Foreign { val F = s 'f' } "
+         "HKCU { Software { RegTest { CLSID { {6B1B0E10-5555-4A0B-8E01-102030405002} { Foreign { val F = s "
+         "'f' } "
          "} } } } }",
          {"Software\\RegTest", "Software\\RegTest\\CLSID", "Software\\RegTest\\Keep"}},
         {"a plain key with a value of another stays, without the script's",
          "HKCU { Software { RegTest { Shared { val Other = s 'o' } } } }",
-         {"Software\\RegTest", "Software\\RegTest\\CLSID", "Software\\RegTest\\Keep", "Software\\RegTest\\Shared",
-          "Software\\RegTest\\Shared:Other=o"}},
+         {"Software\\RegTest", "Software\\RegTest\\CLSID", "Software\\RegTest\\Keep",
+          "Software\\RegTest\\Shared", "Software\\RegTest\\Shared:Other=o"}},
         {"a plain key with a key of another stays, without its default value",
          "HKCU { Software { RegTest { Vendor.Thing.1 { CurVer = s 'x' } } } }",
          {"Software\\RegTest", "Software\\RegTest\\CLSID", "Software\\RegTest\\Keep",
@@ -149,26 +161,43 @@ struct BadScript {
 
 TEST_F(RegistrarTest, MalformedScriptIsRefusedWhereItFailsAndWritesNothing) {
     const BadScript cases[] = {
-        {"HKCU { NoRemove Software { RegTest = s 'x' }", "line 1, column 45: expected '}' closing the root key"},
+        {"HKCU { NoRemove Software { RegTest = s 'x' }",
+         "line 1, column 45: expected '}' closing the root key"},
         {"HKXX { }", "line 1, column 1: unknown root key 'HKXX'"},
         {"HKCU { NoRemove Software { RegTest = q 'x' } }", "line 1, column 38: unknown value type 'q'"},
         {"HKCU { NoRemove Software { RegTest = s 'x } } }", "line 1, column 40: unterminated string"},
-        {"HKCU { NoRemove Software { RegTest = s '%NOPE%' } }", "line 1, column 41: unknown replaceable name %NOPE%"},
-        {"HKCU { NoRemove Software { RegTest { val = s 'x' } } }", "line 1, column 42: expected a value name"},
+        {"HKCU { NoRemove Software { RegTest = s '%NOPE%' } }",
+         "line 1, column 41: unknown replaceable name %NOPE%"},
+        {"HKCU { NoRemove Software { RegTest { val = s 'x' } } }",
+         "line 1, column 42: expected a value name"},
         {"HKCU { NoRemove Software { RegTest = d '12z' } }", "line 1, column 40: expected a number"},
         {"HKCU { NoRemove Software { RegTest = d '4294967296' } }", "line 1, column 40: number out of range"},
-        {"HKCU { NoRemove Software { RegTest = b 'abc' } }", "line 1, column 40: expected pairs of hex digits"},
+        {"HKCU { NoRemove Software { RegTest = b 'abc' } }",
+         "line 1, column 40: expected pairs of hex digits"},
         {"HKCU\n{\n  NoRemove Software\n  {\n    RegTest = s 'x'\n    Bad =\n  }\n}\n",
          "line 7, column 3: expected a value type (s, d, b or m), found '}'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         EXPECT_EQ(Register(c.script), DISP_E_EXCEPTION);
-        EXPECT_EQ(m_Registrar.GetErrorText().rfind(std::string("registration script error: ") + c.error, 0), 0u)
+        EXPECT_EQ(m_Registrar.GetErrorText().rfind(std::string("registration script error: ") + c.error, 0),
+                  0u)
             << m_Registrar.GetErrorText();
         EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, u"Software\\RegTest"));
         EXPECT_EQ(Unregister(c.script), DISP_E_EXCEPTION);
     }
+}
+
+TEST_F(RegistrarTest, FailingRegistryStepEndsTheRunWithItsResult) {
+    // An empty part in a key path is refused by the registry.
+    const char script[] =
+        "HKCU { NoRemove Software { RegTest { First = s '1' 'Bad\\\\Name' = s '2' Third = s '3' } } }";
+    EXPECT_EQ(Register(script), HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER));
+    EXPECT_NE(m_Registrar.GetErrorText().find("creating the key HKCU\\Software\\RegTest\\Bad\\\\Name"),
+              std::string::npos)
+        << m_Registrar.GetErrorText();
+    EXPECT_EQ(Area(),
+              (Lines{"Software\\RegTest", "Software\\RegTest\\First", "Software\\RegTest\\First:@=1"}));
 }
 
 TEST_F(RegistrarTest, ErrorIsReportedThroughTheThreadsErrorObject) {
@@ -182,7 +211,8 @@ TEST_F(RegistrarTest, ErrorIsReportedThroughTheThreadsErrorObject) {
 }
 
 TEST_F(RegistrarTest, Utf16ScriptAndNonAsciiText) {
-    ASSERT_EQ(m_Registrar.StringRegister(u"HKCU { NoRemove Software { RegTest = s 'Gr\u00fc\u00dfe \U0001F600' } }"),
+    ASSERT_EQ(m_Registrar.StringRegister(
+                  u"HKCU { NoRemove Software { RegTest = s 'Gr\u00fc\u00dfe \U0001F600' } }"),
               S_OK);
     EXPECT_EQ(Area(), (Lines{"Software\\RegTest", "Software\\RegTest:@=Gr\u00fc\u00dfe \U0001F600"}));
 }

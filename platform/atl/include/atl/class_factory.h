@@ -9,7 +9,7 @@ namespace ATL {
 // The standard class object: CreateInstance runs the instance creator it was
 // made with, LockServer moves the module's lock count.
 class CComClassFactory : public IClassFactory, public CComObjectRootEx<CComGlobalsThreadModel> {
-public:
+  public:
     BEGIN_COM_MAP(CComClassFactory)
     COM_INTERFACE_ENTRY(IClassFactory)
     END_COM_MAP()
@@ -47,7 +47,7 @@ HRESULT AtlReportError(const CLSID& clsid, LPCOLESTR lpszDesc, const IID& iid = 
 // creators (aggregatable unless the class declares otherwise).
 template <class T, const CLSID* pclsid = &CLSID_NULL>
 class CComCoClass {
-public:
+  public:
     DECLARE_CLASSFACTORY()
     DECLARE_AGGREGATABLE(T)
     typedef T _CoClass;

@@ -23,7 +23,7 @@ inline size_t AtlOleStrLen(LPCOLESTR psz) {
 }
 
 class CComBSTR {
-public:
+  public:
     CComBSTR() : m_str(nullptr) {}
     CComBSTR(std::nullptr_t) : m_str(nullptr) {}  // NOLINT
     // nSize characters, copied from sz when it is given.
@@ -31,7 +31,7 @@ public:
         if (m_str && !sz) std::memset(m_str, 0, static_cast<size_t>(nSize < 0 ? 0 : nSize) * sizeof(OLECHAR));
     }
     CComBSTR(LPCOLESTR pSrc) : m_str(pSrc ? SysAllocString(pSrc) : nullptr) {}  // NOLINT
-    CComBSTR(const char* pSrc) : m_str(AtlAllocBstrFromUtf8(pSrc)) {}        // NOLINT
+    CComBSTR(const char* pSrc) : m_str(AtlAllocBstrFromUtf8(pSrc)) {}           // NOLINT
     CComBSTR(const CComBSTR& src) : m_str(src.Copy()) {}
     CComBSTR(CComBSTR&& src) noexcept : m_str(src.m_str) { src.m_str = nullptr; }
     ~CComBSTR() { SysFreeString(m_str); }
@@ -124,7 +124,9 @@ public:
         return S_OK;
     }
     HRESULT Append(LPCOLESTR lpsz) { return Append(lpsz, static_cast<int>(AtlOleStrLen(lpsz))); }
-    HRESULT Append(const CComBSTR& bstrSrc) { return Append(bstrSrc.m_str, static_cast<int>(bstrSrc.Length())); }
+    HRESULT Append(const CComBSTR& bstrSrc) {
+        return Append(bstrSrc.m_str, static_cast<int>(bstrSrc.Length()));
+    }
     HRESULT Append(OLECHAR ch) { return Append(&ch, 1); }
     HRESULT Append(const char* psz) {
         CComBSTR tmp(psz);
@@ -141,7 +143,9 @@ public:
     }
 
     // Compared by content; a null string equals the empty one.
-    bool operator==(const CComBSTR& other) const { return Equal(m_str, Length(), other.m_str, other.Length()); }
+    bool operator==(const CComBSTR& other) const {
+        return Equal(m_str, Length(), other.m_str, other.Length());
+    }
     bool operator!=(const CComBSTR& other) const { return !(*this == other); }
     bool operator==(LPCOLESTR psz) const {
         return Equal(m_str, Length(), psz, static_cast<unsigned int>(AtlOleStrLen(psz)));
@@ -161,7 +165,7 @@ public:
 
     BSTR m_str;
 
-private:
+  private:
     static bool Equal(const OLECHAR* a, unsigned int na, const OLECHAR* b, unsigned int nb) {
         if (na != nb) return false;
         return na == 0 || std::memcmp(a, b, na * sizeof(OLECHAR)) == 0;

@@ -20,7 +20,7 @@ namespace ATL {
 // Copy policies: copy(dest, src) with dest uninitialised, init(p), destroy(p).
 template <class T>
 class _Copy {
-public:
+  public:
     static HRESULT copy(T* p1, const T* p2) {
         *p1 = *p2;
         return S_OK;
@@ -31,7 +31,7 @@ public:
 
 template <>
 class _Copy<VARIANT> {
-public:
+  public:
     static HRESULT copy(VARIANT* p1, const VARIANT* p2) {
         p1->vt = VT_EMPTY;
         return VariantCopy(p1, p2);
@@ -42,7 +42,7 @@ public:
 
 template <>
 class _Copy<LPOLESTR> {
-public:
+  public:
     static HRESULT copy(LPOLESTR* p1, const LPOLESTR* p2) {
         *p1 = nullptr;
         if (!*p2) return S_OK;
@@ -60,7 +60,7 @@ public:
 // Interface pointers: a copy holds a reference.
 template <class T>
 class _CopyInterface {
-public:
+  public:
     static HRESULT copy(T** p1, T* const* p2) {
         *p1 = *p2;
         if (*p1) (*p1)->AddRef();
@@ -81,7 +81,7 @@ enum CComEnumFlags {
 // The enumeration over [m_begin, m_end): Next hands out copies made by Copy.
 template <class Base, const IID* piid, class T, class Copy>
 class CComEnumImpl : public Base {
-public:
+  public:
     CComEnumImpl() : m_begin(nullptr), m_end(nullptr), m_iter(nullptr), m_dwFlags(0) {}
     virtual ~CComEnumImpl() { FreeOwned(); }
 
@@ -147,10 +147,10 @@ public:
     DWORD m_dwFlags;
     CComPtr<IUnknown> m_spUnk;
 
-protected:
+  protected:
     enum { BitCopy = 1, BitOwn = 2 };
 
-private:
+  private:
     void FreeOwned() {
         if ((m_dwFlags & BitOwn) && m_begin) {
             for (T* p = m_begin; p != m_end; ++p) Copy::destroy(p);
@@ -165,7 +165,7 @@ private:
 // owner (this enumerator when it owns the array) alive.
 template <class Base, const IID* piid, class T, class Copy, class ThreadModel = CComObjectThreadModel>
 class CComEnum : public CComEnumImpl<Base, piid, T, Copy>, public CComObjectRootEx<ThreadModel> {
-public:
+  public:
     typedef CComEnum<Base, piid, T, Copy, ThreadModel> _CComEnum;
     typedef CComEnumImpl<Base, piid, T, Copy> _CComEnumBase;
 
@@ -196,10 +196,11 @@ public:
 // may move the elements) never leaves the enumerator on freed storage.
 template <class Base, const IID* piid, class T, class Copy, class CollType>
 class IEnumOnSTLImpl : public Base {
-public:
+  public:
     typedef typename CollType::const_iterator _Iter;
     static constexpr bool kRandomAccess =
-        std::is_base_of_v<std::random_access_iterator_tag, typename std::iterator_traits<_Iter>::iterator_category>;
+        std::is_base_of_v<std::random_access_iterator_tag,
+                          typename std::iterator_traits<_Iter>::iterator_category>;
 
     IEnumOnSTLImpl() : m_pcollection(nullptr), m_pos(0) {}
 
@@ -246,10 +247,10 @@ public:
 
     CComPtr<IUnknown> m_spUnk;
     CollType* m_pcollection;
-    size_t m_pos;   // the position over a random-access container
-    _Iter m_iter;   // the position over any other
+    size_t m_pos;  // the position over a random-access container
+    _Iter m_iter;  // the position over any other
 
-protected:
+  protected:
     bool AtEnd() const {
         if constexpr (kRandomAccess)
             return m_pos >= static_cast<size_t>(std::size(*m_pcollection));
@@ -275,8 +276,9 @@ protected:
 // from the same position and holds the same owner.
 template <class Base, const IID* piid, class T, class Copy, class CollType,
           class ThreadModel = CComObjectThreadModel>
-class CComEnumOnSTL : public IEnumOnSTLImpl<Base, piid, T, Copy, CollType>, public CComObjectRootEx<ThreadModel> {
-public:
+class CComEnumOnSTL : public IEnumOnSTLImpl<Base, piid, T, Copy, CollType>,
+                      public CComObjectRootEx<ThreadModel> {
+  public:
     typedef CComEnumOnSTL<Base, piid, T, Copy, CollType, ThreadModel> _CComEnum;
     typedef IEnumOnSTLImpl<Base, piid, T, Copy, CollType> _CComEnumBase;
 

@@ -24,9 +24,9 @@ typedef const _ATL_CATMAP_ENTRY*(_ATL_CATMAPFUNC)();
 struct _ATL_OBJMAP_ENTRY {
     const CLSID* pclsid;
     HRESULT(WINAPI* pfnUpdateRegistry)(BOOL bRegister);  // runs the class's registration script
-    _ATL_CREATORFUNC* pfnGetClassObject;                   // makes the class object
-    _ATL_CREATORFUNC* pfnCreateInstance;                   // makes instances
-    IUnknown* pCF;                                         // the cached class object
+    _ATL_CREATORFUNC* pfnGetClassObject;                 // makes the class object
+    _ATL_CREATORFUNC* pfnCreateInstance;                 // makes instances
+    IUnknown* pCF;                                       // the cached class object
     DWORD dwRegister;
     _ATL_DESCRIPTIONFUNC* pfnGetObjectDescription;
     _ATL_CATMAPFUNC* pfnGetCategoryMap;
@@ -47,7 +47,7 @@ struct _ATL_REGISTRY_RESOURCE {
 };
 
 class CComModule : public CAtlModule {
-public:
+  public:
     CComModule();
     ~CComModule() override;
 
@@ -77,11 +77,14 @@ public:
     // The registration scripts of the module, looked up by id.
     void SetRegistryResources(const _ATL_REGISTRY_RESOURCE* pResources) { m_pResources = pResources; }
     // Runs script nResID with %MODULE% (the module's file) and the given names.
-    HRESULT UpdateRegistryFromResource(UINT nResID, BOOL bRegister, const _ATL_REGMAP_ENTRY* pMapEntries = nullptr);
+    HRESULT UpdateRegistryFromResource(UINT nResID, BOOL bRegister,
+                                       const _ATL_REGMAP_ENTRY* pMapEntries = nullptr);
 
     // The forms the four exports of an in-process server take.
     HRESULT DllCanUnloadNow() { return GetLockCount() == 0 ? S_OK : S_FALSE; }
-    HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) { return GetClassObject(rclsid, riid, ppv); }
+    HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+        return GetClassObject(rclsid, riid, ppv);
+    }
     HRESULT DllRegisterServer(BOOL bRegTypeLib = TRUE) { return RegisterServer(bRegTypeLib); }
     HRESULT DllUnregisterServer(BOOL bUnRegTypeLib = TRUE) { return UnregisterServer(bUnRegTypeLib); }
 
@@ -93,7 +96,7 @@ public:
     HINSTANCE m_hInst;
     GUID m_libid;
 
-private:
+  private:
     CComSafeDeleteCriticalSection m_csObjMap;
     const _ATL_REGISTRY_RESOURCE* m_pResources;
     bool m_bInitialized;
@@ -103,15 +106,21 @@ private:
 
 // The object map: an array of entries ended by an empty one.
 #define BEGIN_OBJECT_MAP(x) static ATL::_ATL_OBJMAP_ENTRY x[] = {
-#define END_OBJECT_MAP()                                                       \
+#define END_OBJECT_MAP()                                                          \
     { nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr } \
-    }                                                                          \
+    }                                                                             \
     ;
-#define OBJECT_ENTRY(clsid, class)                                                                              \
-    {&(clsid),         class ::UpdateRegistry,        class ::_ClassFactoryCreatorClass::CreateInstance,        \
-     class ::_CreatorClass::CreateInstance, nullptr, 0, class ::GetObjectDescription, class ::GetCategoryMap, \
+#define OBJECT_ENTRY(clsid, class)                      \
+    {&(clsid),                                          \
+     class ::UpdateRegistry,                            \
+     class ::_ClassFactoryCreatorClass::CreateInstance, \
+     class ::_CreatorClass::CreateInstance,             \
+     nullptr,                                           \
+     0,                                                 \
+     class ::GetObjectDescription,                      \
+     class ::GetCategoryMap,                            \
      class ::ObjectMain},
 // A class that registers itself but cannot be created through the module.
-#define OBJECT_ENTRY_NON_CREATEABLE(class)                                                             \
-    {&CLSID_NULL, class ::UpdateRegistry, nullptr, nullptr, nullptr, 0, nullptr, class ::GetCategoryMap, \
-     class ::ObjectMain},
+#define OBJECT_ENTRY_NON_CREATEABLE(class)                                        \
+    {&CLSID_NULL, class ::UpdateRegistry, nullptr,           nullptr, nullptr, 0, \
+     nullptr,     class ::GetCategoryMap, class ::ObjectMain},

@@ -41,7 +41,7 @@ HRESULT AtlInternalFinalConstruct(T* p) {
 // A plain object: Release at 0 deletes it; its life holds a module lock.
 template <class Base>
 class CComObject : public Base {
-public:
+  public:
     typedef Base _BaseClass;
 
     explicit CComObject(void* = nullptr) { AtlModuleLock(); }
@@ -90,7 +90,7 @@ public:
 // As CComObject, but its life does not hold a module lock.
 template <class Base>
 class CComObjectNoLock : public Base {
-public:
+  public:
     typedef Base _BaseClass;
 
     explicit CComObjectNoLock(void* = nullptr) {}
@@ -114,7 +114,7 @@ public:
 // The class part of an aggregate: IUnknown goes to the outer unknown.
 template <class Base>
 class CComContainedObject : public Base {
-public:
+  public:
     typedef Base _BaseClass;
 
     explicit CComContainedObject(void* pv) { this->m_pOuterUnknown = static_cast<IUnknown*>(pv); }
@@ -139,11 +139,13 @@ public:
 template <class contained>
 class CComAggObject : public IUnknown,
                       public CComObjectRootEx<typename contained::_ThreadModel::ThreadModelNoCS> {
-public:
+  public:
     typedef contained _BaseClass;
     typedef CComObjectRootEx<typename contained::_ThreadModel::ThreadModelNoCS> _RootClass;
 
-    explicit CComAggObject(void* pv) : m_contained(pv ? pv : static_cast<IUnknown*>(this)) { AtlModuleLock(); }
+    explicit CComAggObject(void* pv) : m_contained(pv ? pv : static_cast<IUnknown*>(this)) {
+        AtlModuleLock();
+    }
     virtual ~CComAggObject() {
         this->m_dwRef = kAtlDestroyingRefCount;
         FinalRelease();
@@ -205,7 +207,7 @@ public:
 // hold the module lock; every reference beyond it does.
 template <class Base>
 class CComObjectCached : public Base {
-public:
+  public:
     typedef Base _BaseClass;
 
     explicit CComObjectCached(void* = nullptr) {}
@@ -235,7 +237,7 @@ public:
         return this->_InternalQueryInterface(iid, ppvObject);
     }
 
-private:
+  private:
     std::mutex m_csCached;
 };
 
@@ -243,7 +245,7 @@ private:
 // hands out the interface riid; the object is destroyed when any step fails.
 template <class T1>
 class CComCreator {
-public:
+  public:
     static HRESULT WINAPI CreateInstance(void* pv, REFIID riid, LPVOID* ppv) {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
@@ -267,7 +269,7 @@ public:
 // Refuses creation with hr.
 template <HRESULT hr>
 class CComFailCreator {
-public:
+  public:
     static HRESULT WINAPI CreateInstance(void*, REFIID, LPVOID* ppv) {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
@@ -278,7 +280,7 @@ public:
 // T1 without an outer unknown, T2 with one.
 template <class T1, class T2>
 class CComCreator2 {
-public:
+  public:
     static HRESULT WINAPI CreateInstance(void* pv, REFIID riid, LPVOID* ppv) {
         return pv == nullptr ? T1::CreateInstance(nullptr, riid, ppv) : T2::CreateInstance(pv, riid, ppv);
     }

@@ -13,7 +13,7 @@ namespace ATL {
 // Holds one reference to an interface.
 template <class T>
 class CComPtr {
-public:
+  public:
     typedef T _PtrClass;
 
     CComPtr() : p(nullptr) {}
@@ -96,9 +96,11 @@ public:
         pOther->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&b));
         return a.p == b.p;
     }
-    HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter = nullptr, DWORD dwClsContext = CLSCTX_ALL) {
+    HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter = nullptr,
+                             DWORD dwClsContext = CLSCTX_ALL) {
         if (p) return E_UNEXPECTED;
-        return ::CoCreateInstance(rclsid, pUnkOuter, dwClsContext, comrt::uuidof<T>(), reinterpret_cast<void**>(&p));
+        return ::CoCreateInstance(rclsid, pUnkOuter, dwClsContext, comrt::uuidof<T>(),
+                                  reinterpret_cast<void**>(&p));
     }
 
     T* p;
@@ -108,7 +110,7 @@ public:
 // by default that of T).
 template <class T, const IID* piid = nullptr>
 class CComQIPtr : public CComPtr<T> {
-public:
+  public:
     CComQIPtr() {}
     CComQIPtr(T* lp) : CComPtr<T>(lp) {}  // NOLINT
     CComQIPtr(const CComQIPtr<T, piid>& lp) : CComPtr<T>(lp.p) {}
@@ -139,7 +141,7 @@ public:
 // IUnknown: every interface is one.
 template <>
 class CComQIPtr<IUnknown, nullptr> : public CComPtr<IUnknown> {
-public:
+  public:
     CComQIPtr() {}
     CComQIPtr(IUnknown* lp) {  // NOLINT
         if (lp) lp->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&p));
@@ -161,9 +163,9 @@ public:
 // containers can take its address.
 template <class T>
 class CAdapt {
-public:
+  public:
     CAdapt() : m_T() {}
-    CAdapt(const T& rSrc) : m_T(rSrc) {}  // NOLINT
+    CAdapt(const T& rSrc) : m_T(rSrc) {}        // NOLINT
     CAdapt(T&& rSrc) : m_T(std::move(rSrc)) {}  // NOLINT
     CAdapt(const CAdapt& rSrCA) : m_T(rSrCA.m_T) {}
     CAdapt(CAdapt&& rSrCA) noexcept : m_T(std::move(rSrCA.m_T)) {}

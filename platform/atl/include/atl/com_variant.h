@@ -14,7 +14,7 @@ namespace ATL {
 // A construction or assignment that fails (no memory) leaves VT_ERROR with
 // the failure in scode, as a caller of the value expects.
 class CComVariant : public VARIANT {
-public:
+  public:
     CComVariant() { ::VariantInit(this); }
     ~CComVariant() { Clear(); }
 
@@ -291,7 +291,7 @@ public:
         return ::VariantChangeType(this, from, 0, vtNew);
     }
 
-private:
+  private:
     void InternalCopy(const VARIANT* pSrc) {
         const HRESULT hr = Copy(pSrc);
         if (FAILED(hr)) SetError(hr);

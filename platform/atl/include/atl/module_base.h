@@ -16,7 +16,7 @@ typedef HRESULT(WINAPI _ATL_CREATORFUNC)(void* pv, REFIID riid, LPVOID* ppv);
 typedef void(WINAPI _ATL_TERMFUNC)(DWORD_PTR dw);
 
 class CAtlModule {
-public:
+  public:
     // The first module constructed in this image becomes _pAtlModule.
     CAtlModule();
     virtual ~CAtlModule();
@@ -32,10 +32,10 @@ public:
     HRESULT AddTermFunc(_ATL_TERMFUNC* pFunc, DWORD_PTR dw);
     void RunTermFuncs();
 
-protected:
+  protected:
     LONG m_nLockCnt;
 
-private:
+  private:
     struct TermFunc {
         _ATL_TERMFUNC* pFunc;
         DWORD_PTR dw;

@@ -28,7 +28,7 @@ struct _ATL_CATMAP_ENTRY {
 };
 
 class CComObjectRootBase {
-public:
+  public:
     CComObjectRootBase() : m_dwRef(0), m_pOuterUnknown(nullptr) {}
 
     // Hooks of the creation and destruction of an object; a class hides the
@@ -66,7 +66,8 @@ public:
         }
         for (; pEntries->pCast || pEntries->pFunc; ++pEntries) {
             if (!pEntries->piid) {  // a chain to another map: its failure is no answer
-                if (pEntries->pFunc && pEntries->pFunc(pThis, iid, ppvObject, pEntries->dw) == S_OK) return S_OK;
+                if (pEntries->pFunc && pEntries->pFunc(pThis, iid, ppvObject, pEntries->dw) == S_OK)
+                    return S_OK;
                 *ppvObject = nullptr;
                 continue;
             }
@@ -102,7 +103,7 @@ class CComObjectRootEx;
 // Holds the lock of an object for a scope.
 template <class ThreadModel>
 class CComObjectLockT {
-public:
+  public:
     explicit CComObjectLockT(CComObjectRootEx<ThreadModel>* p) : m_p(p) {
         if (m_p) m_p->Lock();
     }
@@ -112,7 +113,7 @@ public:
     CComObjectLockT(const CComObjectLockT&) = delete;
     CComObjectLockT& operator=(const CComObjectLockT&) = delete;
 
-private:
+  private:
     CComObjectRootEx<ThreadModel>* m_p;
 };
 
@@ -121,7 +122,7 @@ private:
 // not the constructor; the lock is deleted with the object if it was made.
 template <class ThreadModel>
 class CComObjectRootEx : public CComObjectRootBase {
-public:
+  public:
     typedef ThreadModel _ThreadModel;
     typedef typename ThreadModel::AutoCriticalSection _CritSec;
     typedef typename ThreadModel::AutoDeleteCriticalSection _AutoDelCritSec;
@@ -135,7 +136,7 @@ public:
     void Unlock() { m_critsec.Unlock(); }
     bool IsLockCreated() const { return m_critsec.IsInitialized(); }
 
-private:
+  private:
     _AutoDelCritSec m_critsec;
 };
 

@@ -39,7 +39,7 @@
 namespace ATL {
 
 class CRegObject {
-public:
+  public:
     CRegObject() = default;
 
     // Replaceable names, compared without regard to case.
@@ -58,7 +58,7 @@ public:
     // line and column and what was expected.
     const std::string& GetErrorText() const { return m_errorText; }
 
-private:
+  private:
     HRESULT Run(const std::u16string& script, bool bRegister);
 
     std::map<std::u16string, std::u16string> m_replacements;  // upper-case names

@@ -7,9 +7,11 @@ namespace ATL {
 
 template <const IID* piid>
 class ISupportErrorInfoImpl : public ISupportErrorInfo {
-public:
+  public:
     // S_OK for piid, S_FALSE for any other interface.
-    STDMETHOD(InterfaceSupportsErrorInfo)(REFIID riid) override { return IsEqualIID(riid, *piid) ? S_OK : S_FALSE; }
+    STDMETHOD(InterfaceSupportsErrorInfo)(REFIID riid) override {
+        return IsEqualIID(riid, *piid) ? S_OK : S_FALSE;
+    }
 };
 
 }  // namespace ATL

@@ -17,7 +17,7 @@ HRESULT AtlInitializeCriticalSection(LPCRITICAL_SECTION cs);
 
 // A critical section created and deleted explicitly.
 class CComCriticalSection {
-public:
+  public:
     CComCriticalSection() : m_sec() {}
     HRESULT Init() { return AtlInitializeCriticalSection(&m_sec); }
     HRESULT Term() {
@@ -39,7 +39,7 @@ public:
 // Created by the constructor; a failure to create it cannot be reported, so the
 // runtime's own call (which gives up the process) is used.
 class CComAutoCriticalSection {
-public:
+  public:
     CComAutoCriticalSection() : m_sec() { InitializeCriticalSection(&m_sec); }
     ~CComAutoCriticalSection() { DeleteCriticalSection(&m_sec); }
     CComAutoCriticalSection(const CComAutoCriticalSection&) = delete;
@@ -60,7 +60,7 @@ public:
 // and is deleted by Term or the destructor only then. Lock and Unlock do nothing
 // on a section that was never created.
 class CComSafeDeleteCriticalSection {
-public:
+  public:
     CComSafeDeleteCriticalSection() : m_sec(), m_bInitialized(false) {}
     ~CComSafeDeleteCriticalSection() { Term(); }
     CComSafeDeleteCriticalSection(const CComSafeDeleteCriticalSection&) = delete;
@@ -91,7 +91,7 @@ public:
 
     CRITICAL_SECTION m_sec;
 
-private:
+  private:
     bool m_bInitialized;
 };
 
@@ -101,7 +101,7 @@ typedef CComSafeDeleteCriticalSection CComAutoDeleteCriticalSection;
 
 // No lock at all, for objects that need none.
 class CComFakeCriticalSection {
-public:
+  public:
     HRESULT Init() { return S_OK; }
     HRESULT Term() { return S_OK; }
     HRESULT Lock() { return S_OK; }
@@ -111,7 +111,7 @@ public:
 
 // Interlocked counts, no locks.
 class CComMultiThreadModelNoCS {
-public:
+  public:
     static ULONG Increment(LONG* p) { return static_cast<ULONG>(InterlockedIncrement(p)); }
     static ULONG Decrement(LONG* p) { return static_cast<ULONG>(InterlockedDecrement(p)); }
     typedef CComFakeCriticalSection AutoCriticalSection;
@@ -122,7 +122,7 @@ public:
 
 // Interlocked counts and real critical sections.
 class CComMultiThreadModel {
-public:
+  public:
     static ULONG Increment(LONG* p) { return static_cast<ULONG>(InterlockedIncrement(p)); }
     static ULONG Decrement(LONG* p) { return static_cast<ULONG>(InterlockedDecrement(p)); }
     typedef CComAutoCriticalSection AutoCriticalSection;
@@ -133,7 +133,7 @@ public:
 
 // Plain counts for objects used from one thread only.
 class CComSingleThreadModel {
-public:
+  public:
     static ULONG Increment(LONG* p) { return static_cast<ULONG>(++*p); }
     static ULONG Decrement(LONG* p) { return static_cast<ULONG>(--*p); }
     typedef CComFakeCriticalSection AutoCriticalSection;
@@ -148,13 +148,13 @@ typedef CComMultiThreadModel CComGlobalsThreadModel;
 // Holds a critical section for a scope.
 template <class TLock>
 class CComCritSecLock {
-public:
+  public:
     explicit CComCritSecLock(TLock& cs) : m_cs(cs) { m_cs.Lock(); }
     ~CComCritSecLock() { m_cs.Unlock(); }
     CComCritSecLock(const CComCritSecLock&) = delete;
     CComCritSecLock& operator=(const CComCritSecLock&) = delete;
 
-private:
+  private:
     TLock& m_cs;
 };
 

@@ -12,7 +12,7 @@ class CAtlCalc : public ATL::CComObjectRootEx<ATL::CComMultiThreadModel>,
                  public ATL::CComCoClass<CAtlCalc, &CLSID_AtlCalc>,
                  public ATL::ISupportErrorInfoImpl<&IID_IAtlCalc>,
                  public ATL::IDispatchImpl<IAtlCalc, &IID_IAtlCalc, &LIBID_AtlCalcLib, 1, 0> {
-public:
+  public:
     DECLARE_REGISTRY_RESOURCEID(101)
     DECLARE_PROTECT_FINAL_CONSTRUCT()
 
@@ -25,7 +25,9 @@ public:
 
     DECLARE_GET_CONTROLLING_UNKNOWN()
 
-    HRESULT FinalConstruct() { return CoCreateFreeThreadedMarshaler(GetControllingUnknown(), &m_pUnkMarshaler); }
+    HRESULT FinalConstruct() {
+        return CoCreateFreeThreadedMarshaler(GetControllingUnknown(), &m_pUnkMarshaler);
+    }
     void FinalRelease() {
         if (m_pUnkMarshaler) m_pUnkMarshaler->Release();
         m_pUnkMarshaler = nullptr;
@@ -43,7 +45,7 @@ public:
     }
     STDMETHOD(Fail)(LONG code) override { return Error(u"Calculation failed", IID_IAtlCalc, code); }
 
-private:
+  private:
     IUnknown* m_pUnkMarshaler = nullptr;
 };
 
