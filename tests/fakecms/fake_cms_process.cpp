@@ -2,20 +2,17 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "broker/broker_record.h"
-
-extern char** environ;
 
 namespace FakeCmsTest {
 namespace {
@@ -30,21 +27,26 @@ const char* FakeCmsProgram() { return FAKECMS_PROGRAM; }
 FakeCmsProcess::FakeCmsProcess(const std::string& endpoint) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("fakecms: pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   std::string program = FakeCmsProgram();
   std::string flag = "--endpoint";
   std::string value = endpoint;
   char* argv[] = {program.data(), flag.data(), value.data(), nullptr};
-  const int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
+  const pid_t parent = getpid();
+  m_pid = fork();
+  if (m_pid < 0) {
     close(fds[0]);
-    m_pid = -1;
-    throw std::runtime_error(std::string("fakecms: cannot start ") + program + ": " + std::strerror(rc));
+    close(fds[1]);
+    throw std::runtime_error("fakecms: fork failed");
   }
+  if (m_pid == 0) {
+    // The child dies with the test, even when the test itself is killed.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    dup2(fds[1], STDOUT_FILENO);
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  close(fds[1]);
 
   std::string line;
   bool complete = false;
