@@ -14,7 +14,7 @@
 class SComObjectBase;
 
 class SComMethodGuard {
-public:
+  public:
     // pObject may be null: the thread is adopted and no locale installed. If
     // installing the locale throws, the adoption ends before the exception
     // leaves the constructor.
@@ -24,7 +24,7 @@ public:
     SComMethodGuard(const SComMethodGuard&) = delete;
     SComMethodGuard& operator=(const SComMethodGuard&) = delete;
 
-private:
+  private:
     Tolv1001204::JTCAdoptCurrentThread m_adoption;
     unsigned int m_cookie;
     bool m_localeInstalled;

@@ -44,7 +44,8 @@ SComObjectBase::~SComObjectBase() {
 
 LCID SComObjectBase::GetObjectLocale() const {
     if (m_ObjectLocale == 0 && Kestrel400::ShouldAssert())
-        Kestrel400::SAssert(kSourceFile, kLocaleCheckLine, "m_ObjectLocale!=0", ClassName(typeid(*this)).c_str());
+        Kestrel400::SAssert(kSourceFile, kLocaleCheckLine, "m_ObjectLocale!=0",
+                            ClassName(typeid(*this)).c_str());
     return m_ObjectLocale;
 }
 

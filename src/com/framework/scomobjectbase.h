@@ -24,7 +24,7 @@
 #include "comrt/comrt.h"
 
 class SComObjectBase : public ATL::CComObjectRootEx<ATL::CComMultiThreadModel> {
-public:
+  public:
     // Takes the object's lock for a scope (re-entrant for the owning thread).
     typedef ATL::CComObjectLockT<ATL::CComMultiThreadModel> SObjectLock;
 
@@ -65,20 +65,20 @@ namespace SComDetail {
 // Keeps a new object's count raised by one while it is finally constructed.
 template <class TObject>
 class FinalConstructRef {
-public:
+  public:
     explicit FinalConstructRef(TObject* p) : m_p(p) { m_p->InternalAddRef(); }
     ~FinalConstructRef() { m_p->InternalRelease(); }
     FinalConstructRef(const FinalConstructRef&) = delete;
     FinalConstructRef& operator=(const FinalConstructRef&) = delete;
 
-private:
+  private:
     TObject* m_p;
 };
 
 // Destroys a new object unless it is handed out.
 template <class TObject>
 class NewObject {
-public:
+  public:
     explicit NewObject(TObject* p) : m_p(p) {}
     ~NewObject() { delete m_p; }
     NewObject(const NewObject&) = delete;
@@ -90,7 +90,7 @@ public:
         return p;
     }
 
-private:
+  private:
     TObject* m_p;
 };
 
@@ -157,7 +157,7 @@ HRESULT SComCreateAggObject(IUnknown* pUnkOuter, ATL::CComAggObject<T>** ppObjec
 // riid. The new object is destroyed when any step fails.
 template <class T>
 class SComCreator {
-public:
+  public:
     static HRESULT WINAPI CreateInstance(void* pv, REFIID riid, LPVOID* ppv) {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
@@ -173,7 +173,7 @@ public:
         return Hand(p, riid, ppv);
     }
 
-private:
+  private:
     template <class TObject>
     static HRESULT Hand(TObject* p, REFIID riid, LPVOID* ppv) {
         const HRESULT hr = p->QueryInterface(riid, ppv);

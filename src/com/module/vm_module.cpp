@@ -18,8 +18,8 @@ typedef ATL::CComCreator<ATL::CComObjectCached<ATL::CComClassFactory>> ClassObje
 // The three classes a caller can create, in registration order. The class
 // objects are made on first request and cached here.
 ATL::_ATL_OBJMAP_ENTRY ObjectMap[] = {
-    {&CLSID_SessionMgr, SessionMgrUpdateRegistry, ClassObjectCreator::CreateInstance, SessionMgrCreateInstance,
-     nullptr, 0, nullptr, nullptr, nullptr},
+    {&CLSID_SessionMgr, SessionMgrUpdateRegistry, ClassObjectCreator::CreateInstance,
+     SessionMgrCreateInstance, nullptr, 0, nullptr, nullptr, nullptr},
     {&CLSID_ScriptingHelper, ScriptingHelperUpdateRegistry, ClassObjectCreator::CreateInstance,
      ScriptingHelperCreateInstance, nullptr, 0, nullptr, nullptr, nullptr},
     {&CLSID_ExtendedErrorHelper, ExtendedErrorHelperUpdateRegistry, ClassObjectCreator::CreateInstance,
@@ -31,7 +31,7 @@ ATL::_ATL_OBJMAP_ENTRY ObjectMap[] = {
 // definition) and so destroyed before it. The results of the utility library's
 // start and stop calls are not looked at: nothing could be done about them here.
 class ModuleLifetime {
-public:
+  public:
     ModuleLifetime() {
         const HINSTANCE instance = ComRtModuleFromAddress(&_Module);
         _Module.SetRegistryResources(g_VmRegistryScripts);

@@ -23,9 +23,11 @@ using ClassObjects = ModuleTest;
 TEST_F(ClassObjects, OnlyTheThreeCreatableClassesHaveClassObjects) {
     EXPECT_EQ(m_getClassObject(CLSID_SessionMgr, IID_IClassFactory, nullptr), E_POINTER);
     // Classes the library registers or describes but hands out no class object for.
-    for (const CLSID* clsid : {&CLSID_ExtendedErrorInfo, &CLSID_BatchErrorInfo, &CLSID_MeridorSession, &GUID_NULL}) {
+    for (const CLSID* clsid :
+         {&CLSID_ExtendedErrorInfo, &CLSID_BatchErrorInfo, &CLSID_MeridorSession, &GUID_NULL}) {
         void* out = this;
-        EXPECT_EQ(m_getClassObject(*clsid, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE) << Narrow(*clsid);
+        EXPECT_EQ(m_getClassObject(*clsid, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE)
+            << Narrow(*clsid);
         EXPECT_EQ(out, nullptr);
     }
     for (const CLSID* clsid : kCreatable) {
@@ -47,7 +49,8 @@ TEST_F(ClassObjects, EachClassObjectIsMadeOnceAndShared) {
         IClassFactory* second = nullptr;
         IClassFactory* activated = nullptr;
         ASSERT_EQ(m_getClassObject(*kCreatable[i], IID_IUnknown, reinterpret_cast<void**>(&first)), S_OK);
-        ASSERT_EQ(m_getClassObject(*kCreatable[i], IID_IClassFactory, reinterpret_cast<void**>(&second)), S_OK);
+        ASSERT_EQ(m_getClassObject(*kCreatable[i], IID_IClassFactory, reinterpret_cast<void**>(&second)),
+                  S_OK);
         // The runtime finds the module through the registry and asks the same one.
         ASSERT_EQ(CoGetClassObject(*kCreatable[i], CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                                    reinterpret_cast<void**>(&activated)),
@@ -67,7 +70,8 @@ TEST_F(ClassObjects, SessionMgrRefusesAggregation) {
     ASSERT_EQ(m_register(), S_OK);
     OuterUnknown outer;
     IClassFactory* factory = nullptr;
-    ASSERT_EQ(m_getClassObject(CLSID_SessionMgr, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    ASSERT_EQ(m_getClassObject(CLSID_SessionMgr, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+              S_OK);
     for (const IID* iid : {&IID_IUnknown, &IID_ISSessionMgr}) {
         void* out = this;
         EXPECT_EQ(factory->CreateInstance(&outer, *iid, &out), CLASS_E_NOAGGREGATION);
@@ -88,8 +92,10 @@ TEST_F(ClassObjects, HelpersAcceptAnOuterUnknown) {
         IUnknown* inner = nullptr;
         const HRESULT hr = factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&inner));
         EXPECT_NE(hr, CLASS_E_NOAGGREGATION) << Narrow(*clsid);
-        if (SUCCEEDED(hr)) inner->Release();
-        else EXPECT_EQ(inner, nullptr);
+        if (SUCCEEDED(hr))
+            inner->Release();
+        else
+            EXPECT_EQ(inner, nullptr);
         factory->Release();
     }
 }
@@ -99,15 +105,17 @@ TEST_F(ClassObjects, HelpersAcceptAnOuterUnknown) {
 TEST_F(ClassObjects, CanUnloadNowOnlyWithoutReferencesAndServerLocks) {
     EXPECT_EQ(m_canUnloadNow(), S_OK);
     IClassFactory* factory = nullptr;
-    ASSERT_EQ(m_getClassObject(CLSID_ExtendedErrorHelper, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
-              S_OK);
+    ASSERT_EQ(
+        m_getClassObject(CLSID_ExtendedErrorHelper, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+        S_OK);
     EXPECT_EQ(m_canUnloadNow(), S_FALSE);
     EXPECT_EQ(factory->LockServer(TRUE), S_OK);
     EXPECT_EQ(factory->Release(), 1u);  // the cache's own reference
     EXPECT_EQ(m_canUnloadNow(), S_FALSE);
 
-    ASSERT_EQ(m_getClassObject(CLSID_ExtendedErrorHelper, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
-              S_OK);
+    ASSERT_EQ(
+        m_getClassObject(CLSID_ExtendedErrorHelper, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+        S_OK);
     EXPECT_EQ(factory->LockServer(FALSE), S_OK);
     EXPECT_EQ(m_canUnloadNow(), S_FALSE);
     factory->Release();

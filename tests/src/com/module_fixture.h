@@ -22,7 +22,7 @@ inline std::string Narrow(REFGUID guid) {
 }
 
 class ModuleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/vm_module_test_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -32,7 +32,8 @@ protected:
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
         m_module = LoadLibraryA(VM_MODULE_PATH);
         ASSERT_NE(m_module, nullptr);
-        m_getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(m_module, "DllGetClassObject"));
+        m_getClassObject =
+            reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(m_module, "DllGetClassObject"));
         m_canUnloadNow = reinterpret_cast<LPFNCANUNLOADNOW>(GetProcAddress(m_module, "DllCanUnloadNow"));
         m_register = reinterpret_cast<LPFNREGISTERSERVER>(GetProcAddress(m_module, "DllRegisterServer"));
         m_unregister = reinterpret_cast<LPFNREGISTERSERVER>(GetProcAddress(m_module, "DllUnregisterServer"));
@@ -71,11 +72,13 @@ protected:
     // A string value under HKEY_CLASSES_ROOT, or "<missing>".
     static std::u16string ClassesValue(const std::u16string& path, const char16_t* name = nullptr) {
         HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return u"<missing>";
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return u"<missing>";
         char16_t buffer[1024] = {};
         DWORD size = sizeof buffer - sizeof(char16_t);
         DWORD type = 0;
-        const LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+        const LSTATUS status =
+            RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
         RegCloseKey(key);
         if (status != ERROR_SUCCESS) return u"<missing>";
         if (type != REG_SZ) return u"<not a string>";

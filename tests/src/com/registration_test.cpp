@@ -24,30 +24,30 @@ struct ClassKey {
 const ClassKey kClassKeys[] = {
     {u"{E063B04A-CB8B-460E-99D0-F7D8FA2FAAA2}", u"SessionMgr Class", u"VantixMeridor12.SessionMgr.1",
      u"VantixMeridor.SessionMgr"},
-    {u"{FBA74C31-C3C2-11D3-9C02-00902719148B}", u"ExtendedErrorInfo Class", u"VantixMeridor12.ExtendedErrorInfo.1",
-     u"VantixMeridor.ExtendedErrorInfo"},
-    {u"{842C01C2-646E-4CAC-A978-E3AF0ED21E58}", u"MeridorSession Class", u"VantixMeridor12.FW_MeridorSession.1",
-     u"VantixMeridor.FW_MeridorSession"},
+    {u"{FBA74C31-C3C2-11D3-9C02-00902719148B}", u"ExtendedErrorInfo Class",
+     u"VantixMeridor12.ExtendedErrorInfo.1", u"VantixMeridor.ExtendedErrorInfo"},
+    {u"{842C01C2-646E-4CAC-A978-E3AF0ED21E58}", u"MeridorSession Class",
+     u"VantixMeridor12.FW_MeridorSession.1", u"VantixMeridor.FW_MeridorSession"},
     {u"{0DD42D79-A12C-4C0E-A30D-60DA46FC0726}", u"LogonTokenMgr Class", u"VantixMeridor12.FW_LogonTokenMgr.1",
      u"VantixMeridor.FW_LogonTokenMgr"},
     {u"{5B9066B5-7221-41D7-B260-BF85795C6A5E}", u"UserInfo Class", u"VantixMeridor12.FW_UserInfo.1",
      u"VantixMeridor.FW_UserInfo"},
     {u"{81287634-F023-43A3-8D26-667E4F8F2C3D}", u"Rights Class", u"VantixMeridor12.FW_Rights.1",
      u"VantixMeridor.FW_Rights"},
-    {u"{85C0ACF4-FA96-4F37-B122-FF34989FE216}", u"CacheController Class", u"VantixMeridor12.FW_CacheController.1",
-     u"VantixMeridor.FW_CacheController"},
+    {u"{85C0ACF4-FA96-4F37-B122-FF34989FE216}", u"CacheController Class",
+     u"VantixMeridor12.FW_CacheController.1", u"VantixMeridor.FW_CacheController"},
     {u"{9D0495D6-D110-4BA8-B395-7B3D94EBBD9C}", u"ServiceAdmin Class", u"VantixMeridor12.FW_ServiceAdmin.1",
      u"VantixMeridor.FW_ServiceAdmin"},
     {u"{1712EF26-2461-419A-98E5-EDD6DA2D858D}", u"StringEnum Class", u"VantixMeridor12.FW_StringEnum.1",
      u"VantixMeridor.FW_StringEnum"},
-    {u"{5F81E9E8-D249-4505-BBC5-AEEF0634AD9C}", u"TrustedPrincipal Class", u"VantixMeridor12.FW_TrustedPrincipal.1",
-     u"VantixMeridor.FW_TrustedPrincipal"},
+    {u"{5F81E9E8-D249-4505-BBC5-AEEF0634AD9C}", u"TrustedPrincipal Class",
+     u"VantixMeridor12.FW_TrustedPrincipal.1", u"VantixMeridor.FW_TrustedPrincipal"},
     {u"{491C9530-5D72-47F7-BAD4-EF89C5328278}", u"MeridorLogonInformation Class",
      u"VantixMeridor12.FW_MeridorLogonInformation.1", u"VantixMeridor.FW_MeridorLogonInformation"},
     {u"{5D1BFFC6-E761-423F-B5E6-FF7BBF831ADE}", u"LanguageMgr Class", u"VantixMeridor12.FW_LanguageMgr.1",
      u"VantixMeridor.FW_LanguageMgr"},
-    {u"{A89BC7D6-B4A8-4D48-911D-34D318D3EE65}", u"ScriptingHelper Class", u"VantixMeridor12.ScriptingHelper.1",
-     u"VantixMeridor.ScriptingHelper"},
+    {u"{A89BC7D6-B4A8-4D48-911D-34D318D3EE65}", u"ScriptingHelper Class",
+     u"VantixMeridor12.ScriptingHelper.1", u"VantixMeridor.ScriptingHelper"},
     {u"{0D1D15C2-C958-11D3-9C02-00902719148B}", u"ExtendedErrorHelper Class",
      u"VantixMeridor12.ExtendedErrorHelper.1", u"VantixMeridor.ExtendedErrorHelper"},
 };
@@ -120,7 +120,8 @@ TEST_F(Registration, EveryClassKeyNamesItsModuleThreadingModelAndTypeLibrary) {
         expected.insert(k.clsid);
         EXPECT_EQ(Narrow(ClassesValue(key)), Narrow(k.name));
         EXPECT_EQ(Narrow(ClassesValue(key + u"\\ProgID")), Narrow(k.progId));
-        EXPECT_EQ(Narrow(ClassesValue(key + u"\\VersionIndependentProgID")), Narrow(k.versionIndependentProgId));
+        EXPECT_EQ(Narrow(ClassesValue(key + u"\\VersionIndependentProgID")),
+                  Narrow(k.versionIndependentProgId));
         EXPECT_TRUE(ClassesKeyExists(key + u"\\Programmable"));
         EXPECT_EQ(Narrow(ClassesValue(key + u"\\InprocServer32")), Narrow(module));
         EXPECT_EQ(Narrow(ClassesValue(key + u"\\InprocServer32", u"ThreadingModel")), "Both");
@@ -133,7 +134,8 @@ TEST_F(Registration, EveryClassKeyNamesItsModuleThreadingModelAndTypeLibrary) {
     for (DWORD i = 0;; ++i) {
         char16_t name[256];
         DWORD cch = 256;
-        if (RegEnumKeyExW(clsidKey, i, name, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (RegEnumKeyExW(clsidKey, i, name, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
         found.emplace(name, cch);
     }
     RegCloseKey(clsidKey);
@@ -147,7 +149,8 @@ TEST_F(Registration, EveryClassKeyNamesItsModuleThreadingModelAndTypeLibrary) {
 TEST_F(Registration, UnregistrationRemovesExactlyWhatRegistrationWrote) {
     const std::string existing =
         "Windows Registry Editor Version 5.00\r\n\r\n"
-        "[HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32]\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID\\{11111111-2222-3333-4444-555555555555}"
+        "\\InprocServer32]\r\n"
         "@=\"/opt/other/libother.so\"\r\n\"ThreadingModel\"=\"Apartment\"\r\n\r\n"
         "[HKEY_LOCAL_MACHINE\\Software\\Classes\\Other.Thing.1\\CLSID]\r\n"
         "@=\"{11111111-2222-3333-4444-555555555555}\"\r\n\r\n"

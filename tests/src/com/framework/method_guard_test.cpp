@@ -31,10 +31,11 @@ void OnForeignThread(F f) {
 }
 
 class MethodGuard : public ObjectBaseTest {
-protected:
+  protected:
     void SetUp() override {
         ObjectBaseTest::SetUp();
-        Kestrel400::SetAssertObserver([this](const Kestrel400::SAssertReport& report) { m_reports.push_back(report); });
+        Kestrel400::SetAssertObserver(
+            [this](const Kestrel400::SAssertReport& report) { m_reports.push_back(report); });
     }
     void TearDown() override {
         Kestrel400::SetAssertObserver(nullptr);
@@ -101,7 +102,8 @@ TEST_F(MethodGuard, ObjectLocaleNeverSetIsReportedAndTheMethodStillRuns) {
     EXPECT_EQ(m_reports[0].expression, Kestrel400::SWCharString(u"m_ObjectLocale!=0"));
     EXPECT_EQ(m_reports[0].file, Kestrel400::SWCharString(u"scomobjectbase"));
     EXPECT_EQ(m_reports[0].line, 65);
-    EXPECT_NE(m_reports[0].message.find(Kestrel400::SWCharString(u"CTestThing")), Kestrel400::SWCharString::npos)
+    EXPECT_NE(m_reports[0].message.find(Kestrel400::SWCharString(u"CTestThing")),
+              Kestrel400::SWCharString::npos)
         << m_reports[0].message.toUTF8();
 
     m_reports.clear();

@@ -129,8 +129,9 @@ TEST_F(ObjectBase, AggregatedObjectGivesTheOuterUnknownToTheMarshaler) {
 TEST_F(ObjectBase, FinalReleaseReleasesTheMarshaler) {
     SComSetMarshalerFactory(FakeMarshaler::Create);
     ITestThing* thing = nullptr;
-    ASSERT_EQ(SComCreator<CTestThing>::CreateInstance(nullptr, IID_ITestThing, reinterpret_cast<void**>(&thing)),
-              S_OK);
+    ASSERT_EQ(
+        SComCreator<CTestThing>::CreateInstance(nullptr, IID_ITestThing, reinterpret_cast<void**>(&thing)),
+        S_OK);
     EXPECT_EQ(FakeMarshaler::s_instance.refs.load(), 1u);
     EXPECT_EQ(thing->Release(), 0u);
     EXPECT_EQ(FakeMarshaler::s_instance.refs.load(), 0u);

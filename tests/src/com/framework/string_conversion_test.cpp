@@ -1,8 +1,9 @@
 // Narrow and wide C strings to the library's wide string.
+#include "string_conversion.h"
+
 #include <gtest/gtest.h>
 
 #include "comrt/comrt.h"
-#include "string_conversion.h"
 
 namespace {
 
@@ -17,9 +18,11 @@ TEST(StringConversion, NarrowText) {
         {"Logon", u"Logon"},
         {"", u""},
         {nullptr, u""},
-        {"Gr\xC3\xBC\xC3\x9F" "e", u"Gr\u00FC\u00DFe"},  // UTF-8
-        {"\xF0\x9F\x98\x80", u"\U0001F600"},             // outside the BMP: a surrogate pair
-        {"bad \xFF byte", u"?"},                          // not UTF-8: the whole result is "?"
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e",
+         u"Gr\u00FC\u00DFe"},                 // UTF-8
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},  // outside the BMP: a surrogate pair
+        {"bad \xFF byte", u"?"},              // not UTF-8: the whole result is "?"
         {"cut \xC3", u"?"},
     };
     for (const Case& c : cases) {

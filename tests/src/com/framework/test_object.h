@@ -10,16 +10,17 @@
 #include "scomobjectbase.h"
 
 // {7A0C2E11-3B54-4D6F-8E90-1F2A3B4C5D6E}
-constexpr IID IID_ITestThing = DEFINE_GUID_VALUE(0x7A0C2E11, 0x3B54, 0x4D6F, 0x8E, 0x90, 0x1F, 0x2A, 0x3B, 0x4C, 0x5D, 0x6E);
+constexpr IID IID_ITestThing =
+    DEFINE_GUID_VALUE(0x7A0C2E11, 0x3B54, 0x4D6F, 0x8E, 0x90, 0x1F, 0x2A, 0x3B, 0x4C, 0x5D, 0x6E);
 
 class ITestThing : public IUnknown {
-public:
+  public:
     virtual HRESULT STDMETHODCALLTYPE GetLocale(LCID* pLocale) = 0;
 };
 COMRT_INTERFACE_IID(ITestThing, IID_ITestThing);
 
 class CTestThing : public SComObjectBase, public ITestThing {
-public:
+  public:
     CTestThing() { ++s_alive; }
     ~CTestThing() override { --s_alive; }
 
@@ -69,7 +70,7 @@ struct FakeMarshaler final : public IUnknown {
 // Every fixture starts with the real marshaler and lock creation and no
 // object of the test class alive, and checks that none is left.
 class ObjectBaseTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_locksBefore = g_TestModule.GetLockCount();
         FakeMarshaler::s_failure = S_OK;
