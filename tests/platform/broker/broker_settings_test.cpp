@@ -1,0 +1,162 @@
+// The translation of the broker's start-up description into omniORB options.
+#include "broker/broker_settings.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#include "broker/port_probe.h"
+
+namespace {
+
+std::string Option(const Broker::TranslatedBroker& t, const std::string& name) {
+    std::string value = "<unset>";
+    Broker::FindOption(t.settings, name, value);
+    return value;
+}
+
+bool Refused(const Broker::TranslatedBroker& t, const std::string& setting) {
+    for (const std::string& line : t.notApplicable)
+        if (line.rfind(setting + ": not applicable", 0) == 0) return true;
+    return false;
+}
+
+// The start-up the session manager makes of default settings.
+Broker::BrokerStartup Typical() {
+    Broker::BrokerStartup s;
+    s.properties.setProperty("ooc.boa.numeric", "false");
+    s.properties.setProperty("ooc.orb.connectionPool", "5");
+    s.properties.setProperty("ooc.orb.server_timeout", "1200");
+    s.properties.setProperty("ooc.orb.client_timeout", "1200");
+    s.policies = {{Broker::OB_CONNECTION_REUSE_POLICY, 1},
+                  {Broker::OB_CONNECTIONPOOL_POLICY, 5},
+                  {Broker::OB_RECONNECT_POLICY, 1},
+                  {Broker::OB_TIMEOUT_POLICY, 600000}};
+    s.orbConcModel = Broker::ConcModelThreaded;
+    s.boaConcModel = Broker::ConcModelThreadPool;
+    s.threadPoolSize = 32;
+    return s;
+}
+
+TEST(BrokerSettings, EachSettingBecomesItsOmniOrbOption) {
+    Broker::BrokerStartup s = Typical();
+    s.properties.setProperty("ooc.boa.bind", "127.0.0.1");
+    s.properties.setProperty("ooc.boa.port", "7002");
+    const Broker::TranslatedBroker t = Broker::TranslateBrokerStartup(s);
+    EXPECT_EQ("giop:tcp:127.0.0.1:7002", Option(t, "endPoint"));
+    EXPECT_EQ("name", Option(t, "endPointPublish"));
+    EXPECT_EQ("5", Option(t, "maxGIOPConnectionPerServer"));
+    EXPECT_EQ("1200", Option(t, "outConScanPeriod"));
+    EXPECT_EQ("1200", Option(t, "inConScanPeriod"));
+    EXPECT_EQ("0", Option(t, "threadPerConnectionPolicy"));
+    EXPECT_EQ("32", Option(t, "maxServerThreadPoolSize"));
+    EXPECT_EQ(600000u, t.settings.callTimeOutMs);
+    EXPECT_EQ(600000u, t.settings.connectTimeOutMs);
+    // Settings omniORB has no counterpart for are named, not dropped silently.
+    EXPECT_TRUE(Refused(t, "OB_CONNECTION_REUSE_POLICY"));
+    EXPECT_TRUE(Refused(t, "OB_RECONNECT_POLICY"));
+    EXPECT_TRUE(Refused(t, "ORB concurrency model"));
+    EXPECT_TRUE(Refused(t, "ooc.orb.connectionPool"));
+    EXPECT_EQ(4u, t.notApplicable.size());
+}
+
+TEST(BrokerSettings, EndpointTakesWhatIsGiven) {
+    struct Case {
+        const char* bind;  // null: not set
+        const char* port;
+        const char* endpoint;
+    };
+    const Case cases[] = {{nullptr, nullptr, "<unset>"},
+                          {"10.1.2.3", nullptr, "giop:tcp:10.1.2.3:"},
+                          {nullptr, "7000", "giop:tcp::7000"},
+                          {"::1", "7000", "giop:tcp:[::1]:7000"},
+                          {nullptr, "70000", "<unset>"}};
+    for (const Case& c : cases) {
+        Broker::BrokerStartup s;
+        if (c.bind) s.properties.setProperty("ooc.boa.bind", c.bind);
+        if (c.port) s.properties.setProperty("ooc.boa.port", c.port);
+        EXPECT_EQ(c.endpoint, Option(Broker::TranslateBrokerStartup(s), "endPoint")) << c.endpoint;
+    }
+}
+
+TEST(BrokerSettings, UnknownOrUnusableSettingsAreNotApplicable) {
+    Broker::BrokerStartup s;
+    s.properties.setProperty("ooc.orb.trace_level", "5");
+    s.properties.setProperty("ooc.orb.client_timeout", "soon");
+    s.policies = {{Broker::OB_CONNECTIONPOOL_POLICY, 0}};
+    s.boaConcModel = Broker::ConcModelReactive;
+    const Broker::TranslatedBroker t = Broker::TranslateBrokerStartup(s);
+    EXPECT_TRUE(Refused(t, "ooc.orb.trace_level"));
+    EXPECT_TRUE(Refused(t, "ooc.orb.client_timeout"));
+    EXPECT_TRUE(Refused(t, "OB_CONNECTIONPOOL_POLICY"));
+    EXPECT_TRUE(Refused(t, "BOA concurrency model"));
+    EXPECT_TRUE(Refused(t, "no time-out"));  // the broker's own bounds stay
+    EXPECT_EQ(Broker::kDefaultCallTimeOutMs, t.settings.callTimeOutMs);
+    EXPECT_TRUE(t.settings.options.empty());
+}
+
+TEST(BrokerSettings, CommandLineTakesPropertiesAndOmniOrbOptionsPassThrough) {
+    char a0[] = "client", a1[] = "-ooc.boa.port", a2[] = "7100", a3[] = "-other", a4[] = "-ooc.orb.x";
+    char* argv[] = {a0, a1, a2, a3, a4, nullptr};
+    Broker::BrokerStartup s;
+    s.properties.setProperty("ooc.orb.stale", "1");
+    s.properties.init(5, argv, true);
+    EXPECT_FALSE(s.properties.hasProperty("ooc.orb.stale"));
+    EXPECT_FALSE(s.properties.hasProperty("ooc.orb.x"));  // no value follows
+    std::string port;
+    EXPECT_TRUE(s.properties.getProperty("ooc.boa.port", port));
+    EXPECT_EQ("7100", port);
+    s.properties.AddORBOption("giopMaxMsgSize", "4194304");
+    const Broker::TranslatedBroker t = Broker::TranslateBrokerStartup(s);
+    EXPECT_EQ("giop:tcp::7100", Option(t, "endPoint"));
+    EXPECT_EQ("4194304", Option(t, "giopMaxMsgSize"));
+}
+
+// omniORB refuses option names it does not know: a broker started with every
+// translated option in a child process proves the names.
+TEST(BrokerSettings, OmniOrbAcceptsEveryTranslatedOption) {
+    Broker::BrokerStartup s = Typical();
+    s.properties.setProperty("ooc.boa.bind", "127.0.0.1");
+    const Broker::TranslatedBroker t = Broker::TranslateBrokerStartup(s);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 0;
+        try {
+            CORBA::ORB_var orb = Broker::StartBroker(t.settings);
+            orb->destroy();
+        } catch (...) {
+            status = 1;
+        }
+        _exit(status);
+    }
+    int status = -1;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
+TEST(PortProbe, AListeningPortIsInUse) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, ::listen(fd, 1));
+    socklen_t size = sizeof address;
+    ASSERT_EQ(0, ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size));
+    const int port = ntohs(address.sin_port);
+    EXPECT_TRUE(Broker::IsPortInUse(port));
+    ::close(fd);
+    EXPECT_TRUE(Broker::IsPortInUse(0));
+    EXPECT_TRUE(Broker::IsPortInUse(65536));
+}
+
+}  // namespace
