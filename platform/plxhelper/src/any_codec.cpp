@@ -1,0 +1,327 @@
+#include "any_codec.h"
+
+#include <new>
+
+#include <omniORB4/cdrStream.h>
+#include <omniORB4/codeSets.h>
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+
+// The broker's process-wide code sets (declared in its internal headers).
+namespace omni {
+namespace orbParameters {
+extern omniCodeSet::NCS_C* nativeCharCodeSet;
+extern omniCodeSet::NCS_W* nativeWCharCodeSet;
+extern omniCodeSet::TCS_C* anyCharCodeSet;
+extern omniCodeSet::TCS_W* anyWCharCodeSet;
+}  // namespace orbParameters
+}  // namespace omni
+
+namespace Plxlibhelper400 {
+
+void EnsureAnyCodeSets() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using namespace omni;
+        GIOP::Version v;
+        v.major = 1;
+        v.minor = 2;
+        if (!orbParameters::nativeCharCodeSet) orbParameters::nativeCharCodeSet = omniCodeSet::getNCS_C(omniCodeSet::ID_8859_1);
+        if (!orbParameters::nativeWCharCodeSet) orbParameters::nativeWCharCodeSet = omniCodeSet::getNCS_W(omniCodeSet::ID_UTF_16);
+        if (!orbParameters::anyCharCodeSet) orbParameters::anyCharCodeSet = omniCodeSet::getTCS_C(omniCodeSet::ID_8859_1, v);
+        if (!orbParameters::anyWCharCodeSet) orbParameters::anyWCharCodeSet = omniCodeSet::getTCS_W(omniCodeSet::ID_UTF_16, v);
+    });
+}
+
+namespace {
+
+// The broker writes type-code parameters through scratch buffers and leaves
+// their alignment gaps as that memory was, so one any may give different bytes
+// from one encoding to the next. CCdrCanon walks an encoded any (type code and
+// value, nested anys included) and zeroes every alignment gap, so that equal
+// anys give equal bytes. Where the walk meets what it does not follow (value
+// types), it stops and leaves the rest as it is; the encoding stays valid.
+class CCdrCanon {
+  public:
+    CCdrCanon(unsigned char* bytes, size_t length) : m_b(bytes), m_n(length) {}
+
+    void Run() {
+        if (m_n < 1) return;
+        m_little = (m_b[0] & 1) != 0;
+        size_t pos = 1;
+        const Ctx outer{0, m_little};
+        const Node* tc = TypeCode(pos, outer, 0);
+        if (tc) Value(pos, tc, 0);
+    }
+
+  private:
+    struct Ctx {
+        size_t base;
+        bool little;
+    };
+    struct Node {
+        uint32_t kind = 0;
+        std::vector<const Node*> members;
+        std::vector<int64_t> labels;
+        const Node* content = nullptr;
+        const Node* disc = nullptr;
+        int32_t defaultIndex = -1;
+        uint32_t length = 0;
+        uint16_t digits = 0;
+    };
+
+    bool Align(size_t& pos, size_t base, size_t a) {
+        const size_t off = (pos - base) % a;
+        if (off == 0) return true;
+        const size_t pad = a - off;
+        if (pos + pad > m_n) return false;
+        std::memset(m_b + pos, 0, pad);
+        pos += pad;
+        return true;
+    }
+    bool Read(size_t& pos, const Ctx& c, size_t size, uint64_t& v) {
+        if (!Align(pos, c.base, size > 8 ? 8 : size) || pos + size > m_n) return false;
+        v = 0;
+        if (size <= 8)
+            for (size_t i = 0; i < size; ++i) v = v << 8 | m_b[pos + (c.little ? size - 1 - i : i)];
+        pos += size;
+        return true;
+    }
+    bool ULong(size_t& pos, const Ctx& c, uint32_t& v) {
+        uint64_t x;
+        if (!Read(pos, c, 4, x)) return false;
+        v = static_cast<uint32_t>(x);
+        return true;
+    }
+    bool Skip(size_t& pos, const Ctx& c, size_t size) {
+        uint64_t x;
+        return Read(pos, c, size, x);
+    }
+    bool Bytes(size_t& pos, const Ctx& c) {  // ulong length and that many octets
+        uint32_t len;
+        if (!ULong(pos, c, len) || len > m_n - pos) return false;
+        pos += len;
+        return true;
+    }
+    Node* NewNode(uint32_t kind) {
+        m_nodes.emplace_back();
+        m_nodes.back().kind = kind;
+        return &m_nodes.back();
+    }
+
+    const Node* TypeCode(size_t& pos, const Ctx& c, int depth) {
+        if (depth > 64 || !Align(pos, c.base, 4)) return nullptr;
+        const size_t at = pos;
+        uint32_t k;
+        if (!ULong(pos, c, k)) return nullptr;
+        if (k == 0xFFFFFFFFu) {
+            const size_t field = pos;
+            uint64_t off;
+            if (!Read(pos, c, 4, off)) return nullptr;
+            const auto it = m_byPos.find(field + static_cast<size_t>(static_cast<int64_t>(static_cast<int32_t>(off))));
+            return it == m_byPos.end() ? nullptr : it->second;
+        }
+        Node* node = NewNode(k);
+        m_byPos[at] = node;
+        switch (k) {
+            case CORBA::tk_string:
+            case CORBA::tk_wstring: return Skip(pos, c, 4) ? node : nullptr;
+            case CORBA::tk_fixed: {
+                uint64_t digits;
+                if (!Read(pos, c, 2, digits) || !Skip(pos, c, 2)) return nullptr;
+                node->digits = static_cast<uint16_t>(digits);
+                return node;
+            }
+            case CORBA::tk_objref: case CORBA::tk_struct: case CORBA::tk_union: case CORBA::tk_enum:
+            case CORBA::tk_sequence: case CORBA::tk_array: case CORBA::tk_alias: case CORBA::tk_except:
+            case CORBA::tk_value: case CORBA::tk_value_box: case CORBA::tk_native:
+            case CORBA::tk_abstract_interface: case CORBA::tk_local_interface: {
+                uint32_t len;
+                if (!ULong(pos, c, len) || len > m_n - pos || len == 0) return nullptr;
+                const size_t start = pos;
+                if (!Params(start, len, node, depth)) return nullptr;
+                pos = start + len;
+                return node;
+            }
+            default: return k <= CORBA::tk_wchar ? node : nullptr;
+        }
+    }
+
+    bool Label(size_t& pos, const Ctx& c, const Node* disc, int64_t& v) {
+        while (disc && disc->kind == CORBA::tk_alias) disc = disc->content;
+        if (!disc) return false;
+        size_t size;
+        bool sign = false;
+        switch (disc->kind) {
+            case CORBA::tk_boolean: case CORBA::tk_char: case CORBA::tk_octet: size = 1; break;
+            case CORBA::tk_short: sign = true; [[fallthrough]];
+            case CORBA::tk_ushort: size = 2; break;
+            case CORBA::tk_long: sign = true; [[fallthrough]];
+            case CORBA::tk_ulong: case CORBA::tk_enum: size = 4; break;
+            case CORBA::tk_longlong: sign = true; [[fallthrough]];
+            case CORBA::tk_ulonglong: size = 8; break;
+            default: return false;
+        }
+        uint64_t x;
+        if (!Read(pos, c, size, x)) return false;
+        if (sign && size < 8 && (x >> (size * 8 - 1)) & 1) x |= ~0ull << (size * 8);
+        v = static_cast<int64_t>(x);
+        return true;
+    }
+
+    bool Params(size_t start, uint32_t len, Node* node, int depth) {
+        const Ctx c{start, (m_b[start] & 1) != 0};
+        size_t pos = start + 1;
+        uint32_t count;
+        switch (node->kind) {
+            case CORBA::tk_objref: case CORBA::tk_native: case CORBA::tk_abstract_interface:
+            case CORBA::tk_local_interface:
+                return Bytes(pos, c) && Bytes(pos, c);
+            case CORBA::tk_struct:
+            case CORBA::tk_except:
+                if (!Bytes(pos, c) || !Bytes(pos, c) || !ULong(pos, c, count)) return false;
+                for (uint32_t i = 0; i < count; ++i) {
+                    if (!Bytes(pos, c)) return false;
+                    const Node* m = TypeCode(pos, c, depth + 1);
+                    if (!m) return false;
+                    node->members.push_back(m);
+                }
+                break;
+            case CORBA::tk_union: {
+                uint64_t def;
+                if (!Bytes(pos, c) || !Bytes(pos, c) || !(node->disc = TypeCode(pos, c, depth + 1)) ||
+                    !Read(pos, c, 4, def) || !ULong(pos, c, count))
+                    return false;
+                node->defaultIndex = static_cast<int32_t>(def);
+                for (uint32_t i = 0; i < count; ++i) {
+                    int64_t label;
+                    if (!Label(pos, c, node->disc, label) || !Bytes(pos, c)) return false;
+                    const Node* m = TypeCode(pos, c, depth + 1);
+                    if (!m) return false;
+                    node->labels.push_back(label);
+                    node->members.push_back(m);
+                }
+                break;
+            }
+            case CORBA::tk_enum:
+                if (!Bytes(pos, c) || !Bytes(pos, c) || !ULong(pos, c, count)) return false;
+                for (uint32_t i = 0; i < count; ++i)
+                    if (!Bytes(pos, c)) return false;
+                break;
+            case CORBA::tk_sequence:
+            case CORBA::tk_array:
+                return (node->content = TypeCode(pos, c, depth + 1)) && ULong(pos, c, node->length);
+            case CORBA::tk_alias:
+            case CORBA::tk_value_box:
+                return Bytes(pos, c) && Bytes(pos, c) && (node->content = TypeCode(pos, c, depth + 1));
+            default: return false;  // value types: not followed
+        }
+        return pos <= start + len;
+    }
+
+    bool Value(size_t& pos, const Node* tc, int depth) {
+        const Ctx c{0, m_little};
+        if (!tc || depth > 256) return false;
+        switch (tc->kind) {
+            case CORBA::tk_null: case CORBA::tk_void: return true;
+            case CORBA::tk_boolean: case CORBA::tk_char: case CORBA::tk_octet: return Skip(pos, c, 1);
+            case CORBA::tk_short: case CORBA::tk_ushort: return Skip(pos, c, 2);
+            case CORBA::tk_long: case CORBA::tk_ulong: case CORBA::tk_float: case CORBA::tk_enum: return Skip(pos, c, 4);
+            case CORBA::tk_double: case CORBA::tk_longlong: case CORBA::tk_ulonglong: return Skip(pos, c, 8);
+            case CORBA::tk_longdouble: return Skip(pos, c, 16);
+            case CORBA::tk_wchar: {
+                if (pos >= m_n) return false;
+                const size_t len = m_b[pos++];
+                if (len > m_n - pos) return false;
+                pos += len;
+                return true;
+            }
+            case CORBA::tk_string: case CORBA::tk_wstring: case CORBA::tk_Principal: return Bytes(pos, c);
+            case CORBA::tk_fixed: {
+                const size_t len = tc->digits / 2u + 1u;
+                if (len > m_n - pos) return false;
+                pos += len;
+                return true;
+            }
+            case CORBA::tk_any: {
+                const Node* inner = TypeCode(pos, c, 0);
+                return inner && Value(pos, inner, depth + 1);
+            }
+            case CORBA::tk_TypeCode: return TypeCode(pos, c, 0) != nullptr;
+            case CORBA::tk_objref: {
+                uint32_t profiles;
+                if (!Bytes(pos, c) || !ULong(pos, c, profiles)) return false;
+                for (uint32_t i = 0; i < profiles; ++i)
+                    if (!Skip(pos, c, 4) || !Bytes(pos, c)) return false;
+                return true;
+            }
+            case CORBA::tk_struct:
+            case CORBA::tk_except:
+                for (const Node* m : tc->members)
+                    if (!Value(pos, m, depth + 1)) return false;
+                return true;
+            case CORBA::tk_union: {
+                int64_t d;
+                if (!Label(pos, c, tc->disc, d)) return false;
+                int arm = -1;
+                for (size_t i = 0; i < tc->labels.size(); ++i)
+                    if (static_cast<int32_t>(i) != tc->defaultIndex && tc->labels[i] == d) arm = static_cast<int>(i);
+                if (arm < 0) arm = tc->defaultIndex;
+                return arm < 0 || (static_cast<size_t>(arm) < tc->members.size() && Value(pos, tc->members[static_cast<size_t>(arm)], depth + 1));
+            }
+            case CORBA::tk_sequence: {
+                uint32_t n;
+                if (!ULong(pos, c, n) || n > m_n - pos) return false;
+                for (uint32_t i = 0; i < n; ++i)
+                    if (!Value(pos, tc->content, depth + 1)) return false;
+                return true;
+            }
+            case CORBA::tk_array:
+                for (uint32_t i = 0; i < tc->length; ++i)
+                    if (!Value(pos, tc->content, depth + 1)) return false;
+                return true;
+            case CORBA::tk_alias: return Value(pos, tc->content, depth + 1);
+            default: return false;
+        }
+    }
+
+    unsigned char* m_b;
+    size_t m_n;
+    bool m_little = false;
+    std::deque<Node> m_nodes;
+    std::map<size_t, const Node*> m_byPos;
+};
+
+}  // namespace
+
+std::vector<unsigned char> EncodeAny(const CORBA::Any& any) {
+    EnsureAnyCodeSets();
+    cdrEncapsulationStream s(static_cast<CORBA::ULong>(0), static_cast<CORBA::Boolean>(1));
+    any >>= s;
+    const auto* p = static_cast<const unsigned char*>(s.bufPtr());
+    std::vector<unsigned char> bytes(p, p + s.bufSize());
+    CCdrCanon(bytes.data(), bytes.size()).Run();
+    return bytes;
+}
+
+bool DecodeAny(const unsigned char* bytes, size_t length, CORBA::Any& out) {
+    if (length == 0 || length > 0x7FFFFFFFu) return false;
+    EnsureAnyCodeSets();
+    try {
+        cdrEncapsulationStream s(reinterpret_cast<const CORBA::Octet*>(bytes), static_cast<CORBA::ULong>(length), 1);
+        CORBA::Any decoded;
+        decoded <<= s;
+        out = decoded;
+        return true;
+    } catch (const CORBA::SystemException&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace Plxlibhelper400

@@ -1,0 +1,22 @@
+// Any values as bytes: the CDR encapsulation (byte-order octet first) of the
+// type code and the value, as the broker marshals an any.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "names.h"
+
+namespace Plxlibhelper400 {
+
+// omniORB marshals wide strings of anys in memory through process-wide code
+// sets that ORB_init fills in; before that they are null, and copying an any
+// that holds a wide string would fail. This gives them the values the broker
+// layer configures (UTF-16) when nothing set them yet; ORB_init sets them anew.
+void EnsureAnyCodeSets();
+
+std::vector<unsigned char> EncodeAny(const CORBA::Any& any);
+// False when the bytes are no complete encoding of an any.
+bool DecodeAny(const unsigned char* bytes, size_t length, CORBA::Any& out);
+
+}  // namespace Plxlibhelper400

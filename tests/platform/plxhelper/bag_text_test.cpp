@@ -1,0 +1,206 @@
+// The text form of property bags: exact round trips of random bags, deltas
+// with removals, the 8-bit forms of the URL versions, malformed texts.
+#include <gtest/gtest.h>
+
+#include "bag_generator.h"
+#include "plxhelper/generic_client_exception.h"
+
+using namespace Plxlibhelper400;
+using Kestrel400::CSmartRefCountPtr;
+using Kestrel400::SWCharString;
+using PlxTest::BagGenerator;
+
+namespace {
+
+CSmartRefCountPtr<CPropWireObject> NewBag(unsigned int version = PLX_URL_VERSION_CURRENT) {
+    return CSmartRefCountPtr<CPropWireObject>(new CPropWireObject(version));
+}
+
+std::string Malformed(const std::string& text) {
+    CSmartRefCountPtr<CPropWireObject> bag = NewBag();
+    bag->SetPropLong(5, 1);
+    try {
+        bag->Set(text);
+    } catch (const GenericClientException& e) {
+        EXPECT_EQ(e.get_ErrorCode(), static_cast<HRESULT>(0x80070057u));
+        int32_t v = 0;
+        EXPECT_TRUE(bag->GetPropLong(5, v) && v == 1 && bag->GetCount() == 1) << "bag changed by " << text;
+        return e.get_Reason().toUTF8();
+    }
+    return "accepted";
+}
+
+}  // namespace
+
+// Random bags of every value type, nested three levels, in every version and
+// both forms: the text gives back an equal bag and the same text again.
+TEST(BagText, RandomBagsRoundTripExactly) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        BagGenerator gen(seed);
+        const unsigned int version = std::array<unsigned, 3>{0, 1, 3}[seed % 3];
+        CSmartRefCountPtr<CPropWireObject> bag = gen.Bag(3, version);
+
+        const SWCharString wide = bag->MakeURLW();
+        CSmartRefCountPtr<CPropWireObject> fromWide = NewBag(version);
+        fromWide->Set(wide);
+        ASSERT_TRUE(fromWide->Equals(*bag)) << "seed " << seed << ": " << wide.toUTF8();
+        EXPECT_EQ(fromWide->MakeURLW(), wide);
+
+        const std::string narrow = bag->MakeURLA();
+        CSmartRefCountPtr<CPropWireObject> fromNarrow = NewBag(version);
+        fromNarrow->Set(narrow);
+        ASSERT_TRUE(fromNarrow->Equals(*bag)) << "seed " << seed << ": " << narrow;
+        EXPECT_EQ(fromNarrow->MakeURLA(), narrow);
+    }
+}
+
+TEST(BagText, DeeplyNestedBagsRoundTrip) {
+    CSmartRefCountPtr<CPropWireObject> root = NewBag();
+    CPropWireObject* at = root.get();
+    for (int level = 0; level < 60; ++level) {
+        at->SetPropLong(1, level);
+        at->AddPropertyBag(2);
+        CSmartRefCountPtr<CPropWireObject> next;
+        ASSERT_EQ(at->GetPropertyBag(2, next), PLX_BAG_FOUND);
+        at = next.get();
+    }
+    CSmartRefCountPtr<CPropWireObject> copy = NewBag();
+    copy->Set(root->MakeURLA());
+    EXPECT_TRUE(copy->Equals(*root));
+}
+
+TEST(BagText, EightBitFormOfVersionThreeIsPlainAscii) {
+    for (unsigned int version : {0u, 1u, 3u}) {
+        CSmartRefCountPtr<CPropWireObject> bag = NewBag(version);
+        bag->SetPropString(3, u"caf\u00e9 \u6771\U0001F600 \x01");
+        const std::string text = bag->MakeURLA();
+        const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+        EXPECT_EQ(ascii, version == 3) << text;
+        EXPECT_EQ(text.find('\x01'), std::string::npos);
+        CSmartRefCountPtr<CPropWireObject> back = NewBag();
+        back->Set(text);
+        EXPECT_TRUE(back->Equals(*bag));
+    }
+}
+
+TEST(BagText, DocumentedShape) {
+    CSmartRefCountPtr<CPropWireObject> bag = NewBag();
+    bag->SetPropString(3, u"a\"b\\c");
+    bag->SetPropLong(21, -7);
+    bag->SetPropBool(19, true);
+    bag->CleanupDirtyProperties();
+    EXPECT_EQ(bag->MakeURLA(), "PB3{3=s\"a\\\"b\\\\c\";19=b1;21=l-7;}");
+}
+
+// A delta carries changes, removals and the changes inside nested bags;
+// applied to the bag as it was, it gives the bag as it is.
+TEST(BagText, DeltaCarriesRemovalsAndNestedChanges) {
+    for (unsigned seed = 1; seed <= 100; ++seed) {
+        BagGenerator gen(seed);
+        CSmartRefCountPtr<CPropWireObject> bag = gen.Bag(2);
+        bag->AddPropertyBag(4242);
+        CSmartRefCountPtr<CPropWireObject> nested;
+        ASSERT_EQ(bag->GetPropertyBag(4242, nested), PLX_BAG_FOUND);
+        nested->SetPropLong(1, 1);
+        nested->SetPropLong(2, 2);
+        bag->CleanupDirtyProperties();
+
+        CSmartRefCountPtr<CPropWireObject> before = NewBag();
+        before->Set(*bag, ePropOptAll, false);
+        EXPECT_EQ(bag->MakeURLADelta(), "PB3{}");
+
+        Kestrel400::SIArray<unsigned int> ids;
+        bag->GetPropertyArray(ids);
+        for (size_t i = 0; i < ids.size(); i += 3) bag->RemoveProperty(ids[i]);
+        bag->SetProperty(gen.Id(), gen.Value(1, 3));
+        nested->RemoveProperty(1);
+        nested->SetProperty(3, SWCharString(u"new"));
+
+        const std::string delta = bag->MakeURLADelta();
+        before->ApplyDelta(delta);
+        before->CleanupDirtyProperties();
+        bag->CleanupDirtyProperties();
+        ASSERT_TRUE(before->Equals(*bag)) << "seed " << seed << ": " << delta;
+    }
+}
+
+TEST(BagText, DeltaOfNestedChangeKeepsTheRestOfTheNestedBag) {
+    CSmartRefCountPtr<CPropWireObject> bag = NewBag();
+    CSmartRefCountPtr<CPropWireObject> nested;
+    bag->AddPropertyBag(50);
+    bag->GetPropertyBag(50, nested);
+    nested->SetPropString(30, u"frs://Input/a");
+    nested->SetPropLong(31, 9);
+    bag->CleanupDirtyProperties();
+    nested->RemoveProperty(31);
+    EXPECT_EQ(bag->MakeURLADelta(), "PB3{50/28000000=q{31/24000000-;};}");
+}
+
+TEST(BagText, MalformedTextIsRefusedWithItsPosition) {
+    struct Case {
+        const char* text;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"", "position 0:"},
+        {"PB2{}", "position 2: unknown version"},
+        {"PB3", "position 3: expected '{'"},
+        {"PB3{", "position 4: unterminated bag"},
+        {"PB3{}x", "position 5: text after the end"},
+        {"PB3{3=s\"abc}", "position 12: unterminated string"},
+        {"PB3{3=x1;}", "position 6: unknown value type"},
+        {"PB3{3=l99999999999;}", "position 7: number"},
+        {"PB3{3=l2147483648;}", "position 7: number out of range"},
+        {"PB3{3=l-0;}", "position 7: negative zero"},
+        {"PB3{03=l1;}", "leading zero"},
+        {"PB3{0=l1;}", "position 4: property id out of range"},
+        {"PB3{520093696=l1;}", "position 4: property id out of range"},
+        {"PB3{3=l1;3=l2;}", "position 9: property given twice"},
+        {"PB3{3/123456789=l1;}", "flag word too long"},
+        {"PB3{3/=l1;}", "position 6: expected a flag word"},
+        {"PB3{3=b2;}", "position 7: expected 0 or 1"},
+        {"PB3{3=d1,2,3;}", "position 12: expected ','"},
+        {"PB3{3=d1,2,40000,0;}", "number out of range"},
+        {"PB3{3=aABC;}", "odd number"},
+        {"PB3{3=a0102;}", "position 7: not an encoded any"},
+        {"PB3{3=s\"\\x\";}", "unknown escape"},
+        {"PB3{3=s\"\\u12G4\";}", "bad \\u escape"},
+        {"PB3{3=s\"a\nb\";}", "control character"},
+        {"PB3{3=s\"\xC0\xAF\";}", "invalid UTF-8"},
+        {"PB3{3=s\"\xED\xA0\x80\";}", "invalid UTF-8"},
+        {"PB3{3=l1}", "position 8: expected ';'"},
+        {"PB3{3l1;}", "expected '=' or '-'"},
+        {"PB3{\"\"=l1;}", "empty property name"},
+        {"PB3{3=p{4=p{5=l1;};};", "position 21: unterminated"},
+    };
+    for (const Case& c : cases) {
+        const std::string reason = Malformed(c.text);
+        EXPECT_NE(reason.find(c.where), std::string::npos) << c.text << " -> " << reason;
+    }
+    std::string deep = "PB3{";
+    for (int i = 0; i < 70; ++i) deep += "1=p{";
+    EXPECT_NE(Malformed(deep).find("nested too deeply"), std::string::npos);
+}
+
+TEST(BagText, WideTextRefusesRawLoneSurrogates) {
+    CSmartRefCountPtr<CPropWireObject> bag = NewBag();
+    SWCharString text(u"PB3{3=s\"");
+    text.push_back(0xD800);
+    text += u"\";}";
+    EXPECT_THROW(bag->Set(text), GenericClientException);
+    bag->Set(SWCharString(u"PB3{3=s\"\\uD800\";}"));
+    SWCharString s;
+    ASSERT_TRUE(bag->GetPropString(3, s));
+    EXPECT_EQ(s.length(), 1u);
+    EXPECT_EQ(s[0], 0xD800);
+}
+
+TEST(BagText, RegisteredNamesTravelByName) {
+    CSmartRefCountPtr<CPropWireObject> bag = NewBag();
+    const unsigned int id = LookupPropertyId(u"ServerParameter.MaxJobs");
+    ASSERT_TRUE(IsRegisteredPropertyId(id));
+    bag->SetPropLong(id, 12);
+    bag->SetPropLong(MemberPropertyId(3), 1);
+    bag->CleanupDirtyProperties();
+    EXPECT_EQ(bag->MakeURLA(), "PB3{503316483=l1;\"ServerParameter.MaxJobs\"=l12;}");
+}
