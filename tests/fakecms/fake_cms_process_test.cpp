@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "broker/broker_record.h"
 #include "names.h"
 
@@ -49,6 +51,56 @@ TEST(FakeCmsProcess, ControlShutDownEndsTheProgram) {
   FakeCms::Control_var control = cms.Control();
   control->shutdown();
   EXPECT_EQ(0, cms.WaitForExit());
+}
+
+FakeCms::Script Hang() {
+  FakeCms::Script s;
+  s.action = FakeCms::act_hang;
+  s.errCode = 0;
+  s.details = CORBA::wstring_dup(L"");
+  s.foreignId = CORBA::string_dup("");
+  s.target = CORBA::Object::_nil();
+  return s;
+}
+
+// A hung call goes on when the control releases it, and a shut-down releases
+// every hung call before the program ends.
+TEST(FakeCmsProcess, HungCallsEndOnReleaseAndOnShutDown) {
+  FakeCmsTest::FakeCmsProcess cms;
+  FakeCms::Control_var control = cms.Control();
+  control->setScript("Session", Hang());
+  CORBA::Object_var obj = cms.Object("Session");
+  PLX::PLXs::Session_var session = PLX::PLXs::Session::_narrow(obj.in());
+
+  auto released = std::async(std::launch::async, [&] { return session->UserLogoff(); });
+  EXPECT_EQ(1u, control->awaitHung(1));
+  control->releaseHung();
+  EXPECT_EQ(PLX_PLXs_S_OK, released.get());
+
+  auto atShutDown = std::async(std::launch::async, [&] {
+    try {
+      return session->UserLogoff() == PLX_PLXs_S_OK;
+    } catch (const CORBA::SystemException&) {
+      return true;  // the connection closed under the call
+    }
+  });
+  EXPECT_EQ(1u, control->awaitHung(1));
+  control->shutdown();
+  EXPECT_TRUE(atShutDown.get());
+  EXPECT_EQ(0, cms.WaitForExit());
+}
+
+// A server killed in the middle of a call: the caller gets a system exception.
+TEST(FakeCmsProcess, KilledMidCallRaisesCommFailure) {
+  FakeCmsTest::FakeCmsProcess cms;
+  FakeCms::Control_var control = cms.Control();
+  control->setScript("Session", Hang());
+  CORBA::Object_var obj = cms.Object("Session");
+  PLX::PLXs::Session_var session = PLX::PLXs::Session::_narrow(obj.in());
+  auto call = std::async(std::launch::async, [&] { session->UserLogoff(); });
+  EXPECT_EQ(1u, control->awaitHung(1));
+  cms.Kill();
+  EXPECT_THROW(call.get(), CORBA::COMM_FAILURE);
 }
 
 }  // namespace
