@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "names.h"
 
@@ -166,6 +168,12 @@ TEST(WireTypeCodes, AliasesSitWhereTheTypedefsAre) {
   CORBA::TypeCode_var seq = PLX::PLXa::_tc_SeqPLXServiceAdmin->content_type();
   CORBA::TypeCode_var seq_elem = seq->content_type();
   EXPECT_EQ(Prefixed("PLX/PLXa/PLXServiceAdmin:3.0"), seq_elem->id());
+
+  // a sequence of plain references has the standard object type's elements
+  CORBA::TypeCode_var objects = ImplServ::TRVNFactory::_tc_SeqObjects->content_type();
+  CORBA::TypeCode_var object = objects->content_type();
+  EXPECT_EQ(CORBA::tk_objref, object->kind());
+  EXPECT_STREQ("IDL:omg.org/CORBA/Object:1.0", object->id());
 
   // the wire object bags are the prefixed SeqProperty alias
   CORBA::TypeCode_var bag = PLX::PLXi::_tc_info_wire_ob->member_type(6);
