@@ -1,0 +1,207 @@
+// IEnumTypesImpl: the read-only collection of plain values, the sibling of
+// IEnumImpl. The values are held as VARIANTs and handed out as T. An Item
+// index is a 1-based position (a number), a key (a text, compared without
+// regard to case; a text is never read as a position) or missing (the first
+// value). An index that selects nothing, one that no conversion makes a
+// number of included, fails with 0x80042A37, message 42208, whose one
+// parameter is the index as text.
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+#include "atl/com_enum.h"
+#include "atl/com_variant.h"
+#include "atl/dispatch_impl.h"
+#include "atl/support_error_info.h"
+#include "enum_impl.h"
+
+template <class Derived, class IColl, class T, const CLSID* pclsid, const IID* piid, const GUID* plibid>
+class IEnumTypesImpl : public ATL::IDispatchImpl<IColl, piid, plibid, 1, 0>,
+                       public ATL::ISupportErrorInfoImpl<piid>,
+                       public EnumImplBase {
+public:
+    typedef ATL::CComObject<Derived> CollectionObject;
+    typedef ATL::CComEnum<IEnumVARIANT, &IID_IEnumVARIANT, VARIANT, ATL::_Copy<VARIANT>> VariantEnum;
+
+    IEnumTypesImpl() : m_position(0) {}
+    ~IEnumTypesImpl() override {
+        m_values.RemoveAll();
+        m_keys.RemoveAll();
+    }
+
+    STDMETHOD(Reset)() override {
+        SObjectLock hold(this);
+        m_position = 0;
+        return S_OK;
+    }
+
+    STDMETHOD(Skip)(LONG count) override {
+        SObjectLock hold(this);
+        HRESULT hr = S_OK;
+        for (int64_t remaining = count; remaining != 0; --remaining) {
+            if (m_position >= m_values.size()) {
+                hr = S_FALSE;
+                break;
+            }
+            ++m_position;
+        }
+        return hr;
+    }
+
+    STDMETHOD(Next)(LONG count, T* values, LONG* fetched) override {
+        SComMethodGuard guard(this);
+        if (!values) {
+            SENUM_ASSERT("enumtypesimpl", "ppElements!=NULL");
+            return E_POINTER;
+        }
+        if (!fetched && count != 1) return ReportError(E_POINTER, kMsgInvalidPointer, nullptr);
+        LONG n = 0;
+        {
+            SObjectLock hold(this);
+            while (m_position < m_values.size() && n < count) {
+                values[n] = static_cast<T>(m_values[m_position].lVal);
+                ++m_position;
+                ++n;
+            }
+        }
+        if (fetched) *fetched = n;
+        return n < count ? S_FALSE : S_OK;
+    }
+
+    STDMETHOD(Clone)(IColl** ppColl) override {
+        SComMethodGuard guard(this);
+        if (!ppColl) {
+            SENUM_ASSERT("enumtypesimpl", "ppIEnElements!=NULL");
+            return E_POINTER;
+        }
+        *ppColl = nullptr;
+        CollectionObject* clone = nullptr;
+        const HRESULT created = SComCreateObject(&clone);
+        if (FAILED(created) || !clone) return ReportError(kEnumCloneFailed, kMsgEnumCloneFailed, nullptr);
+        HRESULT hr = S_OK;
+        {
+            SObjectLock hold(this);
+            try {
+                clone->m_values.SetSize(m_values.GetSize());
+                for (size_t i = 0; i < m_values.size() && SUCCEEDED(hr); ++i)
+                    hr = clone->m_values[i].Copy(&m_values[i]);
+                clone->m_position = m_position;
+                clone->m_keys = m_keys;
+            } catch (const std::bad_alloc&) {
+                hr = E_OUTOFMEMORY;
+            }
+            clone->m_ObjectLocale = GetObjectLocale();
+        }
+        if (SUCCEEDED(hr)) hr = clone->QueryInterface(*piid, reinterpret_cast<void**>(ppColl));
+        if (FAILED(hr)) {
+            *ppColl = nullptr;
+            delete clone;  // still at count 0
+        }
+        return hr;
+    }
+
+    STDMETHOD(get_Count)(LONG* size) override {
+        SComMethodGuard guard(this);
+        if (!size) {
+            SENUM_ASSERT("enumtypesimpl", "pNElements!=NULL");
+            return E_POINTER;
+        }
+        SObjectLock hold(this);
+        *size = static_cast<LONG>(m_values.size());
+        return S_OK;
+    }
+
+    STDMETHOD(_NewEnum)(IUnknown** pVal) override {
+        if (!pVal) {
+            SENUM_ASSERT("enumtypesimpl", "pVal!=NULL");
+            return E_POINTER;
+        }
+        *pVal = nullptr;
+        SComMethodGuard guard(this);
+        size_t n = 0;
+        {
+            SObjectLock hold(this);
+            n = m_values.size();
+        }
+        VARIANT* items = new (std::nothrow) VARIANT[n ? n : 1];
+        if (!items) return E_OUTOFMEMORY;
+        for (size_t i = 0; i < n; ++i) VariantInit(&items[i]);
+        ATL::CComObject<VariantEnum>* enumerator = nullptr;
+        if (FAILED(ATL::CComObject<VariantEnum>::CreateInstance(&enumerator)) || !enumerator) {
+            delete[] items;
+            return ReportError(E_OUTOFMEMORY, kMsgEnumNoEnumerator, nullptr);
+        }
+        {
+            SObjectLock hold(this);
+            for (size_t i = 0; i < n && i < m_values.size(); ++i) VariantCopy(&items[i], &m_values[i]);
+        }
+        HRESULT hr = enumerator->Init(items, items + n, nullptr, ATL::AtlFlagCopy);
+        if (SUCCEEDED(hr)) hr = enumerator->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(pVal));
+        if (FAILED(hr)) {
+            *pVal = nullptr;
+            delete enumerator;
+        }
+        for (size_t i = 0; i < n; ++i) VariantClear(&items[i]);
+        delete[] items;
+        return hr;
+    }
+
+    STDMETHOD(get_Item)(VARIANT index, T* value) override {
+        SComMethodGuard guard(this);
+        if (!value) {
+            SENUM_ASSERT("enumtypesimpl", "pElement!=NULL");
+            return E_POINTER;
+        }
+        long position = -1;
+        const HRESULT hr = GetIndexFromVariant(index, &position);
+        if (FAILED(hr)) return hr;
+        SObjectLock hold(this);
+        *value = static_cast<T>(m_values[static_cast<size_t>(position)].lVal);
+        return S_OK;
+    }
+
+    // Resolves an index (a copy of the caller's) to a 0-based value index.
+    HRESULT GetIndexFromVariant(VARIANT varIndex, long* index) {
+        ATL::CComVariant v;
+        const HRESULT hr = VariantCopy(&v, &varIndex);
+        if (FAILED(hr)) return hr;
+        if (Resolve(v, index)) return S_OK;
+        Kestrel400::SWCharString text;
+        if (SEnumDetail::IndexText(v, text))
+            return ReportError(kEnumIndexSelectsNothing, kMsgEnumIndexSelectsNothing, text.c_str());
+        return ReportError(kEnumIndexSelectsNothing, kMsgEnumIndexSelectsNothing, nullptr);
+    }
+
+    static HRESULT ReportError(HRESULT hr, unsigned long messageId, const OLECHAR* text) {
+        SEnumMessageParams params;
+        if (text) params.Add(Kestrel400::SWCharString(text));
+        return SEnumReportError(*pclsid, *piid, messageId, params, hr);
+    }
+
+protected:
+    Kestrel400::SIArray<ATL::CComVariant> m_values;
+    unsigned m_position;
+
+private:
+    bool Resolve(ATL::CComVariant& v, long* index) {
+        if (!SEnumDetail::Dereference(v)) return false;
+        if (v.vt == VT_EMPTY || v.vt == VT_ERROR) {
+            v.Clear();
+            v.vt = VT_I4;
+            v.lVal = 1;
+        }
+        SObjectLock hold(this);
+        if (v.vt == VT_BSTR) {
+            const int* keyed =
+                m_keys.Lookup(Kestrel400::SWCharStringCI(Kestrel400::SWCharString::FromBSTR(v.bstrVal)));
+            if (!keyed) return false;
+            *index = *keyed;
+            return true;
+        }
+        if ((v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) && !v.punkVal) return false;
+        ATL::CComVariant number;
+        if (FAILED(VariantChangeType(&number, &v, 0, VT_I4)) || number.vt != VT_I4) return false;
+        return SEnumDetail::Position(number.lVal, m_values.size(), index);
+    }
+};
