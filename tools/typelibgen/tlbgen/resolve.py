@@ -34,6 +34,7 @@ SCALARS = {
     "FLOAT": ("FLOAT", "VT_R4"), "float": ("FLOAT", "VT_R4"),
     "CY": ("CY", "VT_CY"), "CURRENCY": ("CY", "VT_CY"),
     "LONGLONG": ("LONGLONG", "VT_I8"), "hyper": ("LONGLONG", "VT_I8"), "__int64": ("LONGLONG", "VT_I8"),
+    "long long": ("LONGLONG", "VT_I8"), "unsigned long long": ("ULONGLONG", "VT_UI8"),
     "ULONGLONG": ("ULONGLONG", "VT_UI8"), "unsigned hyper": ("ULONGLONG", "VT_UI8"),
     "unsigned __int64": ("ULONGLONG", "VT_UI8"),
     "DWORD": ("DWORD", "VT_UI4"), "BOOL": ("BOOL", "VT_I4"), "LCID": ("LCID", "VT_UI4"),
