@@ -1,0 +1,367 @@
+// Property bags: typed values, flags and dirty marks, the callback contract,
+// parent marking, member-managed and mapped bags, sequences.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "broker/wide_string.h"
+#include "comrt/bstr.h"
+#include "comrt/variant.h"
+#include "plxhelper/wire_object.h"
+
+using namespace Plxlibhelper400;
+using Kestrel400::CSmartRefCountPtr;
+using Kestrel400::SIArray;
+using Kestrel400::SWCharString;
+
+namespace {
+
+// Counts the callbacks a derived class receives.
+class CountingBag : public CPropWireObject {
+  public:
+    CountingBag() : CPropWireObject(PLX_URL_VERSION_CURRENT) {}
+    void SetSpecialProperties(unsigned int id, const VARIANT& value) override {
+        special.push_back(id);
+        lastType = value.vt;
+    }
+    void MarkParentDirty(unsigned int id) override { dirty.push_back(id); }
+    std::vector<unsigned int> special, dirty;
+    VARTYPE lastType = VT_EMPTY;
+};
+
+CSmartRefCountPtr<CPropWireObject> NewBag() {
+    return CSmartRefCountPtr<CPropWireObject>(new CPropWireObject(PLX_URL_VERSION_CURRENT));
+}
+
+uint32_t FlagsOf(const CWireObject& bag, unsigned int id) {
+    CWireValue v;
+    uint32_t flags = 0;
+    bag.GetProperty(id, v, flags);
+    return flags;
+}
+
+}  // namespace
+
+TEST(WireObject, TypedGettersAnswerPresenceAndConvert) {
+    CSmartRefCountPtr<CPropWireObject> bag = NewBag();
+    bag->SetPropString(3, u"name");
+    bag->SetPropLong(7, 42);
+    bag->SetPropBool(19, true);
+    CWireDateTime dt{2026, 12, 26, 3723004};
+    bag->SetPropDateTime(53, dt);
+
+    SWCharString s;
+    int32_t l = 0;
+    bool b = false;
+    CWireDateTime d;
+    EXPECT_TRUE(bag->GetPropString(3, s) && s == u"name");
+    EXPECT_TRUE(bag->GetPropLong(7, l) && l == 42);
+    EXPECT_TRUE(bag->GetPropLong(19, l) && l == 1);  // a boolean reads as 0 or 1
+    EXPECT_TRUE(bag->GetPropBool(19, b) && b);
+    EXPECT_TRUE(bag->GetPropDateTime(53, d) && d == dt);
+    EXPECT_FALSE(bag->GetPropString(7, s));  // a long is no string
+    EXPECT_FALSE(bag->GetPropLong(99, l));
+
+    SWCharString text;
+    EXPECT_TRUE(bag->GetPropText(53, text));
+    EXPECT_EQ(text, u"2026-12-26 01:02:03.004");
+
+    VARIANT v;
+    VariantInit(&v);
+    ASSERT_TRUE(bag->GetPropVARIANT(53, &v));
+    EXPECT_EQ(v.vt, VT_DATE);
+    CWireDateTime back;
+    ASSERT_TRUE(CWireDateTime::FromOleDate(v.date, back));
+    EXPECT_EQ(back, dt);
+    ASSERT_TRUE(bag->GetPropVARIANT(3, &v));
+    EXPECT_EQ(v.vt, VT_BSTR);
+    EXPECT_EQ(SWCharString::FromBSTR(v.bstrVal), u"name");
+    VariantClear(&v);
+
+    CORBA::Any any;
+    ASSERT_TRUE(bag->GetPropAny(7, any));
+    CORBA::Long fromAny = 0;
+    EXPECT_TRUE(any >>= fromAny);
+    EXPECT_EQ(fromAny, 42);
+    EXPECT_EQ(CWireValue(SWCharString(u"x")).GetType(), 27u);  // the broker's kinds: wstring,
+    EXPECT_EQ(CWireValue(int32_t(1)).GetType(), 3u);           // long,
+    EXPECT_EQ(CWireValue(true).GetType(), 8u);                 // boolean
+}
+
+TEST(WireObject, RemovalKeepsAnEntryForTheDeltaUntilCleanup) {
+    CSmartRefCountPtr<CPropWireObject> bag = NewBag();
+    bag->SetPropLong(421, 0);
+    bag->CleanupDirtyProperties();
+    EXPECT_EQ(FlagsOf(*bag, 421) & PLX_PROP_CHANGED, 0u);
+
+    EXPECT_TRUE(bag->RemoveProperty(421));
+    EXPECT_FALSE(bag->IsPresent(421));
+    EXPECT_TRUE(bag->GetPropDeleted(421));
+    EXPECT_EQ(FlagsOf(*bag, 421), PLX_PROP_DELETED | PLX_PROP_CHANGED);
+    EXPECT_FALSE(bag->RemoveProperty(421));  // already removed
+    EXPECT_EQ(bag->MakeURLADelta(), "PB3{421/24000000-;}");
+
+    SIArray<unsigned int> ids;
+    bag->GetPropertyArray(ids);
+    EXPECT_TRUE(ids.empty());
+    bag->GetHiddenPropertyArray(ids);
+    EXPECT_EQ(ids, SIArray<unsigned int>({421}));
+
+    bag->CleanupDirtyProperties();
+    EXPECT_FALSE(bag->GetPropDeleted(421));
+    EXPECT_EQ(bag->MakeURLA(), "PB3{}");
+}
+
+TEST(WireObject, FlagsTravelAndDirtyMarksFollowChanges) {
+    CSmartRefCountPtr<CPropWireObject> bag = NewBag();
+    bag->SetPropLong(7, 5, 0xA0000000u);  // computed and changed, as a type change sets it
+    EXPECT_EQ(FlagsOf(*bag, 7), 0xA0000000u);
+    bag->AddProperty(518, false, 29u);
+    EXPECT_EQ(FlagsOf(*bag, 518), 29u | PLX_PROP_CHANGED);
+    bag->CleanupDirtyProperties();
+    EXPECT_EQ(FlagsOf(*bag, 518), 29u);
+
+    bag->SetProperty(518, true);  // keeps the flags, marks the change
+    EXPECT_EQ(FlagsOf(*bag, 518), 29u | PLX_PROP_CHANGED);
+    EXPECT_EQ(bag->MakeURLADelta(), "PB3{518/2000001D=b1;}");
+    EXPECT_TRUE(bag->CleanupDirtyProperty(518));
+    EXPECT_EQ(bag->MakeURLADelta(), "PB3{}");
+    EXPECT_TRUE(bag->MarkPropertyDirty(7));
+    EXPECT_EQ(bag->MakeURLADelta(), "PB3{7/A0000000=l5;}");
+
+    // MakeURLA with masks: properties carrying an excluded bit stay out.
+    EXPECT_EQ(bag->MakeURLA(0x80000000u, 0), "PB3{518/1D=b1;}");
+    EXPECT_EQ(bag->MakeURLA(0, 0x10u), "PB3{518/1D=b1;}");
+}
+
+// SetSpecialProperties on every set, MarkParentDirty on every change; the
+// store primitives and bulk loads call neither.
+TEST(WireObject, CallbackContract) {
+    CSmartRefCountPtr<CountingBag> bag(new CountingBag);
+    bag->SetProperty(3, SWCharString(u"a"));
+    bag->AddProperty(7, int32_t(5), 0);
+    bag->SetProperty(19, true);
+    EXPECT_EQ(bag->special, (std::vector<unsigned int>{3, 7, 19}));
+    EXPECT_EQ(bag->lastType, VT_BOOL);
+    EXPECT_EQ(bag->dirty, (std::vector<unsigned int>{3, 7, 19}));
+
+    bag->RemoveProperty(7);
+    bag->MarkPropertyDirty(3);
+    EXPECT_EQ(bag->special.size(), 3u);
+    EXPECT_EQ(bag->dirty, (std::vector<unsigned int>{3, 7, 19, 7, 3}));
+
+    bag->SetPropLong(21, 1);
+    bag->RemovePropW(19);
+    bag->Set(std::string("PB3{2=l1;}"));
+    EXPECT_EQ(bag->special.size(), 3u);
+    EXPECT_EQ(bag->dirty.size(), 5u);
+
+    CSmartRefCountPtr<CPropWireObject> source = NewBag();
+    source->SetPropLong(21, 9);
+    source->SetPropString(3, u"b");
+    bag->Set(*source, ePropOptAll, true);  // a copy that marks dirty is an edit
+    EXPECT_EQ(bag->special, (std::vector<unsigned int>{3, 7, 19, 3, 21}));
+    bag->Set(*source, ePropOptAll, false);
+    EXPECT_EQ(bag->special.size(), 5u);
+}
+
+TEST(WireObject, ChangeOfANestedBagMarksEveryParent) {
+    CSmartRefCountPtr<CountingBag> root(new CountingBag);
+    root->AddPropertyBag(2060);
+    CSmartRefCountPtr<CPropWireObject> middle;
+    ASSERT_EQ(root->GetPropertyBag(2060, middle), PLX_BAG_FOUND);
+    middle->AddPropertyBag(379);
+    CSmartRefCountPtr<CPropWireObject> inner;
+    ASSERT_EQ(middle->GetPropertyBag(379, inner), PLX_BAG_FOUND);
+    root->CleanupDirtyProperties();
+    root->dirty.clear();
+
+    inner->SetPropBool(518, false);
+    EXPECT_EQ(root->dirty, (std::vector<unsigned int>{2060}));
+    EXPECT_TRUE(FlagsOf(*root, 2060) & PLX_PROP_CHANGED);
+    EXPECT_TRUE(FlagsOf(*middle, 379) & PLX_PROP_CHANGED);
+    EXPECT_EQ(root->MakeURLADelta(), "PB3{2060/28000000=q{379/28000000=q{518/20000000=b0;};};}");
+
+    // A nested bag let go no longer reaches its former parent.
+    root->RemoveProperty(2060);
+    root->CleanupDirtyProperties();
+    root->dirty.clear();
+    inner->SetPropBool(518, true);
+    EXPECT_TRUE(root->dirty.empty());
+}
+
+TEST(WireObject, GetPropertyBagStatuses) {
+    CSmartRefCountPtr<CPropWireObject> bag = NewBag();
+    CSmartRefCountPtr<CPropWireObject> nested;
+    EXPECT_EQ(bag->GetPropertyBag(379, nested), PLX_BAG_MISSING);
+    EXPECT_TRUE(nested.isNull());
+    bag->SetPropLong(380, 1);
+    EXPECT_EQ(bag->GetPropertyBag(380, nested), PLX_BAG_NOT_A_BAG);
+    // An empty string added as a member bag is an empty bag (as callers create one).
+    EXPECT_TRUE(bag->AddProperty(379, SWCharString(), PLX_PROP_MEMBERBAG));
+    EXPECT_EQ(bag->GetPropertyBag(WP_SI_DEST_SCHEDULEOPTIONS_W, nested), PLX_BAG_FOUND);
+    EXPECT_EQ(nested->GetCount(), 0);
+    EXPECT_TRUE(bag->AddProperty(381, SWCharString(u"PB3{2=l7;}"), PLX_PROP_MEMBERBAG));
+    ASSERT_EQ(bag->GetPropertyBag(381, nested), PLX_BAG_FOUND);
+    int32_t v = 0;
+    EXPECT_TRUE(nested->GetPropLong(2, v) && v == 7);
+}
+
+TEST(WireObject, MemberManagedBags) {
+    CSmartRefCountPtr<CPropWireObject> list = NewBag();
+    list->AddPropertyBag(WP_SI_TEMPLATE_DAY_ID);
+    CSmartRefCountPtr<CPropWireObject> pattern;
+    list->GetPropertyBag(WP_SI_TEMPLATE_DAY_ID, pattern);
+    pattern->SetPropLong(1854, 0);
+    list->SetMemberManagedProperties(1858, SWCharString(WP_SI_TEMPLATE_DAY_W));
+
+    for (int i = 1; i <= 3; ++i) {
+        CSmartRefCountPtr<CPropWireObject> member;
+        EXPECT_EQ(list->AddMemberBag(&member), i);
+        int32_t day = -1;
+        EXPECT_TRUE(member->GetPropLong(1854, day) && day == 0);  // copied from the template
+        member->SetPropLong(1847, i * 10);
+    }
+    EXPECT_EQ(list->GetMemberCount(), 3);
+    int32_t count = 0;
+    EXPECT_TRUE(list->GetPropLong(1858, count) && count == 3);
+
+    EXPECT_TRUE(list->RemoveMember(1));
+    EXPECT_FALSE(list->RemoveMember(3));
+    EXPECT_EQ(list->GetMemberCount(), 2);
+    for (int i = 1; i <= 2; ++i) {
+        CSmartRefCountPtr<CPropWireObject> member;
+        ASSERT_TRUE(list->GetMemberBag(i, member));
+        int32_t start = 0;
+        EXPECT_TRUE(member->GetPropLong(1847, start) && start == (i + 1) * 10);
+    }
+    CSmartRefCountPtr<CPropWireObject> gone;
+    EXPECT_FALSE(list->GetMemberBag(3, gone));
+    EXPECT_TRUE(list->GetPropDeleted(MemberPropertyId(3)));  // the delta removes the last number
+
+    // Without management the members present are counted; "1" names member 1.
+    CSmartRefCountPtr<CPropWireObject> plain = NewBag();
+    plain->AddMemberBag();
+    plain->AddMemberBag();
+    EXPECT_EQ(plain->GetMemberCount(), 2);
+    CSmartRefCountPtr<CPropWireObject> first;
+    EXPECT_EQ(plain->GetPropertyBag(SWCharString(u"1"), first), PLX_BAG_FOUND);
+}
+
+TEST(WireObject, MappedBagIsReadLikeOwnProperties) {
+    CSmartRefCountPtr<CPropWireObject> bag = NewBag();
+    CSmartRefCountPtr<CPropWireObject> mapped = NewBag();
+    mapped->SetPropLong(503, 60, PLX_PROP_COMPUTED);
+    bag->SetPropLong(173, 1);
+    bag->SetMappedProperties(mapped);
+    int32_t v = 0;
+    EXPECT_TRUE(bag->GetPropLong(503, v) && v == 60);
+    EXPECT_EQ(bag->MakeURLA().find("503"), std::string::npos);  // computed: not in the text
+    bag->SetPropLong(503, 1);
+    EXPECT_TRUE(bag->GetPropLong(503, v) && v == 1);  // own properties first
+    bag->RemoveChildReferences();
+    CSmartRefCountPtr<CPropWireObject> none;
+    bag->GetMappedProperties(none);
+    EXPECT_TRUE(none.isNull());
+}
+
+TEST(WireObject, PropertySequencesRoundTripWithNestedBagsAndAnys) {
+    PLX_SeqProperty seq;
+    seq.length(4);
+    seq[0].name = Broker::NewCorbaWString(u"SI_NAME");
+    seq[0].value <<= Broker::NewCorbaWString(u"Report");  // consumed
+    seq[0].flag = 0;
+    seq[1].name = Broker::NewCorbaWString(u"si_id");  // names without regard to case
+    seq[1].value <<= static_cast<CORBA::Long>(12);
+    seq[1].flag = 0x20000000;
+    PLX_SeqNames names;
+    names.length(2);
+    names[0] = Broker::NewCorbaWString(u"SI_NAME");
+    names[1] = Broker::NewCorbaWString(u"SI_ID");
+    seq[2].name = Broker::NewCorbaWString(u"#71");
+    seq[2].value <<= names;
+    seq[2].flag = 0;
+    PLX_SeqProperty inner;
+    inner.length(1);
+    inner[0].name = Broker::NewCorbaWString(u"1");
+    inner[0].value <<= CORBA::Any::from_boolean(true);
+    inner[0].flag = 0;
+    seq[3].name = Broker::NewCorbaWString(u"#70");
+    seq[3].value <<= inner;
+    seq[3].flag = static_cast<CORBA::Long>(PLX_PROP_MEMBERBAG);
+
+    CSmartRefCountPtr<CPropWireObject> bag(new CPropWireObject(seq, PLX_URL_VERSION_CURRENT));
+    SWCharString name;
+    int32_t id = 0;
+    EXPECT_TRUE(bag->GetPropString(3, name) && name == u"Report");
+    EXPECT_TRUE(bag->GetPropLong(2, id) && id == 12);
+    CORBA::Any any;
+    ASSERT_TRUE(bag->GetPropAny(71, any));
+    const PLX_SeqNames* back = nullptr;
+    ASSERT_TRUE(any >>= back);
+    EXPECT_EQ(back->length(), 2u);
+    CSmartRefCountPtr<CPropWireObject> nested;
+    ASSERT_EQ(bag->GetPropertyBag(70, nested), PLX_BAG_FOUND);
+
+    PLX_SeqProperty all, changed;
+    bag->Get(all, ePropOptAll, false);
+    EXPECT_EQ(all.length(), 4u);
+    bag->Get(changed, ePropOptChanged, false);
+    ASSERT_EQ(changed.length(), 1u);
+    EXPECT_EQ(Broker::FromCorbaWString(changed[0].name.in()), u"SI_ID");
+
+    CSmartRefCountPtr<CPropWireObject> again(new CPropWireObject(all, PLX_URL_VERSION_CURRENT));
+    EXPECT_TRUE(again->Equals(*bag));
+}
+
+TEST(WireObject, NameValuePairs) {
+    PLX_SeqNVPair pairs;
+    pairs.length(2);
+    pairs[0].name = Broker::NewCorbaWString(u"MaxJobs");
+    pairs[0].value = Broker::NewCorbaWString(u"5");
+    pairs[1].name = Broker::NewCorbaWString(u"SI_NAME");
+    pairs[1].value = Broker::NewCorbaWString(u"Job server");
+    CSmartRefCountPtr<CWireObject> params(new CWireObject(pairs, PLX_URL_VERSION_CURRENT));
+    EXPECT_TRUE(isExistingPropName(u"maxjobs"));
+    CORBA::Any any;
+    ASSERT_TRUE(params->GetPropAny(CWireObject::LookupProperty(SWCharString(u"MAXJOBS")), any));
+    params->CleanupDirtyProperties();
+    CORBA::Any seven;
+    seven <<= Broker::NewCorbaWString(u"7");
+    EXPECT_TRUE(params->SetPropAny(CWireObject::LookupProperty(SWCharString(u"MaxJobs")), seven));
+    PLX_SeqNVPair out;
+    params->Get(out, ePropOptChanged);
+    ASSERT_EQ(out.length(), 1u);
+    EXPECT_EQ(Broker::FromCorbaWString(out[0].name.in()), u"MaxJobs");
+    EXPECT_EQ(Broker::FromCorbaWString(out[0].value.in()), u"7");
+}
+
+TEST(WireObject, MergeAndUpdate) {
+    CSmartRefCountPtr<CPropWireObject> a = NewBag();
+    CSmartRefCountPtr<CPropWireObject> b = NewBag();
+    a->SetPropLong(1, 1);
+    a->SetPropLong(2, 2);
+    b->SetPropLong(2, 20);
+    b->SetPropLong(3, 30);
+    b->MergeObjectTo(*a, false);
+    int32_t v = 0;
+    EXPECT_TRUE(a->GetPropLong(1, v) && v == 1);
+    EXPECT_TRUE(a->GetPropLong(2, v) && v == 20);
+    EXPECT_TRUE(a->GetPropLong(3, v) && v == 30);
+    b->SetPropLong(3, 31);
+    EXPECT_TRUE(a->UpdateProp(3, *b));
+    EXPECT_TRUE(a->GetPropLong(3, v) && v == 31);
+    EXPECT_FALSE(a->UpdateProp(99, *b));
+}
+
+TEST(WireObject, ABagCannotHoldItselfOrItsParent) {
+    CSmartRefCountPtr<CPropWireObject> root = NewBag();
+    root->AddPropertyBag(5);
+    CSmartRefCountPtr<CPropWireObject> child;
+    root->GetPropertyBag(5, child);
+    EXPECT_TRUE(child->AddProperty(6, CWireValue(root), 0));  // stored as a copy
+    CSmartRefCountPtr<CPropWireObject> copy;
+    ASSERT_EQ(child->GetPropertyBag(6, copy), PLX_BAG_FOUND);
+    EXPECT_NE(copy.get(), root.get());
+    EXPECT_FALSE(root->MakeURLW().isEmpty());
+}
