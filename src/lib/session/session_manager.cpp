@@ -1,0 +1,228 @@
+#include "session/session_manager.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "broker/broker_log.h"
+#include "broker/broker_record.h"
+#include "comrt/kernel.h"
+#include "kestrel/sassert.h"
+#include "kestrel/slogger.h"
+#include "plxhelper/broker_setup.h"
+#include "session/session_log.h"
+#include "session/session_registry.h"
+#include "tolv/jtc_adopt.h"
+#include "tolv/jtc_exception.h"
+#include "tolv/jtc_thread.h"
+
+using Kestrel400::SWCharString;
+
+namespace {
+
+// The server type the broker set-up is told about: a client.
+const int kClientServerType = 2;
+// omniORB's one object adapter of the BOA kind.
+const char kBoaId[] = "omniORB4_BOA";
+
+std::once_flag g_seedOnce;
+
+void Assert(const char* text) {
+    if (Kestrel400::ShouldAssert()) Kestrel400::SAssert(__FILE__, __LINE__, text);
+}
+
+// omniORB's own log lines go to the logger, unless someone else takes them.
+void BrokerLineToLogger(const char* line) {
+    std::string text(line ? line : "");
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    Kestrel400::SLogger::Write(2, text.c_str());
+}
+
+void RouteBrokerLog() {
+    const Broker::BrokerLogHook previous = Broker::SetBrokerLogHook(&BrokerLineToLogger);
+    if (previous && previous != &BrokerLineToLogger) Broker::SetBrokerLogHook(previous);
+}
+
+bool AdapterExists() {
+    try {
+        CORBA::BOA_var boa = CORBA::BOA::getBOA();
+        return !CORBA::is_nil(boa);
+    } catch (const CORBA::OBJ_ADAPTER&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+CInfoSessionManager::CInfoSessionManager()
+    : m_iORB(CORBA::ORB::_nil()),
+      m_iBOA(CORBA::BOA::_nil()),
+      m_RandomStart(0),
+      m_UseSpecifiedCMS(false),
+      m_ServiceFactoryStarted(false) {
+    std::call_once(g_seedOnce, [] { std::srand(static_cast<unsigned>(GetTickCount() ^ GetCurrentProcessId())); });
+    m_RandomStart = std::rand();
+}
+
+bool CInfoSessionManager::InitializeWithServiceFactory(int argc, char** argv) {
+    const bool started = Initialize(argc, argv);
+    if (started) {
+        Plxlibhelper400::ServiceMgrFactory::init();
+        m_ServiceFactoryStarted = true;
+    }
+    return started;
+}
+
+bool CInfoSessionManager::InitializeDefault() { return InitializeWithServiceFactory(0, nullptr); }
+
+bool CInfoSessionManager::Initialize(int argc, char** argv) {
+    SessionTrace("CInfoSessionManager::Initialize start\n");
+    if (!CORBA::is_nil(m_iORB)) return false;
+    try {
+        Tolv1001204::JTCAdoptCurrentThread adopt;
+        RouteBrokerLog();
+        if (Broker::HasBroker()) {
+            AdoptExistingBroker();
+        } else if (!StartBroker(argc, argv)) {
+            return false;
+        }
+        m_UseSpecifiedCMS = ReadUseSpecifiedCMS();
+        return true;
+    } catch (const CORBA::SystemException& e) {
+        SessionTrace(std::string("CInfoSessionManager::Initialize: broker failure ") + e._name());
+        return false;
+    } catch (...) {
+        SessionTrace("Unkown exception has occurred when Initialize CInfoSessionManager");
+        return false;
+    }
+}
+
+// A broker another component started is used as it is: no property, policy
+// or registry setting is applied.
+void CInfoSessionManager::AdoptExistingBroker() {
+    const bool hadAdapter = AdapterExists();
+    m_iORB = Broker::CurrentBroker();
+    int argc = 0;
+    m_iBOA = m_iORB->BOA_init(argc, nullptr, kBoaId);
+    if (!hadAdapter)
+        SessionTrace("CInfoSessionManager::Initialize: adapter concurrency model 2: not applicable "
+                     "(omniORB is always multi-threaded)");
+}
+
+bool CInfoSessionManager::StartBroker(int argc, char** argv) {
+    Broker::BrokerStartup startup;
+    startup.properties.init(argc, argv, true);
+    const QXRRegistry key;
+    ReadBrokerSettings(key, startup, m_PortInUse);
+
+    Plxlibhelper400::CORBA_Init::AddSocksProperty();
+    std::unique_ptr<Plxlibhelper400::CParamLineArgs> args;
+    if (argc > 0) args = std::make_unique<Plxlibhelper400::CParamLineArgs>(argc, argv);
+    Plxlibhelper400::OCI_Config::Initialize_BeforeORBInit(args.get(), key, kClientServerType, startup);
+
+    const Broker::TranslatedBroker translated = Broker::TranslateBrokerStartup(startup);
+    for (const std::string& line : translated.notApplicable) SessionTrace("CInfoSessionManager::Initialize: " + line);
+    m_BrokerStartup = startup;
+    m_iORB = Broker::StartBroker(translated.settings);
+
+    Plxlibhelper400::OCI_Config::Initialize_BeforeBOAInit(args.get(), key);
+    int noArgs = 0;
+    m_iBOA = m_iORB->BOA_init(noArgs, nullptr, kBoaId);
+    CORBA::BOA_var boa = GetBOA();
+    Plxlibhelper400::OCI_Config::Initialize_AfterORBBOAInit(args.get(), key, m_iORB, boa.in());
+    return true;
+}
+
+int CInfoSessionManager::Logon(const char16_t*, const char16_t*, const char16_t*, const char16_t*, bool, const char*,
+                               IMdrSession** session) {
+    if (session) *session = nullptr;
+    SessionTrace("CInfoSessionManager::Logon: no logon is available in this build");
+    return -1;
+}
+
+int CInfoSessionManager::LogonWithToken(const char16_t*, bool, const char*, IMdrSession** session) {
+    if (session) *session = nullptr;
+    SessionTrace("CInfoSessionManager::LogonWithToken: no logon is available in this build");
+    return -1;
+}
+
+bool CInfoSessionManager::SetSOCKSURI(const char16_t* uri) {
+    Tolv1001204::JTCAdoptCurrentThread adopt;
+    Kestrel400::CS_Lock lock(m_SOCKSLock);
+    if (!uri || !*uri)
+        m_SOCKSURI.clear();
+    else
+        m_SOCKSURI = SWCharString(uri);
+    return true;
+}
+
+SWCharString CInfoSessionManager::GetSOCKSURI() const {
+    Kestrel400::CS_Lock lock(m_SOCKSLock);
+    return m_SOCKSURI;
+}
+
+SWCharString CInfoSessionManager::ObjectToString(CORBA::Object_ptr object) const {
+    if (CORBA::is_nil(m_iORB)) {
+        Assert("! CORBA_is_nil( m_iORB )");
+        return SWCharString();
+    }
+    Tolv1001204::JTCAdoptCurrentThread adopt;
+    CORBA::String_var text = m_iORB->object_to_string(object);
+    return SWCharString(text.in());
+}
+
+CORBA::BOA_ptr CInfoSessionManager::GetBOA() const {
+    if (CORBA::is_nil(m_iBOA)) Assert("! CORBA_is_nil( m_iBOA )");
+    return CORBA::BOA::_duplicate(m_iBOA);
+}
+
+CORBA::ORB_ptr CInfoSessionManager::GetORB() const { return CORBA::ORB::_duplicate(m_iORB); }
+
+void CInfoSessionManager::StopRefreshThread() {
+    if (!m_RefreshThread) return;
+    m_RefreshThread->stop();
+    do {
+        try {
+            m_RefreshThread->join();
+        } catch (const Tolv1001204::JTCInterruptedException&) {
+            // retried
+        } catch (const Tolv1001204::JTCIllegalThreadStateException& e) {
+            // the thread itself lets the manager go: it cannot wait for its own end
+            if (Kestrel400::ShouldAssert()) Kestrel400::SAssert(__FILE__, __LINE__, "false", e.what());
+            break;
+        } catch (const Tolv1001204::JTCException& e) {
+            if (Kestrel400::ShouldAssert()) Kestrel400::SAssert(__FILE__, __LINE__, "false", e.what());
+        }
+    } while (m_RefreshThread->isAlive());
+}
+
+void CInfoSessionManager::ReleaseBroker() {
+    std::unique_ptr<Tolv1001204::JTCAdoptCurrentThread> adopt;
+    try {
+        Tolv1001204::JTCThread::currentThread();
+    } catch (const Tolv1001204::JTCUnknownThreadException&) {
+        adopt = std::make_unique<Tolv1001204::JTCAdoptCurrentThread>();
+    }
+    // omniORB's adapter has no server thread group of its own: its threads
+    // belong to the broker, which outlives this manager, so the adapter and
+    // the broker are only let go of here.
+    if (!CORBA::is_nil(m_iBOA)) {
+        CORBA::release(m_iBOA);
+        m_iBOA = CORBA::BOA::_nil();
+    }
+    if (!CORBA::is_nil(m_iORB)) {
+        CORBA::release(m_iORB);
+        m_iORB = CORBA::ORB::_nil();
+    }
+}
+
+CInfoSessionManager::~CInfoSessionManager() {
+    SessionTrace("CInfoSessionManager::~CInfoSessionManager");
+    StopRefreshThread();
+    m_RefreshThread = nullptr;
+    if (m_ServiceFactoryStarted) {
+        Plxlibhelper400::ServiceMgrFactory::release();
+        m_ServiceFactoryStarted = false;
+    }
+    ReleaseBroker();
+    SessionTrace("CInfoSessionManager::~CInfoSessionManager ends.");
+}

@@ -1,0 +1,110 @@
+#include "plxhelper/any_to_variant.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "broker/wide_string.h"
+#include "comrt/comrt.h"
+#include "names.h"
+
+namespace {
+
+using Plxlibhelper400::sicCORBA_AnyToVARIANT;
+
+class AnyToVariantTest : public ::testing::Test {
+  protected:
+    void SetUp() override { VariantInit(&m_v); }
+    void TearDown() override { VariantClear(&m_v); }
+    VARIANT m_v;
+};
+
+TEST_F(AnyToVariantTest, NumbersAndTruthKeepTheirType) {
+    CORBA::Any a;
+    a <<= CORBA::Long(-42);
+    ASSERT_TRUE(sicCORBA_AnyToVARIANT(a, &m_v));
+    EXPECT_EQ(VT_I4, m_v.vt);
+    EXPECT_EQ(-42, m_v.lVal);
+    a <<= CORBA::Short(7);
+    ASSERT_TRUE(sicCORBA_AnyToVARIANT(a, &m_v));
+    EXPECT_EQ(VT_I2, m_v.vt);
+    a <<= CORBA::ULong(4000000000u);
+    ASSERT_TRUE(sicCORBA_AnyToVARIANT(a, &m_v));
+    EXPECT_EQ(VT_UI4, m_v.vt);
+    EXPECT_EQ(4000000000u, m_v.ulVal);
+    a <<= CORBA::LongLong(-5000000000LL);
+    ASSERT_TRUE(sicCORBA_AnyToVARIANT(a, &m_v));
+    EXPECT_EQ(VT_I8, m_v.vt);
+    a <<= CORBA::Double(2.5);
+    ASSERT_TRUE(sicCORBA_AnyToVARIANT(a, &m_v));
+    EXPECT_EQ(VT_R8, m_v.vt);
+    EXPECT_EQ(2.5, m_v.dblVal);
+    a <<= CORBA::Any::from_boolean(true);
+    ASSERT_TRUE(sicCORBA_AnyToVARIANT(a, &m_v));
+    EXPECT_EQ(VT_BOOL, m_v.vt);
+    EXPECT_EQ(VARIANT_TRUE, m_v.boolVal);
+    a <<= CORBA::Any::from_octet(200);
+    ASSERT_TRUE(sicCORBA_AnyToVARIANT(a, &m_v));
+    EXPECT_EQ(VT_UI1, m_v.vt);
+    EXPECT_EQ(200, m_v.bVal);
+}
+
+TEST_F(AnyToVariantTest, TextsBecomeBSTRs) {
+    CORBA::Any a;
+    a <<= "caf\xc3\xa9";
+    ASSERT_TRUE(sicCORBA_AnyToVARIANT(a, &m_v));
+    EXPECT_EQ(VT_BSTR, m_v.vt);
+    EXPECT_EQ(std::u16string(u"caf\u00e9"), std::u16string(m_v.bstrVal, SysStringLen(m_v.bstrVal)));
+    CORBA::WString_var wide = Broker::NewCorbaWString(u"x\U0001F600y");
+    a <<= wide.in();
+    ASSERT_TRUE(sicCORBA_AnyToVARIANT(a, &m_v));
+    EXPECT_EQ(std::u16string(u"x\U0001F600y"), std::u16string(m_v.bstrVal, SysStringLen(m_v.bstrVal)));
+}
+
+TEST_F(AnyToVariantTest, DatesAndNameListsAreConverted) {
+    PLX::dateTime when;
+    when.year = 2000;
+    when.month = 1;
+    when.day = 1;
+    when.msInDay = 43200000;  // noon
+    CORBA::Any a;
+    a <<= when;
+    ASSERT_TRUE(sicCORBA_AnyToVARIANT(a, &m_v));
+    EXPECT_EQ(VT_DATE, m_v.vt);
+    EXPECT_DOUBLE_EQ(36526.5, m_v.date);
+
+    PLX::SeqNames names;
+    names.length(2);
+    names[0] = Broker::NewCorbaWString(u"a");
+    names[1] = Broker::NewCorbaWString(u"bc");
+    a <<= names;
+    ASSERT_TRUE(sicCORBA_AnyToVARIANT(a, &m_v));
+    EXPECT_EQ(VT_ARRAY | VT_BSTR, m_v.vt);
+    LONG upper = -1;
+    SafeArrayGetUBound(m_v.parray, 1, &upper);
+    EXPECT_EQ(1, upper);
+}
+
+TEST_F(AnyToVariantTest, OtherContentIsRefusedAndLeavesTheVariant) {
+    m_v.vt = VT_I4;
+    m_v.lVal = 9;
+    PLX::dateTime bad;
+    bad.year = 2000;
+    bad.month = 13;
+    bad.day = 1;
+    bad.msInDay = 0;
+    CORBA::Any a;
+    a <<= bad;
+    EXPECT_FALSE(sicCORBA_AnyToVARIANT(a, &m_v));
+    PLX::SeqProperty bag;
+    a <<= bag;
+    EXPECT_FALSE(sicCORBA_AnyToVARIANT(a, &m_v));
+    EXPECT_EQ(VT_I4, m_v.vt);
+    EXPECT_EQ(9, m_v.lVal);
+    CORBA::Any empty;
+    ASSERT_TRUE(sicCORBA_AnyToVARIANT(empty, &m_v));
+    EXPECT_EQ(VT_EMPTY, m_v.vt);
+    EXPECT_FALSE(sicCORBA_AnyToVARIANT(empty, nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// The broker settings of the registry, through the start-up description, to
+// the omniORB options the broker is started with.
+#include "session/broker_startup.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "kestrel/sassert.h"
+#include "session/session_registry.h"
+#include "session_test_support.h"
+
+namespace {
+
+using Kestrel400::SWCharString;
+
+class BrokerStartupTest : public ::testing::Test {
+  protected:
+    void Write(const char16_t* name, const char16_t* value) { ASSERT_TRUE(QXRRegistry().WriteValue(name, value)); }
+
+    // The start-up made of the registry, with the ports in m_taken in use.
+    Broker::BrokerStartup Read() {
+        Broker::BrokerStartup startup;
+        ReadBrokerSettings(QXRRegistry(), startup, [this](int port) { return m_taken.count(port) != 0; });
+        return startup;
+    }
+    static std::string Property(const Broker::BrokerStartup& startup, const std::string& name) {
+        std::string value = "<unset>";
+        startup.properties.getProperty(name, value);
+        return value;
+    }
+    static std::string Option(const Broker::TranslatedBroker& t, const std::string& name) {
+        std::string value = "<unset>";
+        Broker::FindOption(t.settings, name, value);
+        return value;
+    }
+    static unsigned long Policy(const Broker::BrokerStartup& startup, Broker::BrokerPolicyType type) {
+        for (const auto& p : startup.policies)
+            if (p.type == type) return p.value;
+        return 999999999;
+    }
+
+    SessionTest::TempRegistry m_registry;
+    std::set<int> m_taken;
+};
+
+TEST_F(BrokerStartupTest, DefaultsGiveTheDocumentedBroker) {
+    const Broker::BrokerStartup startup = Read();
+    EXPECT_EQ("5", Property(startup, "ooc.orb.connectionPool"));
+    EXPECT_EQ("false", Property(startup, "ooc.boa.numeric"));
+    EXPECT_EQ("<unset>", Property(startup, "ooc.boa.port"));
+    EXPECT_EQ("<unset>", Property(startup, "ooc.boa.bind"));
+    EXPECT_EQ("1200", Property(startup, "ooc.orb.server_timeout"));
+    EXPECT_EQ("1200", Property(startup, "ooc.orb.client_timeout"));
+    ASSERT_EQ(4u, startup.policies.size());
+    EXPECT_EQ(Broker::OB_CONNECTION_REUSE_POLICY, startup.policies[0].type);
+    EXPECT_EQ(Broker::OB_CONNECTIONPOOL_POLICY, startup.policies[1].type);
+    EXPECT_EQ(Broker::OB_RECONNECT_POLICY, startup.policies[2].type);
+    EXPECT_EQ(Broker::OB_TIMEOUT_POLICY, startup.policies[3].type);
+    EXPECT_EQ(5u, startup.policies[1].value);
+    EXPECT_EQ(600000u, startup.policies[3].value);
+    EXPECT_EQ(Broker::ConcModelThreaded, startup.orbConcModel);
+    EXPECT_EQ(Broker::ConcModelThreadPerRequest, startup.boaConcModel);
+
+    const Broker::TranslatedBroker t = Broker::TranslateBrokerStartup(startup);
+    EXPECT_EQ(600000u, t.settings.callTimeOutMs);
+    EXPECT_EQ(600000u, t.settings.connectTimeOutMs);
+    EXPECT_EQ("5", Option(t, "maxGIOPConnectionPerServer"));
+    EXPECT_EQ("1200", Option(t, "outConScanPeriod"));
+    EXPECT_EQ("1200", Option(t, "inConScanPeriod"));
+    EXPECT_EQ("name", Option(t, "endPointPublish"));
+    EXPECT_EQ("1", Option(t, "threadPerConnectionPolicy"));
+    EXPECT_EQ("<unset>", Option(t, "endPoint"));
+    EXPECT_EQ("<unset>", Option(t, "maxServerThreadPoolSize"));
+}
+
+TEST_F(BrokerStartupTest, ConnectionPoolAboveOneHundredFallsBackToFive) {
+    struct Case {
+        const char16_t* value;
+        const char* property;
+        unsigned long pool;
+    };
+    const Case cases[] = {{u"150", "5", 5}, {u"100", "100", 100}, {u"1", "1", 1}, {u"", "5", 5},
+                          {u"many", "many", 5}};
+    for (const Case& c : cases) {
+        Write(u"ConnectionPool", c.value);
+        const Broker::BrokerStartup startup = Read();
+        EXPECT_EQ(c.property, Property(startup, "ooc.orb.connectionPool")) << c.property;
+        EXPECT_EQ(c.pool, Policy(startup, Broker::OB_CONNECTIONPOOL_POLICY)) << c.property;
+        EXPECT_EQ(std::to_string(c.pool), Option(Broker::TranslateBrokerStartup(startup), "maxGIOPConnectionPerServer"));
+    }
+}
+
+TEST_F(BrokerStartupTest, ConnectionTimeoutBelowThirtySecondsOrUnreadableIsTheDefault) {
+    struct Case {
+        const char16_t* value;
+        unsigned long ms;  // 0: no time-out policy
+        const char* seconds;
+    };
+    const Case cases[] = {{u"29999", 600000, "1200"}, {u"30000", 30000, "60"}, {u"1", 600000, "1200"},
+                          {u"soon", 600000, "1200"},  {u"-5", 600000, "1200"}, {u"0", 0, "<unset>"},
+                          {u"45678", 45678, "90"}};
+    for (const Case& c : cases) {
+        Write(u"ConnectionTimeout", c.value);
+        const Broker::BrokerStartup startup = Read();
+        const Broker::TranslatedBroker t = Broker::TranslateBrokerStartup(startup);
+        EXPECT_EQ(c.seconds, Property(startup, "ooc.orb.client_timeout")) << c.ms;
+        EXPECT_EQ(c.seconds, Property(startup, "ooc.orb.server_timeout")) << c.ms;
+        if (c.ms == 0) {
+            EXPECT_EQ(3u, startup.policies.size());
+            // no time-out is not honoured: the broker keeps its own bound
+            EXPECT_EQ(Broker::kDefaultCallTimeOutMs, t.settings.callTimeOutMs);
+            EXPECT_EQ("<unset>", Option(t, "outConScanPeriod"));
+        } else {
+            EXPECT_EQ(4u, startup.policies.size());
+            EXPECT_EQ(c.ms, Policy(startup, Broker::OB_TIMEOUT_POLICY));
+            EXPECT_EQ(c.ms, t.settings.callTimeOutMs);
+            EXPECT_EQ(c.seconds, Option(t, "outConScanPeriod"));
+        }
+    }
+}
+
+TEST_F(BrokerStartupTest, ThreadPoolSizeOutsideTwelveToOneHundredFiftyIsThirtyTwo) {
+    struct Case {
+        const char16_t* value;
+        int model;
+        const char* poolOption;
+    };
+    const Case cases[] = {{u"11", Broker::ConcModelThreadPool, "32"},  {u"12", Broker::ConcModelThreadPool, "12"},
+                          {u"150", Broker::ConcModelThreadPool, "150"}, {u"151", Broker::ConcModelThreadPool, "32"},
+                          {u"-3", Broker::ConcModelThreadPool, "32"},  {u"0", Broker::ConcModelThreadPerRequest, "<unset>"},
+                          {u"lots", Broker::ConcModelThreadPerRequest, "<unset>"}};
+    for (const Case& c : cases) {
+        Write(u"ThreadPoolSize", c.value);
+        const Broker::BrokerStartup startup = Read();
+        EXPECT_EQ(c.model, startup.boaConcModel) << c.poolOption;
+        const Broker::TranslatedBroker t = Broker::TranslateBrokerStartup(startup);
+        EXPECT_EQ(c.poolOption, Option(t, "maxServerThreadPoolSize"));
+        EXPECT_EQ(c.model == Broker::ConcModelThreadPool ? "0" : "1", Option(t, "threadPerConnectionPolicy"));
+    }
+}
+
+TEST_F(BrokerStartupTest, NumericIPIsTrueOnlyForTrueInAnyCase) {
+    const std::pair<const char16_t*, const char*> cases[] = {
+        {u"TRUE", "true"}, {u"true", "true"}, {u"yes", "false"}, {u"1", "false"}, {u"", "false"}};
+    for (const auto& c : cases) {
+        Write(u"NumericIP", c.first);
+        const Broker::BrokerStartup startup = Read();
+        EXPECT_EQ(c.second, Property(startup, "ooc.boa.numeric"));
+        EXPECT_EQ(std::string(c.second) == "true" ? "addr" : "name",
+                  Option(Broker::TranslateBrokerStartup(startup), "endPointPublish"));
+    }
+}
+
+TEST_F(BrokerStartupTest, BindToIPAndPortMakeTheListeningEndpoint) {
+    Write(u"BindToIP", u"127.0.0.1");
+    Write(u"RequestPortLower", u"7000");
+    Write(u"RequestPortUpper", u"7002");
+    m_taken = {7000, 7001};
+    Broker::BrokerStartup startup = Read();
+    EXPECT_EQ("127.0.0.1", Property(startup, "ooc.boa.bind"));
+    EXPECT_EQ("7002", Property(startup, "ooc.boa.port"));
+    EXPECT_EQ("giop:tcp:127.0.0.1:7002", Option(Broker::TranslateBrokerStartup(startup), "endPoint"));
+
+    // A name that is no interface, address or host here binds nothing.
+    Write(u"BindToIP", u"no-such-interface.invalid");
+    startup = Read();
+    EXPECT_EQ("<unset>", Property(startup, "ooc.boa.bind"));
+    EXPECT_EQ("giop:tcp::7002", Option(Broker::TranslateBrokerStartup(startup), "endPoint"));
+}
+
+TEST_F(BrokerStartupTest, NoFreePortInTheRangeSetsNoPortAndLogs49600) {
+    Write(u"RequestPortLower", u"7000");
+    Write(u"RequestPortUpper", u"7002");
+    m_taken = {7000, 7001, 7002};
+    std::vector<std::string> asserts;
+    auto previous = Kestrel400::SetAssertObserver(
+        [&](const Kestrel400::SAssertReport& r) { asserts.push_back(r.message.toUTF8()); });
+    SessionTest::LogCapture log;
+    const Broker::BrokerStartup startup = Read();
+    Kestrel400::SetAssertObserver(previous);
+    EXPECT_EQ("<unset>", Property(startup, "ooc.boa.port"));
+    EXPECT_TRUE(log.Has("log 28/49600"));
+    ASSERT_EQ(1u, asserts.size());
+    EXPECT_EQ("Cannot find an unused port between:7000 - 7002", asserts[0]);
+}
+
+TEST_F(BrokerStartupTest, PortBoundsThatAreNoNumbersLog49601) {
+    const std::pair<const char16_t*, const char16_t*> cases[] = {{u"low", u"7002"}, {u"7000", u"high"}};
+    for (const auto& c : cases) {
+        Write(u"RequestPortLower", c.first);
+        Write(u"RequestPortUpper", c.second);
+        SessionTest::LogCapture log;
+        const Broker::BrokerStartup startup = Read();
+        EXPECT_EQ("<unset>", Property(startup, "ooc.boa.port"));
+        EXPECT_TRUE(log.Has("log 28/49601: 0, 65536"));
+    }
+    // A lower bound of 0 or less asks for no port at all.
+    Write(u"RequestPortLower", u"-1");
+    Write(u"RequestPortUpper", u"7002");
+    SessionTest::LogCapture log;
+    EXPECT_EQ("<unset>", Property(Read(), "ooc.boa.port"));
+    EXPECT_FALSE(log.Has("log 28/"));
+}
+
+TEST_F(BrokerStartupTest, TheRealProbeSkipsAPortInUse) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, ::listen(fd, 1));
+    socklen_t size = sizeof address;
+    ASSERT_EQ(0, ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size));
+    const std::u16string port = SWCharString(std::to_string(ntohs(address.sin_port))).str();
+    Write(u"RequestPortLower", port.c_str());
+    Write(u"RequestPortUpper", port.c_str());
+    SessionTest::LogCapture log;
+    Broker::BrokerStartup startup;
+    ReadBrokerSettings(QXRRegistry(), startup);
+    ::close(fd);
+    EXPECT_FALSE(startup.properties.hasProperty("ooc.boa.port"));
+    EXPECT_TRUE(log.Has("log 28/49600"));
+}
+
+TEST_F(BrokerStartupTest, SettingsStoredAsNumbersReadAsTheirText) {
+    ASSERT_TRUE(QXRRegistry().WriteDWORD(u"ConnectionTimeout", 30000));
+    ASSERT_TRUE(QXRRegistry().WriteDWORD(u"ThreadPoolSize", 20));
+    const Broker::BrokerStartup startup = Read();
+    EXPECT_EQ(30000u, Policy(startup, Broker::OB_TIMEOUT_POLICY));
+    EXPECT_EQ(20u, startup.threadPoolSize);
+}
+
+}  // namespace
