@@ -50,6 +50,7 @@ struct Work {
     BrokerSettings settings;
     std::vector<std::string> notApplicable;
     bool timeOutSet = false;
+    int numeric = -1;  // ooc.boa.numeric: -1 not given, else its truth
 };
 
 bool ToNumber(const std::string& text, unsigned long& out) {
@@ -77,9 +78,7 @@ void Port(const std::string& value, Work& work) {
     work.port = std::to_string(port);
 }
 
-void Numeric(const std::string& value, Work& work) {
-    work.options.emplace_back("endPointPublish", value == "true" ? "addr" : "name");
-}
+void Numeric(const std::string& value, Work& work) { work.numeric = value == "true"; }
 
 void ClientScan(const std::string& value, Work& work) {
     unsigned long seconds = 0;
@@ -150,7 +149,9 @@ const Translation kTranslations[] = {
     {"ooc.boa.bind", "endPoint", "host of the listening endpoint giop:tcp:<host>:<port>", &Bind},
     {"ooc.boa.port", "endPoint", "port of the listening endpoint giop:tcp:<host>:<port>", &Port},
     {"ooc.boa.numeric", "endPointPublish",
-     "\"true\": references carry the numeric address (addr), else the host name (name)", &Numeric},
+     "\"true\": references carry the numeric address (addr); else the host name (hostname), but the "
+     "address when one is bound (a bound endpoint is reached at that address only)",
+     &Numeric},
     {"ooc.orb.connectionPool", nullptr, "the pool size travels in OB_CONNECTIONPOOL_POLICY", nullptr},
     {"ooc.orb.client_timeout", "outConScanPeriod", "seconds before an idle outgoing connection is closed",
      &ClientScan},
@@ -219,6 +220,8 @@ TranslatedBroker TranslateBrokerStartup(const BrokerStartup& startup) {
             "no time-out: not applicable (every call keeps the broker's own bound of " +
             std::to_string(work.settings.callTimeOutMs) + " ms)");
 
+    if (work.numeric >= 0)
+        work.options.emplace_back("endPointPublish", work.numeric || !work.bindHost.empty() ? "addr" : "hostname");
     if (!work.bindHost.empty() || !work.port.empty()) {
         const bool v6 = work.bindHost.find(':') != std::string::npos;
         const std::string host = v6 ? "[" + work.bindHost + "]" : work.bindHost;

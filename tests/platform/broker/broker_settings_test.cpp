@@ -49,7 +49,7 @@ TEST(BrokerSettings, EachSettingBecomesItsOmniOrbOption) {
     s.properties.setProperty("ooc.boa.port", "7002");
     const Broker::TranslatedBroker t = Broker::TranslateBrokerStartup(s);
     EXPECT_EQ("giop:tcp:127.0.0.1:7002", Option(t, "endPoint"));
-    EXPECT_EQ("name", Option(t, "endPointPublish"));
+    EXPECT_EQ("addr", Option(t, "endPointPublish"));  // a bound endpoint is reached at its address
     EXPECT_EQ("5", Option(t, "maxGIOPConnectionPerServer"));
     EXPECT_EQ("1200", Option(t, "outConScanPeriod"));
     EXPECT_EQ("1200", Option(t, "inConScanPeriod"));
@@ -117,14 +117,29 @@ TEST(BrokerSettings, CommandLineTakesPropertiesAndOmniOrbOptionsPassThrough) {
     EXPECT_EQ("4194304", Option(t, "giopMaxMsgSize"));
 }
 
-// omniORB refuses option names it does not know: a broker started with every
-// translated option in a child process proves the names.
-TEST(BrokerSettings, OmniOrbAcceptsEveryTranslatedOption) {
-    Broker::BrokerStartup s = Typical();
-    s.properties.setProperty("ooc.boa.bind", "127.0.0.1");
-    const Broker::TranslatedBroker t = Broker::TranslateBrokerStartup(s);
+TEST(BrokerSettings, NumericAddressesOrTheHostName) {
+    struct Case {
+        const char* numeric;
+        const char* bind;  // null: not set
+        const char* publish;
+    };
+    const Case cases[] = {{"true", nullptr, "addr"},
+                          {"false", nullptr, "hostname"},
+                          {"false", "127.0.0.1", "addr"},
+                          {"true", "127.0.0.1", "addr"}};
+    for (const Case& c : cases) {
+        Broker::BrokerStartup s;
+        s.properties.setProperty("ooc.boa.numeric", c.numeric);
+        if (c.bind) s.properties.setProperty("ooc.boa.bind", c.bind);
+        EXPECT_EQ(c.publish, Option(Broker::TranslateBrokerStartup(s), "endPointPublish")) << c.numeric;
+    }
+    EXPECT_EQ("<unset>", Option(Broker::TranslateBrokerStartup(Broker::BrokerStartup()), "endPointPublish"));
+}
+
+// Whether omniORB starts with the options (in a child process: one broker per process).
+bool StartsInAChild(const Broker::TranslatedBroker& t) {
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) return false;
     if (child == 0) {
         int status = 0;
         try {
@@ -136,9 +151,26 @@ TEST(BrokerSettings, OmniOrbAcceptsEveryTranslatedOption) {
         _exit(status);
     }
     int status = -1;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status));
+    if (waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// omniORB refuses options it does not know or cannot apply: brokers started
+// with the translations of typical start-ups prove them.
+TEST(BrokerSettings, OmniOrbAcceptsTheTranslatedOptions) {
+    const char* binds[] = {nullptr, "127.0.0.1"};
+    const char* numerics[] = {"false", "true"};
+    for (const char* bind : binds) {
+        for (const char* numeric : numerics) {
+            Broker::BrokerStartup s = Typical();
+            s.properties.setProperty("ooc.boa.numeric", numeric);
+            if (bind) s.properties.setProperty("ooc.boa.bind", bind);
+            EXPECT_TRUE(StartsInAChild(Broker::TranslateBrokerStartup(s))) << (bind ? bind : "-") << numeric;
+        }
+    }
+    Broker::BrokerStartup unknown;
+    unknown.properties.AddORBOption("noSuchOmniOrbOption", "1");
+    EXPECT_FALSE(StartsInAChild(Broker::TranslateBrokerStartup(unknown)));
 }
 
 TEST(PortProbe, AListeningPortIsInUse) {

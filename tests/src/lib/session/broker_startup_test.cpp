@@ -73,7 +73,7 @@ TEST_F(BrokerStartupTest, DefaultsGiveTheDocumentedBroker) {
     EXPECT_EQ("5", Option(t, "maxGIOPConnectionPerServer"));
     EXPECT_EQ("1200", Option(t, "outConScanPeriod"));
     EXPECT_EQ("1200", Option(t, "inConScanPeriod"));
-    EXPECT_EQ("name", Option(t, "endPointPublish"));
+    EXPECT_EQ("hostname", Option(t, "endPointPublish"));
     EXPECT_EQ("1", Option(t, "threadPerConnectionPolicy"));
     EXPECT_EQ("<unset>", Option(t, "endPoint"));
     EXPECT_EQ("<unset>", Option(t, "maxServerThreadPoolSize"));
@@ -152,7 +152,7 @@ TEST_F(BrokerStartupTest, NumericIPIsTrueOnlyForTrueInAnyCase) {
         Write(u"NumericIP", c.first);
         const Broker::BrokerStartup startup = Read();
         EXPECT_EQ(c.second, Property(startup, "ooc.boa.numeric"));
-        EXPECT_EQ(std::string(c.second) == "true" ? "addr" : "name",
+        EXPECT_EQ(std::string(c.second) == "true" ? "addr" : "hostname",
                   Option(Broker::TranslateBrokerStartup(startup), "endPointPublish"));
     }
 }
