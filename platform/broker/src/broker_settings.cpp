@@ -138,9 +138,9 @@ void PoolSize(const std::string& value, Work& work) {
 }
 
 struct Translation {
-    const char* setting;     // broker property, policy or concurrency setting
-    const char* omniOption;  // the omniORB option set, null when there is none
-    const char* effect;      // what omniORB does with it, or why nothing is set
+    const char* setting;                                  // broker property, policy or concurrency setting
+    const char* omniOption;                               // the omniORB option set, null when there is none
+    const char* effect;                                   // what omniORB does with it, or why nothing is set
     void (*apply)(const std::string& value, Work& work);  // null: not applicable
 };
 
@@ -157,9 +157,10 @@ const Translation kTranslations[] = {
      &ClientScan},
     {"ooc.orb.server_timeout", "inConScanPeriod", "seconds before an idle incoming connection is closed",
      &ServerScan},
-    {"OB_CONNECTION_REUSE_POLICY", nullptr, "omniORB always shares one connection between the references to a server",
-     nullptr},
-    {"OB_CONNECTIONPOOL_POLICY", "maxGIOPConnectionPerServer", "connections kept open to one server", &PoolPolicy},
+    {"OB_CONNECTION_REUSE_POLICY", nullptr,
+     "omniORB always shares one connection between the references to a server", nullptr},
+    {"OB_CONNECTIONPOOL_POLICY", "maxGIOPConnectionPerServer", "connections kept open to one server",
+     &PoolPolicy},
     {"OB_RECONNECT_POLICY", nullptr, "omniORB reopens a connection the server closed by itself", nullptr},
     {"OB_TIMEOUT_POLICY", "clientCallTimeOutPeriod, clientConnectTimeOutPeriod",
      "milliseconds a call, and opening its connection, may take", &TimeOutPolicy},
@@ -205,7 +206,8 @@ const char* PolicyName(BrokerPolicyType type) {
 
 TranslatedBroker TranslateBrokerStartup(const BrokerStartup& startup) {
     Work work;
-    for (const auto& property : startup.properties.getProperties()) Apply(property.first, property.second, work);
+    for (const auto& property : startup.properties.getProperties())
+        Apply(property.first, property.second, work);
     for (const BrokerPolicy& policy : startup.policies)
         Apply(PolicyName(policy.type), std::to_string(policy.value), work);
     if (startup.orbConcModel != ConcModelNone)
@@ -221,7 +223,8 @@ TranslatedBroker TranslateBrokerStartup(const BrokerStartup& startup) {
             std::to_string(work.settings.callTimeOutMs) + " ms)");
 
     if (work.numeric >= 0)
-        work.options.emplace_back("endPointPublish", work.numeric || !work.bindHost.empty() ? "addr" : "hostname");
+        work.options.emplace_back("endPointPublish",
+                                  work.numeric || !work.bindHost.empty() ? "addr" : "hostname");
     if (!work.bindHost.empty() || !work.port.empty()) {
         const bool v6 = work.bindHost.find(':') != std::string::npos;
         const std::string host = v6 ? "[" + work.bindHost + "]" : work.bindHost;

@@ -18,7 +18,8 @@ CParamLineArgs::CParamLineArgs(int argc, char** argv) {
 
 bool CParamLineArgs::GetOption(const std::string& name, std::string& value) const {
     for (size_t i = 0; i + 1 < m_args.size(); ++i) {
-        if (m_args[i].size() == name.size() + 1 && m_args[i][0] == '-' && m_args[i].compare(1, name.size(), name) == 0) {
+        if (m_args[i].size() == name.size() + 1 && m_args[i][0] == '-' &&
+            m_args[i].compare(1, name.size(), name) == 0) {
             value = m_args[i + 1];
             return true;
         }
@@ -26,8 +27,8 @@ bool CParamLineArgs::GetOption(const std::string& name, std::string& value) cons
     return false;
 }
 
-void OCI_Config::Initialize_BeforeORBInit(const CParamLineArgs* args, const Kestrel400::Registry&, int serverType,
-                                          Broker::BrokerStartup& startup) {
+void OCI_Config::Initialize_BeforeORBInit(const CParamLineArgs* args, const Kestrel400::Registry&,
+                                          int serverType, Broker::BrokerStartup& startup) {
     g_serverType = serverType;
     if (!args) return;
     for (int i = 0; i + 1 < args->GetCount(); ++i) {
@@ -40,8 +41,8 @@ void OCI_Config::Initialize_BeforeORBInit(const CParamLineArgs* args, const Kest
 
 void OCI_Config::Initialize_BeforeBOAInit(const CParamLineArgs*, const Kestrel400::Registry&) {}
 
-void OCI_Config::Initialize_AfterORBBOAInit(const CParamLineArgs*, const Kestrel400::Registry&, CORBA::ORB_ptr orb,
-                                            CORBA::BOA_ptr boa) {
+void OCI_Config::Initialize_AfterORBBOAInit(const CParamLineArgs*, const Kestrel400::Registry&,
+                                            CORBA::ORB_ptr orb, CORBA::BOA_ptr boa) {
     if (!CORBA::is_nil(orb) && !CORBA::is_nil(boa)) g_initialized = true;
 }
 

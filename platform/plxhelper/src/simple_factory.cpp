@@ -79,7 +79,8 @@ bool Fail(int code, const Kestrel400::SWCharString& why, ImplServ_TRVNFactory_va
 
 }  // namespace
 
-bool TRVNSimpleFactory::GetInterfaceName(const Kestrel400::SWCharString& bindTo, Kestrel400::SWCharString& address,
+bool TRVNSimpleFactory::GetInterfaceName(const Kestrel400::SWCharString& bindTo,
+                                         Kestrel400::SWCharString& address,
                                          Kestrel400::SWCharString& hostName) {
     address.clear();
     hostName.clear();
@@ -106,8 +107,8 @@ std::string TRVNSimpleFactoryMgr::FactoryCorbaloc(const std::string& host, int p
 
 bool TRVNSimpleFactoryMgr::ResolveSocket(const Kestrel400::SWCharString& target, int port,
                                          const char16_t* factoryName, CORBA::ORB_ptr orb,
-                                         ImplServ_TRVNFactory_var& factory, Kestrel400::SWCharString& errorText,
-                                         int& errorCode) {
+                                         ImplServ_TRVNFactory_var& factory,
+                                         Kestrel400::SWCharString& errorText, int& errorCode) {
     errorCode = RS_OK;
     errorText.clear();
     factory = ImplServ_TRVNFactory::_nil();

@@ -65,7 +65,8 @@ std::set<std::string> Addresses(const std::string& host) {
 }
 
 // Whether one of the IOR's IIOP profiles names port on one of the addresses.
-bool IorReaches(CORBA::ORB_ptr orb, const std::string& ior, const std::set<std::string>& addresses, int port) {
+bool IorReaches(CORBA::ORB_ptr orb, const std::string& ior, const std::set<std::string>& addresses,
+                int port) {
     try {
         CORBA::Object_var object = orb->string_to_object(ior.c_str());
         if (CORBA::is_nil(object)) return false;

@@ -65,7 +65,8 @@ void ApplyListeningPort(const Kestrel400::Registry& key, Broker::OBProperties& p
     // Beyond the highest port there is nothing to probe.
     const long last = upper < kHighestPort ? upper : kHighestPort;
     for (long port = lower; port <= last; ++port) {
-        const bool taken = portInUse ? portInUse(static_cast<int>(port)) : Broker::IsPortInUse(static_cast<int>(port));
+        const bool taken =
+            portInUse ? portInUse(static_cast<int>(port)) : Broker::IsPortInUse(static_cast<int>(port));
         if (!taken) {
             properties.setProperty("ooc.boa.port", std::to_string(port));
             return;
@@ -80,7 +81,8 @@ void ApplyListeningPort(const Kestrel400::Registry& key, Broker::OBProperties& p
 
 unsigned long ReadTimeOut(const Kestrel400::Registry& key) {
     unsigned long ms = 0;
-    if (!SWCharStringConv::FromString(Read(key, u"ConnectionTimeout", u"600000"), ms)) return kDefaultTimeOutMs;
+    if (!SWCharStringConv::FromString(Read(key, u"ConnectionTimeout", u"600000"), ms))
+        return kDefaultTimeOutMs;
     if (ms > 0 && ms < kMinTimeOutMs) return kDefaultTimeOutMs;
     return ms;
 }

@@ -14,7 +14,8 @@ void SessionTrace(const char* text) {
 
 void SessionTrace(const Kestrel400::SWCharString& text) { SessionTrace(text.toUTF8().c_str()); }
 
-std::string LogEntryText(unsigned int id, int category, std::initializer_list<Kestrel400::SWCharString> params) {
+std::string LogEntryText(unsigned int id, int category,
+                         std::initializer_list<Kestrel400::SWCharString> params) {
     std::string line = "log " + std::to_string(category) + "/" + std::to_string(id);
     const char* separator = ": ";
     for (const Kestrel400::SWCharString& p : params) {
@@ -25,6 +26,7 @@ std::string LogEntryText(unsigned int id, int category, std::initializer_list<Ke
     return line;
 }
 
-void WriteLogEntry(unsigned int id, int level, int category, std::initializer_list<Kestrel400::SWCharString> params) {
+void WriteLogEntry(unsigned int id, int level, int category,
+                   std::initializer_list<Kestrel400::SWCharString> params) {
     Kestrel400::SLogger::Write(level, LogEntryText(id, category, params).c_str());
 }

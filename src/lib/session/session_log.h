@@ -15,4 +15,5 @@ void WriteLogEntry(unsigned int id, int level, int category,
                    std::initializer_list<Kestrel400::SWCharString> params = {});
 
 // The text a log entry is written as (for those who read the log).
-std::string LogEntryText(unsigned int id, int category, std::initializer_list<Kestrel400::SWCharString> params);
+std::string LogEntryText(unsigned int id, int category,
+                         std::initializer_list<Kestrel400::SWCharString> params);

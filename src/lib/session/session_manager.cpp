@@ -59,7 +59,8 @@ CInfoSessionManager::CInfoSessionManager()
       m_RandomStart(0),
       m_UseSpecifiedCMS(false),
       m_ServiceFactoryStarted(false) {
-    std::call_once(g_seedOnce, [] { std::srand(static_cast<unsigned>(GetTickCount() ^ GetCurrentProcessId())); });
+    std::call_once(g_seedOnce,
+                   [] { std::srand(static_cast<unsigned>(GetTickCount() ^ GetCurrentProcessId())); });
     m_RandomStart = std::rand();
 }
 
@@ -104,15 +105,16 @@ void CInfoSessionManager::AdoptExistingBroker() {
     int argc = 0;
     m_iBOA = m_iORB->BOA_init(argc, nullptr, kBoaId);
     if (!hadAdapter)
-        SessionTrace("CInfoSessionManager::Initialize: adapter concurrency model 2: not applicable "
-                     "(omniORB is always multi-threaded)");
+        SessionTrace(
+            "CInfoSessionManager::Initialize: adapter concurrency model 2: not applicable "
+            "(omniORB is always multi-threaded)");
 }
 
 bool CInfoSessionManager::StartBroker(int argc, char** argv) {
     Broker::BrokerStartup startup;
     startup.properties.init(argc, argv, true);
     const QXRRegistry key;
-    ReadBrokerSettings(key, startup, m_PortInUse);
+    ReadBrokerSettings(key, startup);
 
     Plxlibhelper400::CORBA_Init::AddSocksProperty();
     std::unique_ptr<Plxlibhelper400::CParamLineArgs> args;
@@ -120,7 +122,8 @@ bool CInfoSessionManager::StartBroker(int argc, char** argv) {
     Plxlibhelper400::OCI_Config::Initialize_BeforeORBInit(args.get(), key, kClientServerType, startup);
 
     const Broker::TranslatedBroker translated = Broker::TranslateBrokerStartup(startup);
-    for (const std::string& line : translated.notApplicable) SessionTrace("CInfoSessionManager::Initialize: " + line);
+    for (const std::string& line : translated.notApplicable)
+        SessionTrace("CInfoSessionManager::Initialize: " + line);
     m_BrokerStartup = startup;
     m_iORB = Broker::StartBroker(translated.settings);
 
@@ -132,8 +135,8 @@ bool CInfoSessionManager::StartBroker(int argc, char** argv) {
     return true;
 }
 
-int CInfoSessionManager::Logon(const char16_t*, const char16_t*, const char16_t*, const char16_t*, bool, const char*,
-                               IMdrSession** session) {
+int CInfoSessionManager::Logon(const char16_t*, const char16_t*, const char16_t*, const char16_t*, bool,
+                               const char*, IMdrSession** session) {
     if (session) *session = nullptr;
     SessionTrace("CInfoSessionManager::Logon: no logon is available in this build");
     return -1;

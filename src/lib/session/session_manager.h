@@ -53,9 +53,6 @@ class CInfoSessionManager : public IMdrSessionManager {
     // The start-up the broker was started with (empty when it was reused).
     const Broker::BrokerStartup& GetBrokerStartup() const { return m_BrokerStartup; }
 
-    // Replaces the port probe of the listening-port search (tests).
-    void SetPortInUseProbe(PortInUseProbe probe) { m_PortInUse = std::move(probe); }
-
   protected:
     ~CInfoSessionManager() override;
 
@@ -80,5 +77,4 @@ class CInfoSessionManager : public IMdrSessionManager {
     bool m_UseSpecifiedCMS;
     bool m_ServiceFactoryStarted;
     Broker::BrokerStartup m_BrokerStartup;
-    PortInUseProbe m_PortInUse;
 };

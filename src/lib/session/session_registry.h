@@ -41,7 +41,8 @@ class APSClusterMembersRegistry : public Kestrel400::MeridorRegistry {
 // "Meridor\CMSClusterMembers" of the current user.
 class UserAPSClusterMembersRegistry : public Kestrel400::UserCompanyRegistry {
   public:
-    explicit UserAPSClusterMembersRegistry(const Kestrel400::SWCharString& subKey = Kestrel400::SWCharString());
+    explicit UserAPSClusterMembersRegistry(
+        const Kestrel400::SWCharString& subKey = Kestrel400::SWCharString());
     ~UserAPSClusterMembersRegistry() override;
 };
 

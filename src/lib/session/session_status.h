@@ -8,12 +8,12 @@ namespace MdrSession {
 
 // Library status values.
 enum : int32_t {
-    SESSION_STATUS_UNKNOWN = -1,   // unknown or not final
-    SESSION_STATUS_OK = 0,         // success
-    SESSION_STATUS_GRANTED = 1,    // granted: a logon that answers 1 succeeded
-    SESSION_STATUS_DENIED = 2,     // denied
-    SESSION_STATUS_NOTEXIST = 3,   // does not exist
-    SESSION_STATUS_BATCHED = 4     // queued in an open batch
+    SESSION_STATUS_UNKNOWN = -1,  // unknown or not final
+    SESSION_STATUS_OK = 0,        // success
+    SESSION_STATUS_GRANTED = 1,   // granted: a logon that answers 1 succeeded
+    SESSION_STATUS_DENIED = 2,    // denied
+    SESSION_STATUS_NOTEXIST = 3,  // does not exist
+    SESSION_STATUS_BATCHED = 4    // queued in an open batch
 };
 
 }  // namespace MdrSession

@@ -54,14 +54,15 @@ TEST_F(ClusterCacheTest, ACmsNameFindsTheClusterThatHoldsIt) {
     CAPSClusterCacheManager cache;
     ASSERT_TRUE(cache.UpdateCache(u"@Sales", u"cms1:6400;cms2:6401;", false));
     ASSERT_TRUE(cache.UpdateCache(u"@Finance", u"cms3;", false));
-    Kestrel400::UserCompanyRegistry(u"Meridor\\CMSClusterMembers").WriteValue(u"UseSpecifiedCMS", u"cms1:6400");
+    Kestrel400::UserCompanyRegistry(u"Meridor\\CMSClusterMembers")
+        .WriteValue(u"UseSpecifiedCMS", u"cms1:6400");
     struct Case {
         const char16_t* name;
         const char16_t* cluster;  // null: not found
     };
-    const Case cases[] = {{u"CMS1", u"@Sales"},       {u"cms1:6400", u"@Sales"}, {u"cms2:6401", u"@Sales"},
-                          {u"cms2", nullptr},         {u"cms3:6400", u"@Finance"}, {u"cms4", nullptr},
-                          {u"@Unknown", nullptr},     {u"", nullptr}};
+    const Case cases[] = {
+        {u"CMS1", u"@Sales"},        {u"cms1:6400", u"@Sales"}, {u"cms2:6401", u"@Sales"}, {u"cms2", nullptr},
+        {u"cms3:6400", u"@Finance"}, {u"cms4", nullptr},        {u"@Unknown", nullptr},    {u"", nullptr}};
     for (const Case& c : cases) {
         SWCharString members(u"untouched"), cluster(u"untouched");
         const bool found = cache.GetCachedMembers(c.name, members, cluster);

@@ -1,11 +1,10 @@
 // The broker set-up hooks, the service manager factory and the service names.
-#include "plxhelper/broker_setup.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
+#include "plxhelper/broker_setup.h"
 #include "plxhelper/server_factory_key.h"
 #include "plxhelper/service_names.h"
 
@@ -58,12 +57,12 @@ TEST(ServiceMgrFactory, IsCounted) {
 
 TEST(ServiceNames, AreDistinctAndAlikeInEveryEncoding) {
     std::set<std::string> seen;
-#define CHECK_NAME(name, text)                                                               \
-    EXPECT_EQ(std::string(text), AnsiChar_Services::name);                                  \
-    EXPECT_EQ(std::wstring(L"" text), std::wstring(PLX_Char_Services::name));               \
-    EXPECT_EQ(std::u16string(u"" text), std::u16string(NativeChar_Services::name));         \
-    if (*AnsiChar_Services::name) {                                                         \
-        EXPECT_TRUE(seen.insert(AnsiChar_Services::name).second) << #name;                  \
+#define CHECK_NAME(name, text)                                                      \
+    EXPECT_EQ(std::string(text), AnsiChar_Services::name);                          \
+    EXPECT_EQ(std::wstring(L"" text), std::wstring(PLX_Char_Services::name));       \
+    EXPECT_EQ(std::u16string(u"" text), std::u16string(NativeChar_Services::name)); \
+    if (*AnsiChar_Services::name) {                                                 \
+        EXPECT_TRUE(seen.insert(AnsiChar_Services::name).second) << #name;          \
     }
     PLX_SERVICE_NAME_LIST(CHECK_NAME)
 #undef CHECK_NAME

@@ -17,9 +17,9 @@ TEST(VerifyAPSConnection, ACmsNameMustBeAmongTheMembers) {
         const char16_t* requested;
         bool holds;
     };
-    const Case cases[] = {{u"cms1", true},          {u"CMS1:6400", true},  {u"cms1.other.net:6400", true},
-                          {u"cms2:6401", true},     {u"cms2", false},      {u"cms1:6401", false},
-                          {u"cms3:6400", false},    {u"", false}};
+    const Case cases[] = {{u"cms1", true},       {u"CMS1:6400", true}, {u"cms1.other.net:6400", true},
+                          {u"cms2:6401", true},  {u"cms2", false},     {u"cms1:6401", false},
+                          {u"cms3:6400", false}, {u"", false}};
     for (const Case& c : cases)
         EXPECT_EQ(c.holds, VerifyAPSConnection(c.requested, u"@Sales", members))
             << Kestrel400::SWCharString(c.requested).toUTF8();

@@ -59,10 +59,10 @@ struct BrokerPolicy {
 
 // Concurrency models, with the numbers the platform's servers use.
 enum BrokerConcModel {
-    ConcModelNone = 0,            // not chosen
-    ConcModelBlocking = 1,        // one thread serves everything
-    ConcModelThreaded = 2,        // multi-threaded (the ORB)
-    ConcModelReactive = 3,        // event loop
+    ConcModelNone = 0,              // not chosen
+    ConcModelBlocking = 1,          // one thread serves everything
+    ConcModelThreaded = 2,          // multi-threaded (the ORB)
+    ConcModelReactive = 3,          // event loop
     ConcModelThreadPerRequest = 4,  // the adapter: a thread for every request
     ConcModelThreadPool = 5         // the adapter: a pool of threads
 };

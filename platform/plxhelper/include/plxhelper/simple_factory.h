@@ -24,13 +24,13 @@ class TRVNSimpleFactoryMgr {
     // Error codes of ResolveSocket.
     enum {
         RS_OK = 0,
-        RS_BAD_ARGUMENT = 1,     // no broker, no host or a port outside 1..65535
-        RS_SOCKS_ROUTE = 2,      // the target carries a SOCKS route, which this broker cannot take
-        RS_UNKNOWN_HOST = 3,     // the host name does not resolve
-        RS_BAD_REFERENCE = 4,    // no reference can be made of host and port
-        RS_NO_SERVER = 6,        // nothing answers at host:port in time
-        RS_NOT_A_FACTORY = 7,    // something answers, but no server factory of ours
-        RS_BROKER_FAILURE = 8    // any other failure of the broker
+        RS_BAD_ARGUMENT = 1,   // no broker, no host or a port outside 1..65535
+        RS_SOCKS_ROUTE = 2,    // the target carries a SOCKS route, which this broker cannot take
+        RS_UNKNOWN_HOST = 3,   // the host name does not resolve
+        RS_BAD_REFERENCE = 4,  // no reference can be made of host and port
+        RS_NO_SERVER = 6,      // nothing answers at host:port in time
+        RS_NOT_A_FACTORY = 7,  // something answers, but no server factory of ours
+        RS_BROKER_FAILURE = 8  // any other failure of the broker
     };
 
     // Connects to the server factory of the server at target:port (target: a

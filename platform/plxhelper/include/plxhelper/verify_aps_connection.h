@@ -19,7 +19,7 @@ typedef Kestrel400::SIMap<Kestrel400::SWCharStringCI, std::string> APSMemberIORM
 // host (up to its first ".") and port, or when a member's IOR reaches the
 // same port on an address of the requested host (the IORs are read with the
 // broker layer's ORB; without one only the names count).
-bool VerifyAPSConnection(const Kestrel400::SWCharString& requestedName, const Kestrel400::SWCharString& clusterName,
-                         const APSMemberIORMap& members);
+bool VerifyAPSConnection(const Kestrel400::SWCharString& requestedName,
+                         const Kestrel400::SWCharString& clusterName, const APSMemberIORMap& members);
 
 }  // namespace Plxlibhelper400

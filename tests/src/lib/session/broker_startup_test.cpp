@@ -21,7 +21,9 @@ using Kestrel400::SWCharString;
 
 class BrokerStartupTest : public ::testing::Test {
   protected:
-    void Write(const char16_t* name, const char16_t* value) { ASSERT_TRUE(QXRRegistry().WriteValue(name, value)); }
+    void Write(const char16_t* name, const char16_t* value) {
+        ASSERT_TRUE(QXRRegistry().WriteValue(name, value));
+    }
 
     // The start-up made of the registry, with the ports in m_taken in use.
     Broker::BrokerStartup Read() {
@@ -85,14 +87,15 @@ TEST_F(BrokerStartupTest, ConnectionPoolAboveOneHundredFallsBackToFive) {
         const char* property;
         unsigned long pool;
     };
-    const Case cases[] = {{u"150", "5", 5}, {u"100", "100", 100}, {u"1", "1", 1}, {u"", "5", 5},
-                          {u"many", "many", 5}};
+    const Case cases[] = {
+        {u"150", "5", 5}, {u"100", "100", 100}, {u"1", "1", 1}, {u"", "5", 5}, {u"many", "many", 5}};
     for (const Case& c : cases) {
         Write(u"ConnectionPool", c.value);
         const Broker::BrokerStartup startup = Read();
         EXPECT_EQ(c.property, Property(startup, "ooc.orb.connectionPool")) << c.property;
         EXPECT_EQ(c.pool, Policy(startup, Broker::OB_CONNECTIONPOOL_POLICY)) << c.property;
-        EXPECT_EQ(std::to_string(c.pool), Option(Broker::TranslateBrokerStartup(startup), "maxGIOPConnectionPerServer"));
+        EXPECT_EQ(std::to_string(c.pool),
+                  Option(Broker::TranslateBrokerStartup(startup), "maxGIOPConnectionPerServer"));
     }
 }
 
@@ -131,9 +134,12 @@ TEST_F(BrokerStartupTest, ThreadPoolSizeOutsideTwelveToOneHundredFiftyIsThirtyTw
         int model;
         const char* poolOption;
     };
-    const Case cases[] = {{u"11", Broker::ConcModelThreadPool, "32"},  {u"12", Broker::ConcModelThreadPool, "12"},
-                          {u"150", Broker::ConcModelThreadPool, "150"}, {u"151", Broker::ConcModelThreadPool, "32"},
-                          {u"-3", Broker::ConcModelThreadPool, "32"},  {u"0", Broker::ConcModelThreadPerRequest, "<unset>"},
+    const Case cases[] = {{u"11", Broker::ConcModelThreadPool, "32"},
+                          {u"12", Broker::ConcModelThreadPool, "12"},
+                          {u"150", Broker::ConcModelThreadPool, "150"},
+                          {u"151", Broker::ConcModelThreadPool, "32"},
+                          {u"-3", Broker::ConcModelThreadPool, "32"},
+                          {u"0", Broker::ConcModelThreadPerRequest, "<unset>"},
                           {u"lots", Broker::ConcModelThreadPerRequest, "<unset>"}};
     for (const Case& c : cases) {
         Write(u"ThreadPoolSize", c.value);

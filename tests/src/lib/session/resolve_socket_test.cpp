@@ -1,9 +1,9 @@
 // Reaching the server factory of a CMS by host and port, against the fake CMS.
 #include <gtest/gtest.h>
-#include <omniORB4/CORBA.h>
-#include <omniORB4/omniIOR.h>
-#include <omniORB4/IIOP.h>
 #include <netinet/in.h>
+#include <omniORB4/CORBA.h>
+#include <omniORB4/IIOP.h>
+#include <omniORB4/omniIOR.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,8 +36,8 @@ class ResolveSocketTest : public ::testing::Test {
     static void TearDownTestSuite() { CORBA::release(s_orb); }
 
     bool Resolve(const std::string& host, int port) {
-        return TRVNSimpleFactoryMgr::ResolveSocket(SWCharString(host), port, NativeChar_Services::PLX_APSServer,
-                                                   s_orb, m_factory, m_error, m_code);
+        return TRVNSimpleFactoryMgr::ResolveSocket(
+            SWCharString(host), port, NativeChar_Services::PLX_APSServer, s_orb, m_factory, m_error, m_code);
     }
 
     static CORBA::ORB_ptr s_orb;
@@ -101,8 +101,8 @@ TEST_F(ResolveSocketTest, FailuresAreToldApartByTheirCodes) {
     EXPECT_EQ(TRVNSimpleFactoryMgr::RS_SOCKS_ROUTE, m_code);
     EXPECT_FALSE(Resolve("127.0.0.1", 0));
     EXPECT_EQ(TRVNSimpleFactoryMgr::RS_BAD_ARGUMENT, m_code);
-    EXPECT_FALSE(TRVNSimpleFactoryMgr::ResolveSocket(u"127.0.0.1", 6400, nullptr, CORBA::ORB::_nil(), m_factory,
-                                                     m_error, m_code));
+    EXPECT_FALSE(TRVNSimpleFactoryMgr::ResolveSocket(u"127.0.0.1", 6400, nullptr, CORBA::ORB::_nil(),
+                                                     m_factory, m_error, m_code));
     EXPECT_EQ(TRVNSimpleFactoryMgr::RS_BAD_ARGUMENT, m_code);
 }
 

@@ -30,8 +30,8 @@ TEST_F(SessionRegistryTest, UseSpecifiedCMSIsReadFromTheUsersKeyOnly) {
     EXPECT_FALSE(ReadUseSpecifiedCMS());
     ASSERT_TRUE(APSClusterMembersRegistry(1).WriteValue(u"UseSpecifiedCMS", u"yes"));
     EXPECT_FALSE(ReadUseSpecifiedCMS());
-    const std::pair<const char16_t*, bool> cases[] = {{u"YES", true}, {u"yes", true}, {u"no", false},
-                                                       {u"true", false}, {u"", false}};
+    const std::pair<const char16_t*, bool> cases[] = {
+        {u"YES", true}, {u"yes", true}, {u"no", false}, {u"true", false}, {u"", false}};
     for (const auto& c : cases) {
         ASSERT_TRUE(UserAPSClusterMembersRegistry().WriteValue(u"UseSpecifiedCMS", c.first));
         EXPECT_EQ(c.second, ReadUseSpecifiedCMS());

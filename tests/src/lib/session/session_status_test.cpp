@@ -15,14 +15,14 @@ TEST(SessionStatus, WireStatusesMapToLibraryStatuses) {
         bool asserts;
     };
     const Case cases[] = {
-        {0, 0, false},   // S_OK
-        {1, -1, true},   // S_CONTINUE_NEEDED: no final status
-        {2, 1, false},   // S_GRANTED
-        {3, 2, false},   // S_DENIED
-        {4, 3, false},   // S_NOTEXIST
-        {5, -1, true},   // S_INVALID_INDEX
-        {6, 4, false},   // S_BATCHED
-        {7, -1, true},   // unknown
+        {0, 0, false},  // S_OK
+        {1, -1, true},  // S_CONTINUE_NEEDED: no final status
+        {2, 1, false},  // S_GRANTED
+        {3, 2, false},  // S_DENIED
+        {4, 3, false},  // S_NOTEXIST
+        {5, -1, true},  // S_INVALID_INDEX
+        {6, 4, false},  // S_BATCHED
+        {7, -1, true},  // unknown
         {0xFFFFFFFFu, -1, true},
     };
     for (const Case& c : cases) {
