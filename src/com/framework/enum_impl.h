@@ -37,6 +37,7 @@
 #include "atl/dispatch_impl.h"
 #include "atl/support_error_info.h"
 #include "enum_impl_base.h"
+#include "enum_impl_trace.h"
 #include "kestrel/sassert.h"
 #include "kestrel/swcharstring_conv.h"
 #include "scommethodguard.h"
@@ -70,6 +71,15 @@ inline bool Dereference(ATL::CComVariant& index) {
     return !(index.vt & VT_BYREF);
 }
 
+// An index as trace text: an object by its address, anything else by its text.
+inline Kestrel400::SWCharString TraceIndex(const VARIANT& index) {
+    if ((index.vt & ~VT_BYREF) == VT_DISPATCH || (index.vt & ~VT_BYREF) == VT_UNKNOWN)
+        return SEnumTracePointer(index.vt & VT_BYREF ? (index.ppunkVal ? *index.ppunkVal : nullptr) : index.punkVal);
+    Kestrel400::SWCharString text;
+    IndexText(index, text);
+    return text;
+}
+
 // A position n in 1..count as a 0-based index.
 inline bool Position(int64_t n, size_t count, long* index) {
     if (n < 1 || static_cast<uint64_t>(n) > count) return false;
@@ -98,6 +108,7 @@ public:
 
     STDMETHOD(Next)(LONG count, IElem** ppElements, LONG* fetched) override {
         SComMethodGuard guard(this);
+        SENUM_TRACE_IN(u"IEnumImpl::Next", static_cast<int32_t>(count));
         if (!ppElements) {
             SENUM_ASSERT("enumimpl", "ppElements!=NULL");
             return E_POINTER;
@@ -108,7 +119,10 @@ public:
             SObjectLock hold(this);
             while (m_position < m_elements.size() && n < count) {
                 const HRESULT hr = CheckElement(m_position);
-                if (FAILED(hr)) return hr;
+                if (FAILED(hr)) {
+                    SENUM_TRACE_OUT(u"IEnumImpl::Next", hr, static_cast<int32_t>(count));
+                    return hr;
+                }
                 IElem* element = m_elements[m_position].m_T.p;
                 element->AddRef();
                 ppElements[n] = element;
@@ -117,17 +131,23 @@ public:
             }
         }
         if (fetched) *fetched = n;
-        return n < count ? S_FALSE : S_OK;
+        const HRESULT result = n < count ? S_FALSE : S_OK;
+        SENUM_TRACE_OUT(u"IEnumImpl::Next", result, static_cast<int32_t>(count),
+                        SEnumTracePointer(n > 0 ? ppElements[0] : nullptr), static_cast<int32_t>(fetched ? n : 0));
+        return result;
     }
 
     STDMETHOD(Reset)() override {
+        SENUM_TRACE_IN(u"IEnumImpl::Reset");
         SObjectLock hold(this);
         m_position = 0;
+        SENUM_TRACE_OUT(u"IEnumImpl::Reset", S_OK);
         return S_OK;
     }
 
     STDMETHOD(Skip)(LONG count) override {
         SObjectLock hold(this);
+        SENUM_TRACE_IN(u"IEnumImpl::Skip", static_cast<int32_t>(count));
         HRESULT hr = S_OK;
         for (int64_t remaining = count; remaining != 0; --remaining) {
             if (m_position >= m_elements.size()) {
@@ -136,11 +156,13 @@ public:
             }
             ++m_position;
         }
+        SENUM_TRACE_OUT(u"IEnumImpl::Skip", hr, static_cast<int32_t>(count));
         return hr;
     }
 
     STDMETHOD(Clone)(IColl** ppIEnElements) override {
         SComMethodGuard guard(this);
+        SENUM_TRACE_IN(u"IEnumImpl::Clone");
         if (!ppIEnElements) {
             SENUM_ASSERT("enumimpl", "ppIEnElements!=NULL");
             return E_POINTER;
@@ -148,7 +170,10 @@ public:
         *ppIEnElements = nullptr;
         CollectionObject* clone = nullptr;
         const HRESULT created = SComCreateObject(&clone);
-        if (FAILED(created) || !clone) return ReportError(kEnumCloneFailed, kMsgEnumCloneFailed, nullptr, *piid);
+        if (FAILED(created) || !clone) {
+            SENUM_TRACE_OUT(u"IEnumImpl::Clone", kEnumCloneFailed);
+            return ReportError(kEnumCloneFailed, kMsgEnumCloneFailed, nullptr, *piid);
+        }
         HRESULT hr = S_OK;
         {
             SObjectLock hold(this);
@@ -166,17 +191,20 @@ public:
             *ppIEnElements = nullptr;
             delete clone;  // still at count 0
         }
+        SENUM_TRACE_OUT(u"IEnumImpl::Clone", hr, SEnumTracePointer(SUCCEEDED(hr) ? clone : nullptr));
         return hr;
     }
 
     STDMETHOD(get_Count)(LONG* pNElements) override {
         SComMethodGuard guard(this);
+        SENUM_TRACE_IN(u"IEnumImpl::get_Count", static_cast<int32_t>(pNElements ? *pNElements : 0));
         if (!pNElements) {
             SENUM_ASSERT("enumimpl", "pNElements!=NULL");
             return E_POINTER;
         }
         SObjectLock hold(this);
         *pNElements = static_cast<LONG>(m_elements.size());
+        SENUM_TRACE_OUT(u"IEnumImpl::get_Count", S_OK, static_cast<int32_t>(*pNElements));
         return S_OK;
     }
 
@@ -185,18 +213,26 @@ public:
     // reaches the elements through it.
     STDMETHOD(get_Item)(VARIANT varIndex, IElem** pElement) {
         SComMethodGuard guard(this);
+        SENUM_TRACE_IN(u"IEnumImpl::get_Item", SEnumDetail::TraceIndex(varIndex));
         if (!pElement) {
             SENUM_ASSERT("enumimpl", "pElement!=NULL");
             return E_POINTER;
         }
         long index = -1;
         HRESULT hr = GetIndexFromVariant(varIndex, &index);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr)) {
+            SENUM_TRACE_OUT(u"IEnumImpl::get_Item", hr, SEnumDetail::TraceIndex(varIndex));
+            return hr;
+        }
         SObjectLock hold(this);
         hr = CheckElement(static_cast<unsigned>(index));
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr)) {
+            SENUM_TRACE_OUT(u"IEnumImpl::get_Item", hr, SEnumDetail::TraceIndex(varIndex));
+            return hr;
+        }
         *pElement = m_elements[static_cast<size_t>(index)].m_T.p;
         (*pElement)->AddRef();
+        SENUM_TRACE_OUT(u"IEnumImpl::get_Item", S_OK, SEnumDetail::TraceIndex(varIndex), SEnumTracePointer(*pElement));
         return S_OK;
     }
 
@@ -207,18 +243,23 @@ public:
         }
         *pVal = nullptr;
         SComMethodGuard guard(this);
+        SENUM_TRACE_IN(u"IEnumImpl::_NewEnum");
         size_t n = 0;
         {
             SObjectLock hold(this);
             n = m_elements.size();
         }
         VARIANT* items = new (std::nothrow) VARIANT[n ? n : 1];
-        if (!items) return E_OUTOFMEMORY;
+        if (!items) {
+            SENUM_TRACE_OUT(u"IEnumImpl::_NewEnum", E_OUTOFMEMORY);
+            return E_OUTOFMEMORY;
+        }
         for (size_t i = 0; i < n; ++i) VariantInit(&items[i]);
         HRESULT hr = S_OK;
         ATL::CComObject<VariantEnum>* enumerator = nullptr;
         if (FAILED(ATL::CComObject<VariantEnum>::CreateInstance(&enumerator)) || !enumerator) {
             delete[] items;
+            SENUM_TRACE_OUT(u"IEnumImpl::_NewEnum", E_OUTOFMEMORY);
             return ReportError(E_OUTOFMEMORY, kMsgEnumNoEnumerator, nullptr, *piid);
         }
         {
@@ -242,6 +283,11 @@ public:
         }
         for (size_t i = 0; i < n; ++i) VariantClear(&items[i]);
         delete[] items;
+        if (SUCCEEDED(hr)) {
+            SENUM_TRACE_OUT(u"IEnumImpl::_NewEnum", hr, SEnumTracePointer(*pVal));
+        } else {
+            SENUM_TRACE_OUT(u"IEnumImpl::_NewEnum", hr);
+        }
         return hr;
     }
 

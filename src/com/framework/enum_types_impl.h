@@ -32,30 +32,39 @@ public:
 
     STDMETHOD(Reset)() override {
         SObjectLock hold(this);
+        SENUM_TRACE_IN(u"IEnumTypesImpl::Reset");
         m_position = 0;
+        SENUM_TRACE_OUT(u"IEnumTypesImpl::Reset", S_OK);
         return S_OK;
     }
 
     STDMETHOD(Skip)(LONG count) override {
         SObjectLock hold(this);
+        SENUM_TRACE_IN(u"IEnumTypesImpl::Skip", static_cast<int32_t>(count));
         HRESULT hr = S_OK;
-        for (int64_t remaining = count; remaining != 0; --remaining) {
+        int64_t remaining = count;
+        for (; remaining != 0; --remaining) {
             if (m_position >= m_values.size()) {
                 hr = S_FALSE;
                 break;
             }
             ++m_position;
         }
+        SENUM_TRACE_OUT(u"IEnumTypesImpl::Skip", hr, static_cast<int32_t>(remaining));
         return hr;
     }
 
     STDMETHOD(Next)(LONG count, T* values, LONG* fetched) override {
         SComMethodGuard guard(this);
+        SENUM_TRACE_IN(u"IEnumTypesImpl::Next", static_cast<int32_t>(count));
         if (!values) {
             SENUM_ASSERT("enumtypesimpl", "ppElements!=NULL");
             return E_POINTER;
         }
-        if (!fetched && count != 1) return ReportError(E_POINTER, kMsgInvalidPointer, nullptr);
+        if (!fetched && count != 1) {
+            SENUM_TRACE_OUT(u"IEnumTypesImpl::Next", E_POINTER, static_cast<int32_t>(count));
+            return ReportError(E_POINTER, kMsgInvalidPointer, nullptr);
+        }
         LONG n = 0;
         {
             SObjectLock hold(this);
@@ -66,11 +75,17 @@ public:
             }
         }
         if (fetched) *fetched = n;
-        return n < count ? S_FALSE : S_OK;
+        const HRESULT result = n < count ? S_FALSE : S_OK;
+        SENUM_TRACE_OUT(u"IEnumTypesImpl::Next", result, static_cast<int32_t>(count),
+                        n > 0 ? Kestrel400::SWCharStringConv::ToString(static_cast<int32_t>(values[0]))
+                              : Kestrel400::SWCharString(),
+                        static_cast<int32_t>(fetched ? n : 0));
+        return result;
     }
 
     STDMETHOD(Clone)(IColl** ppColl) override {
         SComMethodGuard guard(this);
+        SENUM_TRACE_IN(u"IEnumTypesImpl::Clone");
         if (!ppColl) {
             SENUM_ASSERT("enumtypesimpl", "ppIEnElements!=NULL");
             return E_POINTER;
@@ -78,7 +93,10 @@ public:
         *ppColl = nullptr;
         CollectionObject* clone = nullptr;
         const HRESULT created = SComCreateObject(&clone);
-        if (FAILED(created) || !clone) return ReportError(kEnumCloneFailed, kMsgEnumCloneFailed, nullptr);
+        if (FAILED(created) || !clone) {
+            SENUM_TRACE_OUT(u"IEnumTypesImpl::Clone", kEnumCloneFailed);
+            return ReportError(kEnumCloneFailed, kMsgEnumCloneFailed, nullptr);
+        }
         HRESULT hr = S_OK;
         {
             SObjectLock hold(this);
@@ -98,17 +116,20 @@ public:
             *ppColl = nullptr;
             delete clone;  // still at count 0
         }
+        SENUM_TRACE_OUT(u"IEnumTypesImpl::Clone", hr, SEnumTracePointer(SUCCEEDED(hr) ? clone : nullptr));
         return hr;
     }
 
     STDMETHOD(get_Count)(LONG* size) override {
         SComMethodGuard guard(this);
+        SENUM_TRACE_IN(u"IEnumTypesImpl::get_Count", static_cast<int32_t>(size ? *size : 0));
         if (!size) {
             SENUM_ASSERT("enumtypesimpl", "pNElements!=NULL");
             return E_POINTER;
         }
         SObjectLock hold(this);
         *size = static_cast<LONG>(m_values.size());
+        SENUM_TRACE_OUT(u"IEnumTypesImpl::get_Count", S_OK, static_cast<int32_t>(*size));
         return S_OK;
     }
 
@@ -119,17 +140,22 @@ public:
         }
         *pVal = nullptr;
         SComMethodGuard guard(this);
+        SENUM_TRACE_IN(u"IEnumTypesImpl::_NewEnum");
         size_t n = 0;
         {
             SObjectLock hold(this);
             n = m_values.size();
         }
         VARIANT* items = new (std::nothrow) VARIANT[n ? n : 1];
-        if (!items) return E_OUTOFMEMORY;
+        if (!items) {
+            SENUM_TRACE_OUT(u"IEnumTypesImpl::_NewEnum", E_OUTOFMEMORY);
+            return E_OUTOFMEMORY;
+        }
         for (size_t i = 0; i < n; ++i) VariantInit(&items[i]);
         ATL::CComObject<VariantEnum>* enumerator = nullptr;
         if (FAILED(ATL::CComObject<VariantEnum>::CreateInstance(&enumerator)) || !enumerator) {
             delete[] items;
+            SENUM_TRACE_OUT(u"IEnumTypesImpl::_NewEnum", E_OUTOFMEMORY);
             return ReportError(E_OUTOFMEMORY, kMsgEnumNoEnumerator, nullptr);
         }
         {
@@ -144,20 +170,31 @@ public:
         }
         for (size_t i = 0; i < n; ++i) VariantClear(&items[i]);
         delete[] items;
+        if (SUCCEEDED(hr)) {
+            SENUM_TRACE_OUT(u"IEnumTypesImpl::_NewEnum", hr, SEnumTracePointer(*pVal));
+        } else {
+            SENUM_TRACE_OUT(u"IEnumTypesImpl::_NewEnum", hr);
+        }
         return hr;
     }
 
     STDMETHOD(get_Item)(VARIANT index, T* value) override {
         SComMethodGuard guard(this);
+        SENUM_TRACE_IN(u"IEnumTypesImpl::get_Item", SEnumDetail::TraceIndex(index));
         if (!value) {
             SENUM_ASSERT("enumtypesimpl", "pElement!=NULL");
             return E_POINTER;
         }
         long position = -1;
         const HRESULT hr = GetIndexFromVariant(index, &position);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr)) {
+            SENUM_TRACE_OUT(u"IEnumTypesImpl::get_Item", hr, SEnumDetail::TraceIndex(index));
+            return hr;
+        }
         SObjectLock hold(this);
         *value = static_cast<T>(m_values[static_cast<size_t>(position)].lVal);
+        SENUM_TRACE_OUT(u"IEnumTypesImpl::get_Item", S_OK, SEnumDetail::TraceIndex(index),
+                        Kestrel400::SWCharStringConv::ToString(static_cast<int32_t>(*value)));
         return S_OK;
     }
 

@@ -9,6 +9,7 @@
 #include "kestrel/sassert.h"
 #include "kestrel/sfilesys.h"
 #include "kestrel/slocale.h"
+#include "enum_impl_trace.h"
 #include "scommethodguard.h"
 
 using Kestrel400::SWCharString;
@@ -28,6 +29,7 @@ const LONG CComLanguageMgr::kSupportedLanguages[] = {
     1024,  1093,  5146,  1100,  1082,  1083,  6170,  1124,  1074,  1106,  1076,  1077,
 };
 const size_t CComLanguageMgr::kSupportedLanguageCount = sizeof kSupportedLanguages / sizeof kSupportedLanguages[0];
+static_assert(sizeof CComLanguageMgr::kSupportedLanguages / sizeof(LONG) == 138, "the platform's 138 locales");
 
 namespace {
 
@@ -73,6 +75,7 @@ void CLanguageHandler::StartElement(const SWCharString& qualifiedName, const CXm
 
 STDMETHODIMP CComLanguageMgr::get_InstalledLanguages(ISLsids** langs) {
     SComMethodGuard guard(this);
+    SENUM_TRACE_IN(u"CComLanguageMgr::get_InstalledLanguages");
     if (!langs) return NullOut(__LINE__);
     *langs = nullptr;
 
@@ -105,32 +108,38 @@ STDMETHODIMP CComLanguageMgr::get_InstalledLanguages(ISLsids** langs) {
 
     ATL::CComObject<COMLsids>* list = nullptr;
     HRESULT hr = NewLsids(m_ObjectLocale, &list);
-    if (FAILED(hr)) return hr;
-    for (unsigned int lcid : languages) {
-        hr = list->Add(static_cast<LONG>(lcid));
-        if (FAILED(hr)) {
+    if (SUCCEEDED(hr)) {
+        for (unsigned int lcid : languages) {
+            hr = list->Add(static_cast<LONG>(lcid));
+            if (FAILED(hr)) break;
+        }
+        if (SUCCEEDED(hr)) {
+            hr = HandOut(list, langs);
+        } else {
             delete list;
-            return hr;
         }
     }
-    return HandOut(list, langs);
+    SENUM_TRACE_OUT(u"CComLanguageMgr::get_InstalledLanguages", hr, SEnumTracePointer(SUCCEEDED(hr) ? *langs : nullptr));
+    return hr;
 }
 
 STDMETHODIMP CComLanguageMgr::get_SupportedLanguages(ISLsids** langs) {
     SComMethodGuard guard(this);
+    SENUM_TRACE_IN(u"CComLanguageMgr::get_SupportedLanguages");
     if (!langs) return NullOut(__LINE__);
     *langs = nullptr;
     ATL::CComObject<COMLsids>* list = nullptr;
     HRESULT hr = NewLsids(m_ObjectLocale, &list);
-    if (FAILED(hr)) return hr;
-    for (size_t i = 0; i < kSupportedLanguageCount; ++i) {
-        hr = list->Add(kSupportedLanguages[i]);
-        if (FAILED(hr)) {
+    if (SUCCEEDED(hr)) {
+        for (size_t i = 0; i < kSupportedLanguageCount && SUCCEEDED(hr); ++i) hr = list->Add(kSupportedLanguages[i]);
+        if (SUCCEEDED(hr)) {
+            hr = HandOut(list, langs);
+        } else {
             delete list;
-            return hr;
         }
     }
-    return HandOut(list, langs);
+    SENUM_TRACE_OUT(u"CComLanguageMgr::get_SupportedLanguages", hr, SEnumTracePointer(SUCCEEDED(hr) ? *langs : nullptr));
+    return hr;
 }
 
 HRESULT CreateLanguageMgr(ISLanguageMgr** ppLanguageMgr) {

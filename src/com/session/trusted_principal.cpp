@@ -17,6 +17,7 @@
 #include "kestrel/sfilesys.h"
 #include "kestrel/slogger.h"
 #include "kestrel/swcharstring_conv.h"
+#include "enum_impl_trace.h"
 
 using Kestrel400::SWCharString;
 
@@ -55,8 +56,6 @@ bool SystemRandom(uint8_t* buffer, size_t size) {
 std::atomic<TrustedPrincipal::Clock> g_clock{&SystemClock};
 std::atomic<TrustedPrincipal::RandomSource> g_random{&SystemRandom};
 
-void Progress(const char* line) { Kestrel400::SLogger::Write(0, line); }
-
 void AssertFalse(int line) {
     if (Kestrel400::ShouldAssert()) Kestrel400::SAssert("TrustedPrincipal", line, "false");
 }
@@ -76,11 +75,11 @@ HRESULT CopyOut(BSTR member, BSTR* out) {
 }  // namespace
 
 TrustedPrincipal::TrustedPrincipal() : m_name(nullptr), m_CMSName(nullptr) {
-    Progress("TrustedPrinicpal::TrustedPrinicpal begins...\n");
+    SENUM_TRACE_PROGRESS("TrustedPrinicpal::TrustedPrinicpal begins...\n");
     SecretState& state = Secret();
     Kestrel400::CS_Lock hold(state.lock);
     if (state.secret.isEmpty()) state.secret = getSharedSecretFromConfigFile(getTrustedPrincipalConfigFilePath());
-    Progress("TrustedPrinicpal::TrustedPrinicpal trying to get Shared Secret.\n");
+    SENUM_TRACE_PROGRESS("TrustedPrinicpal::TrustedPrinicpal trying to get Shared Secret.\n");
 }
 
 TrustedPrincipal::~TrustedPrincipal() {
@@ -96,21 +95,27 @@ void TrustedPrincipal::SetNames(const SWCharString& name, const SWCharString& cm
 }
 
 STDMETHODIMP TrustedPrincipal::get_Name(BSTR* principalName) {
+    SENUM_TRACE_IN(u"TrustedPrincipal::get_Name", SWCharString());
     if (!principalName) {
         if (Kestrel400::ShouldAssert())
             Kestrel400::SAssert("TrustedPrincipal", __LINE__, "principalName!=NULL", "Invalid pointer name");
         return SEnumReportError(GUID_NULL, GUID_NULL, kMsgInvalidPointer, SEnumMessageParams(), E_POINTER);
     }
-    return CopyOut(m_name, principalName);
+    const HRESULT hr = CopyOut(m_name, principalName);
+    SENUM_TRACE_OUT(u"TrustedPrincipal::get_Name", hr, SWCharString::FromBSTR(*principalName));
+    return hr;
 }
 
 STDMETHODIMP TrustedPrincipal::get_CMSName(BSTR* CMSName) {
+    SENUM_TRACE_IN(u"TrustedPrincipal::get_CMSName", SWCharString());
     if (!CMSName) {
         if (Kestrel400::ShouldAssert())
             Kestrel400::SAssert("TrustedPrincipal", __LINE__, "CMSName!=NULL", "Invalid pointer cmsName");
         return SEnumReportError(GUID_NULL, GUID_NULL, kMsgInvalidPointer, SEnumMessageParams(), E_POINTER);
     }
-    return CopyOut(m_CMSName, CMSName);
+    const HRESULT hr = CopyOut(m_CMSName, CMSName);
+    SENUM_TRACE_OUT(u"TrustedPrincipal::get_CMSName", hr, SWCharString::FromBSTR(*CMSName));
+    return hr;
 }
 
 HRESULT TrustedPrincipal::get_Password(BSTR* password) {
@@ -124,7 +129,7 @@ HRESULT TrustedPrincipal::get_Password(BSTR* password) {
     }
     if (secret.isEmpty()) {
         AssertFalse(__LINE__);
-        Progress("TrustedPrinicpal::get_Password: SharedSecret is empty\n");
+        SENUM_TRACE_PROGRESS("TrustedPrinicpal::get_Password: SharedSecret is empty\n");
         return PasswordFailed();
     }
 
@@ -162,7 +167,7 @@ SWCharString TrustedPrincipal::getTrustedPrincipalConfigFilePath() {
 SWCharString TrustedPrincipal::getSharedSecretFromConfigFile(const SWCharString& path) {
     if (path.isEmpty()) return SWCharString();
     if (!Kestrel400::SFileSys::exists(path)) {
-        Progress("TrustedPrinicpal::getSharedSecretFromConfigFile couldn't find the config file\n");
+        SENUM_TRACE_PROGRESS("TrustedPrinicpal::getSharedSecretFromConfigFile couldn't find the config file\n");
         return SWCharString();
     }
     if (!Kestrel400::SFileSys::isFile(path)) return SWCharString();
@@ -171,7 +176,7 @@ SWCharString TrustedPrincipal::getSharedSecretFromConfigFile(const SWCharString&
     if (file) std::getline(file, line);
     if (!file.is_open() || file.bad()) {
         AssertFalse(__LINE__);
-        Progress("TrustedPrinicpal::getSharedSecretFromConfigFile couldn't read the config file\n");
+        SENUM_TRACE_PROGRESS("TrustedPrinicpal::getSharedSecretFromConfigFile couldn't read the config file\n");
         return SWCharString();
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();  // a file written with CR LF line ends

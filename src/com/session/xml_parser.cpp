@@ -18,6 +18,7 @@
 #include "kestrel/sfilesys.h"
 #include "kestrel/slogger.h"
 #include "kestrel/swcharstring_conv.h"
+#include "enum_impl_trace.h"
 
 using Kestrel400::CSmartRefCountPtr;
 using Kestrel400::SWCharString;
@@ -35,14 +36,6 @@ bool g_platformInitialized = false;
 SWCharString Trimmed(const XMLCh* text) { return SWCharString(text).trim(); }
 SWCharString Trimmed(const XMLCh* text, XMLSize_t length) {
     return text ? SWCharString(text, length).trim() : SWCharString();
-}
-
-void Trace(const SWCharString& text) { Kestrel400::SLogger::Write(0, text); }
-
-SWCharString WithParameter(const char16_t* format, const SWCharString& parameter) {
-    SWCharString text(format);
-    text.replaceAll(u"%1", parameter);
-    return text;
 }
 
 const char16_t kEntityRefused[] = u"External entity refused: ";
@@ -154,7 +147,7 @@ bool CXmlParser::Init() {
         }
         m_reader = xercesc::XMLReaderFactory::createXMLReader(xercesc::XMLPlatformUtils::fgMemoryManager, nullptr);
     } catch (const xercesc::XMLException& e) {
-        Trace(WithParameter(u"CXmlParser::Init(): caught XMLException.  message:%1", SWCharString(e.getMessage())));
+        SENUM_TRACE_PROGRESS(u"CXmlParser::Init(): caught XMLException.  message:%1", SWCharString(e.getMessage()));
         m_reader = nullptr;
         return false;
     } catch (...) {
@@ -186,8 +179,7 @@ bool CXmlParser::SetHandler(CSmartRefCountPtr<CXmlHandlerBase> handler) {
         m_reader->setFeature(XMLUni::fgXercesLoadSchema, false);
         m_reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
     } catch (const xercesc::XMLException& e) {
-        Trace(WithParameter(u"CXmlParser::SetHandler(): caught XMLException.  message:%1",
-                            SWCharString(e.getMessage())));
+        SENUM_TRACE_PROGRESS(u"CXmlParser::SetHandler(): caught XMLException.  message:%1", SWCharString(e.getMessage()));
         return false;
     } catch (const std::bad_alloc&) {
         return false;
@@ -199,7 +191,7 @@ bool CXmlParser::ParseFile(const SWCharString& path, unsigned int* errorCount) {
     if (errorCount) *errorCount = 0;
     if (!m_reader) return false;
     if (!Kestrel400::SFileSys::exists(path)) {
-        Trace(WithParameter(u"CXmlParser::ParseFile(): Error parsing file: %1, reason: File not found", path));
+        SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): Error parsing file: %1, reason: File not found", path);
         return false;
     }
     // A path with a lone surrogate has no native form.
@@ -210,8 +202,7 @@ bool CXmlParser::ParseFile(const SWCharString& path, unsigned int* errorCount) {
         const xercesc::LocalFileInputSource source(native.c_str());
         return RunParse(source, errorCount);
     } catch (const xercesc::XMLException& e) {
-        Trace(WithParameter(u"CXmlParser::ParseFile(): caught XMLException.  message:%1",
-                            SWCharString(e.getMessage())));
+        SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): caught XMLException.  message:%1", SWCharString(e.getMessage()));
         return false;
     }
 }
@@ -230,13 +221,11 @@ bool CXmlParser::RunParse(const xercesc::InputSource& source, unsigned int* erro
         if (errorCount) *errorCount = errors > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned int>(errors);
         return true;
     } catch (const xercesc::XMLException& e) {
-        Trace(WithParameter(u"CXmlParser::ParseFile(): caught XMLException.  message:%1",
-                            SWCharString(e.getMessage())));
+        SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): caught XMLException.  message:%1", SWCharString(e.getMessage()));
     } catch (const xercesc::SAXException& e) {
-        Trace(WithParameter(u"CXmlParser::ParseFile(): caught SAXException.  message:%1",
-                            SWCharString(e.getMessage())));
+        SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): caught SAXException.  message:%1", SWCharString(e.getMessage()));
     } catch (const xercesc::OutOfMemoryException&) {
-        Trace(SWCharString(u"CXmlParser::ParseFile(): out of memory"));
+        SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): out of memory");
     }
     if (errorCount) *errorCount = 0;
     return false;

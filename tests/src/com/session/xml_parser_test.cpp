@@ -115,11 +115,13 @@ TEST_F(XmlParser, MalformedDocumentIsCountedWithLineAndColumn) {
 
 TEST_F(XmlParser, MissingFileIsFalseWithTrace) {
     std::vector<std::string> lines;
+    Kestrel400::SLogger::ConfigureTrace("xml_parser.cpp=0", "");
     auto previous = Kestrel400::SLogger::SetSink([&](int, const std::string& line) { lines.push_back(line); });
     unsigned int errors = 99;
     const std::string path = m_dir + "/none.xml";
     EXPECT_FALSE(m_parser.ParseFile(SWCharString(path), &errors));
     Kestrel400::SLogger::SetSink(previous);
+    Kestrel400::SLogger::ConfigureTrace("", "");
     EXPECT_EQ(errors, 0u);
     bool traced = false;
     for (const std::string& line : lines)
