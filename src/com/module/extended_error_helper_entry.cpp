@@ -1,5 +1,6 @@
 // The object-map entry of ExtendedErrorHelper.
 #include "class_entries.h"
+#include "extended_error_helper.h"
 #include "resource.h"
 #include "vm_module.h"
 
@@ -7,10 +8,8 @@ HRESULT WINAPI ExtendedErrorHelperUpdateRegistry(BOOL bRegister) {
     return _Module.UpdateRegistryFromResource(IDR_EXTENDEDERRORHELPER, bRegister);
 }
 
-// The extended-error helper (CPelloranErrorHelper, aggregatable) is not part of
-// the module yet, so creation is refused with E_NOTIMPL.
-HRESULT WINAPI ExtendedErrorHelperCreateInstance(void*, REFIID, LPVOID* ppv) {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    return E_NOTIMPL;
+// With an outer unknown the helper is made as a part of that aggregate; either
+// way the free-threaded marshaler is aggregated with the controlling unknown.
+HRESULT WINAPI ExtendedErrorHelperCreateInstance(void* pUnkOuter, REFIID riid, LPVOID* ppv) {
+    return SComCreator<CPelloranErrorHelper>::CreateInstance(pUnkOuter, riid, ppv);
 }
