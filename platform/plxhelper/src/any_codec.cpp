@@ -49,13 +49,18 @@ class CCdrCanon {
   public:
     CCdrCanon(unsigned char* bytes, size_t length) : m_b(bytes), m_n(length) {}
 
-    void Run() {
-        if (m_n < 1) return;
+    enum Result { eComplete, eStopped, eMalformed };
+
+    // Walks the whole encoding; eComplete only when it ends exactly at the end.
+    Result Run() {
+        if (m_n < 1 || m_b[0] > 1) return eMalformed;
         m_little = (m_b[0] & 1) != 0;
         size_t pos = 1;
         const Ctx outer{0, m_little};
         const Node* tc = TypeCode(pos, outer, 0);
-        if (tc) Value(pos, tc, 0);
+        const bool ok = tc && Value(pos, tc, 0);
+        if (m_stopped) return eStopped;
+        return ok && pos == m_n ? eComplete : eMalformed;
     }
 
   private:
@@ -218,7 +223,9 @@ class CCdrCanon {
             case CORBA::tk_alias:
             case CORBA::tk_value_box:
                 return Bytes(pos, c) && Bytes(pos, c) && (node->content = TypeCode(pos, c, depth + 1));
-            default: return false;  // value types: not followed
+            default:  // value types: not followed
+                m_stopped = true;
+                return false;
         }
         return pos <= start + len;
     }
@@ -285,13 +292,16 @@ class CCdrCanon {
                     if (!Value(pos, tc->content, depth + 1)) return false;
                 return true;
             case CORBA::tk_alias: return Value(pos, tc->content, depth + 1);
-            default: return false;
+            default:  // value types, natives: not followed
+                m_stopped = true;
+                return false;
         }
     }
 
     unsigned char* m_b;
     size_t m_n;
     bool m_little = false;
+    bool m_stopped = false;
     std::deque<Node> m_nodes;
     std::map<size_t, const Node*> m_byPos;
 };
@@ -311,6 +321,10 @@ std::vector<unsigned char> EncodeAny(const CORBA::Any& any) {
 bool DecodeAny(const unsigned char* bytes, size_t length, CORBA::Any& out) {
     if (length == 0 || length > 0x7FFFFFFFu) return false;
     EnsureAnyCodeSets();
+    // Our own walk first: what it finds malformed never reaches the broker's
+    // decoder (which keeps parts of a type code it refuses).
+    std::vector<unsigned char> copy(bytes, bytes + length);
+    if (CCdrCanon(copy.data(), copy.size()).Run() == CCdrCanon::eMalformed) return false;
     try {
         cdrEncapsulationStream s(reinterpret_cast<const CORBA::Octet*>(bytes), static_cast<CORBA::ULong>(length), 1);
         CORBA::Any decoded;

@@ -26,7 +26,8 @@
 // - flags is the property's flag word in hexadecimal (written in upper case,
 //   without leading zeros, left out when 0; read in either case).
 // - "-" is a removed property (its flag word carries 0x04000000, and the
-//   parser sets that bit); "=" a present one with its value:
+//   parser sets that bit); "=" a present one (whose flag word must not carry
+//   that bit) with its value:
 //   s a string; l a signed 32-bit number; b a boolean; d a date-time as year,
 //   month and day (16-bit each) and milliseconds in the day (32-bit), written
 //   as stored, valid date or not; a an any: the CDR encapsulation of its type
@@ -370,6 +371,7 @@ class Parser {
             ++m_pos;
             prop.flags |= PLX_PROP_DELETED;
         } else {
+            if (prop.flags & PLX_PROP_DELETED) Fail("a present property with the removed flag");
             Expect('=', "expected '=' or '-'");
             prop.value = Value(depth, prop.replaced);
         }

@@ -7,13 +7,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kestrel/swcharstring_ci.h"
 #include "kestrel/swcharstring_conv.h"
 #include "plxhelper/generic_client_exception.h"
 #include "plxhelper/hresults.h"
 
 using Kestrel400::SWCharString;
-using Kestrel400::SWCharStringCI;
 
 namespace Plxlibhelper400 {
 namespace {
@@ -31,19 +29,44 @@ constexpr FixedEntry kFixed[] = {
 
 constexpr unsigned int kRegisteredMax = 1u << 20;  // names a process may register
 
+// Hashing and comparing without regard to case, on views, so that a lookup
+// makes no copy of the name.
+inline char16_t Fold(char16_t c) {
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    return Kestrel400::FoldCase(c);
+}
+struct NoCaseHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view s) const {
+        uint64_t h = 1469598103934665603ull;  // FNV-1a over the folded code units
+        for (char16_t c : s) h = (h ^ Fold(c)) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
+};
+struct NoCaseEqual {
+    using is_transparent = void;
+    bool operator()(std::u16string_view a, std::u16string_view b) const {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i] && Fold(a[i]) != Fold(b[i])) return false;
+        return true;
+    }
+};
+typedef std::unordered_map<std::u16string, unsigned int, NoCaseHash, NoCaseEqual> NameMap;
+
 class PropertyTable {
   public:
     PropertyTable() {
         m_byName.reserve(std::size(kFixed) * 2);
         for (const FixedEntry& e : kFixed) {
-            m_byName.emplace(SWCharStringCI(e.name), e.id);
+            m_byName.emplace(std::u16string(e.name), e.id);
             m_byId.emplace(e.id, e.name);
         }
     }
 
     unsigned int Lookup(const SWCharString& name) {
         if (name.isEmpty()) return 0;
-        const SWCharStringCI key(name);
+        const std::u16string_view key(name.str());
         if (const auto it = m_byName.find(key); it != m_byName.end()) return it->second;
         if (const unsigned int id = Synthetic(name)) return id;
         {
@@ -58,7 +81,7 @@ class PropertyTable {
                                          SWCharString(u"Too many property names"));
         const unsigned int id = PLX_PROPID_REGISTERED_BASE + static_cast<unsigned int>(m_registeredNames.size());
         m_registeredNames.push_back(name);
-        m_registered.emplace(key, id);
+        m_registered.emplace(name.str(), id);
         return id;
     }
 
@@ -77,10 +100,10 @@ class PropertyTable {
 
     bool Exists(const SWCharString& name) const {
         if (name.isEmpty()) return false;
-        const SWCharStringCI key(name);
-        if (m_byName.count(key) || Synthetic(name)) return true;
+        const std::u16string_view key(name.str());
+        if (m_byName.find(key) != m_byName.end() || Synthetic(name)) return true;
         std::shared_lock lock(m_lock);
-        return m_registered.count(key) != 0;
+        return m_registered.find(key) != m_registered.end();
     }
 
     bool Fixed(unsigned int id) const { return m_byId.count(id) != 0; }
@@ -101,10 +124,10 @@ class PropertyTable {
         return value <= PLX_PROPID_MEMBER_MAX ? MemberPropertyId(static_cast<unsigned int>(value)) : 0;
     }
 
-    std::unordered_map<SWCharStringCI, unsigned int> m_byName;
+    NameMap m_byName;
     std::unordered_map<unsigned int, const char16_t*> m_byId;
     mutable std::shared_mutex m_lock;  // guards the registered names
-    std::unordered_map<SWCharStringCI, unsigned int> m_registered;
+    NameMap m_registered;
     std::vector<SWCharString> m_registeredNames;
 };
 

@@ -158,6 +158,7 @@ TEST(BagText, MalformedTextIsRefusedWithItsPosition) {
         {"PB3{3=l1;3=l2;}", "position 9: property given twice"},
         {"PB3{3/123456789=l1;}", "flag word too long"},
         {"PB3{3/=l1;}", "position 6: expected a flag word"},
+        {"PB3{3/4000000=l1;}", "position 13: a present property with the removed flag"},
         {"PB3{3=b2;}", "position 7: expected 0 or 1"},
         {"PB3{3=d1,2,3;}", "position 12: expected ','"},
         {"PB3{3=d1,2,40000,0;}", "number out of range"},

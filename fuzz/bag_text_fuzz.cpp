@@ -1,0 +1,46 @@
+// Fuzzes the property-bag text parser (8-bit and wide forms). A text that is
+// accepted must come back exactly: its bag written and read again is equal.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "plxhelper/generic_client_exception.h"
+#include "plxhelper/wire_object.h"
+
+using namespace Plxlibhelper400;
+using Kestrel400::CSmartRefCountPtr;
+using Kestrel400::SWCharString;
+
+namespace {
+
+void CheckRoundTrip(const CPropWireObject& bag) {
+    CSmartRefCountPtr<CPropWireObject> wide(new CPropWireObject(bag.GetUrlVersion()));
+    wide->Set(bag.MakeURLW());
+    CSmartRefCountPtr<CPropWireObject> narrow(new CPropWireObject(bag.GetUrlVersion()));
+    narrow->Set(bag.MakeURLA());
+    if (!wide->Equals(bag) || !narrow->Equals(bag)) std::abort();
+    // A delta applied to an empty bag is accepted as well.
+    CSmartRefCountPtr<CPropWireObject> delta(new CPropWireObject(bag.GetUrlVersion()));
+    delta->ApplyDelta(bag.MakeURLADelta());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const unsigned int version = data[0] % 4 == 2 ? 0u : data[0] % 4;
+    CSmartRefCountPtr<CPropWireObject> bag(new CPropWireObject(version));
+    try {
+        if (data[0] & 0x80) {
+            SWCharString text;
+            for (size_t i = 1; i + 1 < size; i += 2) text.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
+            bag->Set(text);
+        } else {
+            bag->Set(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+        }
+    } catch (const GenericClientException&) {
+        return 0;
+    }
+    CheckRoundTrip(*bag);
+    return 0;
+}
