@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -83,9 +84,23 @@ int LevelOfFile(const char* file) {
     return level;
 }
 
+// The decisions of one thread, by the sites' file-name pointers: a small
+// direct-mapped table in front of a map, both dropped when the configuration
+// changes.
 struct FileLevelCache {
+    static constexpr size_t kSlots = 64;
+    struct Slot {
+        const char* file = nullptr;
+        int level = -1;
+    };
     unsigned generation = 0;
-    std::unordered_map<const char*, int> levels;  // by the site's file-name pointer
+    Slot slots[kSlots];
+    std::unordered_map<const char*, int> levels;
+
+    static size_t SlotOf(const char* file) {
+        const uintptr_t p = reinterpret_cast<uintptr_t>(file);
+        return static_cast<size_t>((p >> 3) ^ (p >> 9)) % kSlots;
+    }
 };
 
 std::string Trim(const std::string& text) {
@@ -170,11 +185,16 @@ bool SLogger::ShouldTraceFile(int level, const char* sourceFile) {
     const unsigned generation = Config().generation.load(std::memory_order_acquire);
     if (cache.generation != generation) {
         cache.levels.clear();
+        for (FileLevelCache::Slot& slot : cache.slots) slot = FileLevelCache::Slot();
         cache.generation = generation;
     }
-    const auto it = cache.levels.find(sourceFile);
-    const int fileLevel = it != cache.levels.end() ? it->second : (cache.levels[sourceFile] = LevelOfFile(sourceFile));
-    return level <= fileLevel;
+    FileLevelCache::Slot& slot = cache.slots[FileLevelCache::SlotOf(sourceFile)];
+    if (slot.file != sourceFile) {
+        const auto it = cache.levels.find(sourceFile);
+        slot.level = it != cache.levels.end() ? it->second : (cache.levels[sourceFile] = LevelOfFile(sourceFile));
+        slot.file = sourceFile;
+    }
+    return level <= slot.level;
 }
 
 void SLogger::ConfigureTrace(const std::string& levels, const std::string& outputFile) {
