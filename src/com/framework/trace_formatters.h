@@ -63,6 +63,14 @@ Kestrel400::SWCharString TraceStringFromOutObject(TInterface* const* value) {
     }
 }
 
+// Defines the named object formatter of an interface, TraceStringFromOut<Interface>,
+// next to the implementing class (which must be complete there), e.g.
+//   SDK_DEFINE_TRACE_OBJECT_FORMATTER(ISMeridorSession, MdCOMMeridorSession)
+#define SDK_DEFINE_TRACE_OBJECT_FORMATTER(Interface, Class)                                  \
+    inline ::Kestrel400::SWCharString TraceStringFromOut##Interface(Interface* const* value) { \
+        return ::TraceStringFromOutObject<Class>(value);                                     \
+    }
+
 // The text of a call line before its parameters: prefix ("IN", "OUT" or ""),
 // ":\t[", name, "]\t[", the object's address, "]\t", then the parameter format
 // "[%1]\t[%2] [%3] ..." for parameterCount parameters (none for 0).

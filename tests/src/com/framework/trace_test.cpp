@@ -242,6 +242,7 @@ struct CFormatted : public ITestThing {
     STDMETHODIMP GetLocale(LCID*) override { return S_OK; }
 };
 struct CSomethingElse : public CFormatted {};
+SDK_DEFINE_TRACE_OBJECT_FORMATTER(ITestThing, CFormatted)
 struct CUnrelated : public ITestThing {
     STDMETHODIMP QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
     STDMETHODIMP_(ULONG) AddRef() override { return 1; }
@@ -339,6 +340,9 @@ TEST(TraceFormatterTest, ObjectFormatterFindsOnlyItsClass) {
               SWCharStringConv::ToString(static_cast<const void*>(static_cast<CFormatted*>(&derived))));
     p = &unrelated;  // an interface of another class
     EXPECT_EQ(TraceStringFromOutObject<CFormatted>(&p), u"");
+    EXPECT_EQ(TraceStringFromOutITestThing(&p), u"");
+    p = &formatted;
+    EXPECT_EQ(TraceStringFromOutITestThing(&p), SWCharStringConv::ToString(static_cast<const void*>(&formatted)));
     p = nullptr;
     EXPECT_EQ(TraceStringFromOutObject<CFormatted>(&p), u"");
     EXPECT_EQ(TraceStringFromOutObject<CFormatted>(static_cast<ITestThing**>(nullptr)), u"");
