@@ -266,22 +266,33 @@ class Writer {
         m_out.push_back('}');
     }
 
-    void DeltaBody(const CWireObject& bag) {
+    // Writes the changes of the bag; answers whether it wrote an entry. A nested
+    // bag that is not changed itself is written as its changes, and taken out
+    // again when it has none, so the text is made in one pass.
+    bool DeltaBody(const CWireObject& bag) {
         CS_Lock lock(bag.GetLock());
+        bool wrote = false;
         m_out.push_back('{');
         for (const auto& [id, prop] : Props(bag)) {
             const CPropWireObject* nested = prop.value.bag();
             const bool changed = (prop.flags & PLX_PROP_CHANGED) != 0;
-            if (nested && !(prop.flags & PLX_PROP_DELETED) && ((changed && !prop.replaced) || (!changed && CBagText::HasChanges(*nested)))) {
+            if (nested && !(prop.flags & PLX_PROP_DELETED) && !(changed && prop.replaced)) {
+                const size_t mark = m_out.size();
                 Key(id, prop.flags);
                 PutAscii(m_out, "=q");
-                DeltaBody(*nested);
+                const bool inner = DeltaBody(*nested);
                 m_out.push_back(';');
+                if (!inner && !changed)
+                    m_out.resize(mark);
+                else
+                    wrote = true;
             } else if (changed) {
                 Entry(id, prop);
+                wrote = true;
             }
         }
         m_out.push_back('}');
+        return wrote;
     }
 
     static const std::map<unsigned int, CWireProp>& Props(const CWireObject& bag) { return CBagText::PropsOf(bag); }
@@ -599,15 +610,6 @@ void CBagText::Parse(std::string_view text, unsigned int nestedVersion, CWireObj
 
 void CBagText::Parse(std::u16string_view text, unsigned int nestedVersion, CWireObject::PropMap& props) {
     Parser<char16_t>(text.data(), text.size(), nestedVersion).Text(props);
-}
-
-bool CBagText::HasChanges(const CWireObject& bag) {
-    CS_Lock lock(bag.GetLock());
-    for (const auto& [id, prop] : bag.m_props) {
-        if (prop.flags & PLX_PROP_CHANGED) return true;
-        if (const CPropWireObject* nested = prop.value.bag(); nested && HasChanges(*nested)) return true;
-    }
-    return false;
 }
 
 void CBagText::Adopt(CWireObject& bag, CWireObject::PropMap& props) { bag.SwapContent(props); }

@@ -28,8 +28,6 @@ class CBagText {
 
     // The value alone in the text form's value syntax (wide), for dumps and texts.
     static std::u16string ValueText(const CWireValue& value);
-    // Whether the bag (or a nested one) holds a changed entry; caller holds no lock.
-    static bool HasChanges(const CWireObject& bag);
 
     // A fresh bag takes parsed entries.
     static void Adopt(CWireObject& bag, CWireObject::PropMap& props);

@@ -336,7 +336,12 @@ bool CWireObject::Store(unsigned int id, const CWireValue& value, uint32_t flags
                 copy = copy || bag->m_parentLink->parent != nullptr;
             }
         }
-        for (std::shared_ptr<CParentLink> up = m_parentLink; up && !copy;) {
+        std::shared_ptr<CParentLink> up;
+        {
+            CS_Lock lock(m_lock);
+            up = m_parentLink;
+        }
+        for (; up && !copy;) {
             CWireObject* parent;
             {
                 std::lock_guard<std::mutex> guard(up->m);
@@ -610,7 +615,12 @@ struct CDeltaApplier {
     static void Apply(CWireObject& bag, std::map<unsigned int, CWireProp>& parsed) {
         for (auto& [id, prop] : parsed) {
             if (prop.flags & PLX_PROP_DELETED) {
-                if (bag.Remove(id)) bag.Changed(id, nullptr, false);
+                if (!bag.Remove(id)) continue;
+                {
+                    CS_Lock lock(bag.m_lock);
+                    if (CWireProp* p = bag.GetWriteProp(id)) p->flags = prop.flags;
+                }
+                bag.Changed(id, nullptr, false);
                 continue;
             }
             if (CPropWireObject* incoming = prop.value.bag(); incoming && !prop.replaced) {

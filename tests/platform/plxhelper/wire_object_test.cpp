@@ -2,6 +2,7 @@
 // parent marking, member-managed and mapped bags, sequences.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "broker/wide_string.h"
@@ -364,4 +365,25 @@ TEST(WireObject, ABagCannotHoldItselfOrItsParent) {
     ASSERT_EQ(child->GetPropertyBag(6, copy), PLX_BAG_FOUND);
     EXPECT_NE(copy.get(), root.get());
     EXPECT_FALSE(root->MakeURLW().isEmpty());
+}
+
+// A nested bag changed on one thread while another writes the whole tree:
+// the inner change reaches the parent only after the inner lock is released,
+// so the two lock orders never meet.
+TEST(WireObject, NestedChangesAndWholeTextsOnTwoThreads) {
+    CSmartRefCountPtr<CountingBag> root(new CountingBag);
+    root->AddPropertyBag(164);
+    CSmartRefCountPtr<CPropWireObject> inner;
+    ASSERT_EQ(root->GetPropertyBag(164, inner), PLX_BAG_FOUND);
+    constexpr int kRounds = 2000;
+    std::thread writer([&] {
+        for (int i = 0; i < kRounds; ++i) inner->SetPropLong(1858, i);
+    });
+    size_t total = 0;
+    for (int i = 0; i < kRounds; ++i) total += root->MakeURLA().size();
+    writer.join();
+    EXPECT_GT(total, 0u);
+    int32_t last = -1;
+    EXPECT_TRUE(inner->GetPropLong(1858, last) && last == kRounds - 1);
+    EXPECT_EQ(root->dirty.size(), static_cast<size_t>(kRounds) + 1);  // the bag's addition, then each change
 }

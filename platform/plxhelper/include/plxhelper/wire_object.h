@@ -203,12 +203,18 @@ class CWireObject : public Kestrel400::CRefCount {
     // VT_DATE, VT_I4 and the other integer types as long; false for others.
     bool SetProperty(unsigned int id, const CWireValue& value);
     bool SetProperty(unsigned int id, const Kestrel400::SWCharString& value) { return SetProperty(id, CWireValue(value)); }
+    bool SetProperty(unsigned int id, const char16_t* value) { return SetProperty(id, CWireValue(value)); }
+    bool SetProperty(unsigned int id, const char* value) = delete;
     bool SetProperty(unsigned int id, int32_t value) { return SetProperty(id, CWireValue(value)); }
     bool SetProperty(unsigned int id, bool value) { return SetProperty(id, CWireValue(value)); }
     bool SetProperty(unsigned int id, const CWireDateTime& value) { return SetProperty(id, CWireValue(value)); }
     bool SetProperty(unsigned int id, const VARIANT& value);
     bool AddProperty(unsigned int id, const CWireValue& value, uint32_t flags);
     bool AddProperty(unsigned int id, const Kestrel400::SWCharString& value, uint32_t flags);
+    bool AddProperty(unsigned int id, const char16_t* value, uint32_t flags) {
+        return AddProperty(id, Kestrel400::SWCharString(value), flags);
+    }
+    bool AddProperty(unsigned int id, const char* value, uint32_t flags) = delete;
     bool AddProperty(unsigned int id, int32_t value, uint32_t flags) { return AddProperty(id, CWireValue(value), flags); }
     bool AddProperty(unsigned int id, bool value, uint32_t flags) { return AddProperty(id, CWireValue(value), flags); }
     bool AddProperty(unsigned int id, const VARIANT& value, uint32_t flags);

@@ -49,6 +49,7 @@ class CWireValue {
     CWireValue();
     CWireValue(const Kestrel400::SWCharString& s);
     CWireValue(const char16_t* s);
+    CWireValue(const char* s) = delete;  // no narrow text (it would turn into a boolean)
     CWireValue(int32_t l);
     CWireValue(bool b);
     CWireValue(const CWireDateTime& dt);
