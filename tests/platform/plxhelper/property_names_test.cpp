@@ -21,7 +21,7 @@ TEST(PropertyNames, FixedNamesBothWays) {
         {WP_SI_SERVER_IS_ALIVE_W, 237},
         {WP_SI_SERVER_NAME_W, 239},
         {WP_SI_CLUSTER_NAME_W, 240},
-        {WP_OptionsReportLocationOnAPS_T, 306},
+        {WP_SI_OptionsReportLocationOnAPS_T, 306},
         {WP_SI_DEST_SCHEDULEOPTIONS_W, 379},
         {WP_SI_SMTP_ENABLEATTACHMENTS_W, 518},
         {WP_SI_LOCALE_W, 1755},
