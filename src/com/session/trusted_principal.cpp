@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "enum_impl_base.h"
@@ -53,6 +55,16 @@ bool SystemRandom(uint8_t* buffer, size_t size) {
     return true;
 }
 
+// The interface pointers of the live objects of this class.
+struct LiveObjects {
+    std::mutex mutex;
+    std::set<const ISTrustedPrincipal*> objects;
+};
+LiveObjects& Live() {
+    static LiveObjects* live = new LiveObjects;
+    return *live;
+}
+
 std::atomic<TrustedPrincipal::Clock> g_clock{&SystemClock};
 std::atomic<TrustedPrincipal::RandomSource> g_random{&SystemRandom};
 
@@ -75,6 +87,11 @@ HRESULT CopyOut(BSTR member, BSTR* out) {
 }  // namespace
 
 TrustedPrincipal::TrustedPrincipal() : m_name(nullptr), m_CMSName(nullptr) {
+    {
+        LiveObjects& live = Live();
+        std::lock_guard<std::mutex> hold(live.mutex);
+        live.objects.insert(static_cast<const ISTrustedPrincipal*>(this));
+    }
     SENUM_TRACE_PROGRESS("TrustedPrinicpal::TrustedPrinicpal begins...\n");
     SecretState& state = Secret();
     Kestrel400::CS_Lock hold(state.lock);
@@ -83,6 +100,11 @@ TrustedPrincipal::TrustedPrincipal() : m_name(nullptr), m_CMSName(nullptr) {
 }
 
 TrustedPrincipal::~TrustedPrincipal() {
+    {
+        LiveObjects& live = Live();
+        std::lock_guard<std::mutex> hold(live.mutex);
+        live.objects.erase(static_cast<const ISTrustedPrincipal*>(this));
+    }
     SysFreeString(m_name);
     SysFreeString(m_CMSName);
 }
@@ -154,6 +176,14 @@ HRESULT TrustedPrincipal::get_Password(BSTR* password) {
     text += ms;
     *password = text.AllocSysString();
     return *password ? S_OK : E_OUTOFMEMORY;
+}
+
+TrustedPrincipal* TrustedPrincipal::FromInterface(ISTrustedPrincipal* principal) {
+    if (!principal) return nullptr;
+    LiveObjects& live = Live();
+    std::lock_guard<std::mutex> hold(live.mutex);
+    if (!live.objects.count(principal)) return nullptr;
+    return static_cast<TrustedPrincipal*>(principal);
 }
 
 SWCharString TrustedPrincipal::getTrustedPrincipalConfigFilePath() {

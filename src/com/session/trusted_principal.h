@@ -64,6 +64,11 @@ public:
     // 62304 when there is no shared secret or the cipher fails.
     HRESULT get_Password(BSTR* password);
 
+    // The object behind an interface pointer when it is one of ours (the
+    // caller holds a reference); null for any other implementation, so a
+    // caller's own ISTrustedPrincipal is never taken for this class.
+    static TrustedPrincipal* FromInterface(ISTrustedPrincipal* principal);
+
     static Kestrel400::SWCharString getTrustedPrincipalConfigFilePath();
     static Kestrel400::SWCharString getSharedSecretFromConfigFile(const Kestrel400::SWCharString& path);
     // Ten characters with codes 33 to 125; empty when no random bytes could be had.

@@ -199,3 +199,37 @@ TEST_F(TrustedPrincipalTest, FailingRandomSourceIsAFailureNotAnEmptyNonce) {
     EXPECT_EQ(p->get_CMSName(nullptr), E_POINTER);
     p->Release();
 }
+
+TEST_F(TrustedPrincipalTest, OnlyOwnObjectsAreRecognised) {
+    ISTrustedPrincipal* principal = nullptr;
+    ASSERT_EQ(CreateTrustedPrincipalObject(u"bob", u"cms", &principal), S_OK);
+    TrustedPrincipal* own = TrustedPrincipal::FromInterface(principal);
+    ASSERT_NE(own, nullptr);
+    BSTR name = nullptr;
+    ASSERT_EQ(own->get_Name(&name), S_OK);
+    EXPECT_EQ(std::u16string(name), u"bob");
+    SysFreeString(name);
+
+    // An object of another implementation of the interface.
+    class Foreign : public ISTrustedPrincipal {
+    public:
+        STDMETHODIMP QueryInterface(REFIID, void** ppv) override {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+        STDMETHODIMP_(ULONG) Release() override { return 1; }
+        STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+        STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+        STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+        STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+            return E_NOTIMPL;
+        }
+        STDMETHODIMP get_Name(BSTR*) override { return E_NOTIMPL; }
+        STDMETHODIMP get_CMSName(BSTR*) override { return E_NOTIMPL; }
+    } foreign;
+    EXPECT_EQ(TrustedPrincipal::FromInterface(&foreign), nullptr);
+    EXPECT_EQ(TrustedPrincipal::FromInterface(nullptr), nullptr);
+    principal->Release();
+    EXPECT_EQ(TrustedPrincipal::FromInterface(principal), nullptr);  // gone
+}
