@@ -27,6 +27,7 @@ TEST(Lsids, ItemByPositionIdKeyOrNothing) {
     VARIANT nullObject;
     VariantInit(&nullObject);
     nullObject.vt = VT_DISPATCH;
+    nullObject.pdispVal = nullptr;
     VARIANT idKey = MakeText(u"#1036");
     VARIANT twiceAdded = MakeText(u"#1033");
     VARIANT digits = MakeText(u"2");

@@ -49,6 +49,7 @@ TEST(StringEnum, ItemByPositionOnly) {
     VARIANT nullObject;
     VariantInit(&nullObject);
     nullObject.vt = VT_DISPATCH;
+    nullObject.pdispVal = nullptr;
     EXPECT_EQ(ItemText(e, MakeI4(1)), u"one");
     EXPECT_EQ(ItemText(e, MakeI4(3)), u"three");
     EXPECT_EQ(ItemText(e, MakeR8(2.0)), u"two");
