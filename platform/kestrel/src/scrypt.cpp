@@ -30,8 +30,8 @@ struct SecretBytes {
 
 std::string Base64Encode(const Bytes& in) {
     std::string out(4 * ((in.size() + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), in.data(),
-                                  static_cast<int>(in.size()));
+    const int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), in.data(), static_cast<int>(in.size()));
     out.resize(n < 0 ? 0 : static_cast<size_t>(n));
     return out;
 }
@@ -39,8 +39,8 @@ std::string Base64Encode(const Bytes& in) {
 bool Base64Decode(const std::string& in, Bytes& out) {
     if (in.empty() || in.size() % 4 != 0) return false;
     for (char c : in) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                        c == '/' || c == '=';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '+' || c == '/' || c == '=';
         if (!ok) return false;
     }
     size_t padding = 0;
@@ -56,14 +56,12 @@ bool Base64Decode(const std::string& in, Bytes& out) {
 }
 
 bool DeriveKey(const std::string& secret, const uint8_t* salt, unsigned iterations, SecretBytes& key) {
-    return PKCS5_PBKDF2_HMAC(secret.data(), static_cast<int>(secret.size()), salt, static_cast<int>(kSaltSize),
-                             static_cast<int>(iterations), EVP_sha256(), static_cast<int>(kKeySize),
-                             key.data) == 1;
+    return PKCS5_PBKDF2_HMAC(secret.data(), static_cast<int>(secret.size()), salt,
+                             static_cast<int>(kSaltSize), static_cast<int>(iterations), EVP_sha256(),
+                             static_cast<int>(kKeySize), key.data) == 1;
 }
 
-std::string Header(unsigned iterations) {
-    return std::string(kPrefix) + std::to_string(iterations) + "$";
-}
+std::string Header(unsigned iterations) { return std::string(kPrefix) + std::to_string(iterations) + "$"; }
 
 typedef std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> CipherCtx;
 
@@ -98,7 +96,8 @@ bool SCrypt::encrypt(const SWCharString& text, const SCryptKey& key, SWCharStrin
     return encrypt(text, key, kIterations, out);
 }
 
-bool SCrypt::encrypt(const SWCharString& text, const SCryptKey& key, unsigned iterations, SWCharString& out) const {
+bool SCrypt::encrypt(const SWCharString& text, const SCryptKey& key, unsigned iterations,
+                     SWCharString& out) const {
     out.clear();
     if (!key.isValid() || iterations < kMinIterations || iterations > kMaxIterations) return false;
     const std::string plain = text.toUTF8();
@@ -122,8 +121,9 @@ bool SCrypt::encrypt(const SWCharString& text, const SCryptKey& key, unsigned it
         EVP_EncryptUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const uint8_t*>(header.data()),
                           static_cast<int>(header.size())) != 1)
         return false;
-    if (!plain.empty() && EVP_EncryptUpdate(ctx.get(), body, &n, reinterpret_cast<const uint8_t*>(plain.data()),
-                                            static_cast<int>(plain.size())) != 1)
+    if (!plain.empty() &&
+        EVP_EncryptUpdate(ctx.get(), body, &n, reinterpret_cast<const uint8_t*>(plain.data()),
+                          static_cast<int>(plain.size())) != 1)
         return false;
     if (EVP_EncryptFinal_ex(ctx.get(), body + plain.size(), &n) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) != 1)
@@ -141,15 +141,16 @@ bool SCrypt::decrypt(const SWCharString& token, const SCryptKey& key, SWCharStri
     const size_t dollar = text.find('$', sizeof kPrefix - 1);
     if (dollar == std::string::npos) return false;
     unsigned iterations = 0;
-    if (!SWCharStringConv::FromString(SWCharString(text.substr(sizeof kPrefix - 1, dollar - (sizeof kPrefix - 1))),
-                                      iterations) ||
+    if (!SWCharStringConv::FromString(
+            SWCharString(text.substr(sizeof kPrefix - 1, dollar - (sizeof kPrefix - 1))), iterations) ||
         iterations < kMinIterations || iterations > kMaxIterations)
         return false;
     const std::string header = text.substr(0, dollar + 1);
     if (header != Header(iterations)) return false;  // one spelling of the count only
 
     Bytes blob;
-    if (!Base64Decode(text.substr(dollar + 1), blob) || blob.size() < kSaltSize + kIvSize + kTagSize) return false;
+    if (!Base64Decode(text.substr(dollar + 1), blob) || blob.size() < kSaltSize + kIvSize + kTagSize)
+        return false;
     const uint8_t* salt = blob.data();
     const uint8_t* iv = salt + kSaltSize;
     const uint8_t* body = iv + kIvSize;

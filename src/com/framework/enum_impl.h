@@ -74,7 +74,8 @@ inline bool Dereference(ATL::CComVariant& index) {
 // An index as trace text: an object by its address, anything else by its text.
 inline Kestrel400::SWCharString TraceIndex(const VARIANT& index) {
     if ((index.vt & ~VT_BYREF) == VT_DISPATCH || (index.vt & ~VT_BYREF) == VT_UNKNOWN)
-        return SEnumTracePointer(index.vt & VT_BYREF ? (index.ppunkVal ? *index.ppunkVal : nullptr) : index.punkVal);
+        return SEnumTracePointer(index.vt & VT_BYREF ? (index.ppunkVal ? *index.ppunkVal : nullptr)
+                                                     : index.punkVal);
     Kestrel400::SWCharString text;
     IndexText(index, text);
     return text;
@@ -94,7 +95,7 @@ class IEnumImpl : public ATL::CComCoClass<Derived, pclsid>,
                   public ATL::IDispatchImpl<IColl, piid, plibid, 1, 0>,
                   public ATL::ISupportErrorInfoImpl<piid>,
                   public EnumImplBase {
-public:
+  public:
     typedef ATL::CComObject<Derived> CollectionObject;
     typedef ATL::CComEnum<IEnumVARIANT, &IID_IEnumVARIANT, VARIANT, ATL::_Copy<VARIANT>> VariantEnum;
 
@@ -133,7 +134,8 @@ public:
         if (fetched) *fetched = n;
         const HRESULT result = n < count ? S_FALSE : S_OK;
         SENUM_TRACE_OUT(u"IEnumImpl::Next", result, static_cast<int32_t>(count),
-                        SEnumTracePointer(n > 0 ? ppElements[0] : nullptr), static_cast<int32_t>(fetched ? n : 0));
+                        SEnumTracePointer(n > 0 ? ppElements[0] : nullptr),
+                        static_cast<int32_t>(fetched ? n : 0));
         return result;
     }
 
@@ -232,7 +234,8 @@ public:
         }
         *pElement = m_elements[static_cast<size_t>(index)].m_T.p;
         (*pElement)->AddRef();
-        SENUM_TRACE_OUT(u"IEnumImpl::get_Item", S_OK, SEnumDetail::TraceIndex(varIndex), SEnumTracePointer(*pElement));
+        SENUM_TRACE_OUT(u"IEnumImpl::get_Item", S_OK, SEnumDetail::TraceIndex(varIndex),
+                        SEnumTracePointer(*pElement));
         return S_OK;
     }
 
@@ -269,7 +272,8 @@ public:
             for (size_t i = 0; i < n && i < m_elements.size(); ++i) {
                 CheckElement(static_cast<unsigned>(i));
                 IDispatch* dispatch = nullptr;
-                if (SUCCEEDED(m_elements[i].m_T->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)))) {
+                if (SUCCEEDED(m_elements[i].m_T->QueryInterface(IID_IDispatch,
+                                                                reinterpret_cast<void**>(&dispatch)))) {
                     items[i].vt = VT_DISPATCH;
                     items[i].pdispVal = dispatch;
                 }
@@ -317,7 +321,8 @@ public:
         if (FAILED(hr)) return hr;
         if (Resolve(v, index)) return S_OK;
         Kestrel400::SWCharString text;
-        if (SEnumDetail::IndexText(v, text)) return ReportError(kEnumIndexSelectsNothing, kMsgEnumIndexSelectsNothing, text.c_str(), *piid);
+        if (SEnumDetail::IndexText(v, text))
+            return ReportError(kEnumIndexSelectsNothing, kMsgEnumIndexSelectsNothing, text.c_str(), *piid);
         return ReportError(kEnumIndexSelectsNothing, kMsgEnumIndexSelectsNothing, nullptr, *piid);
     }
 
@@ -329,11 +334,11 @@ public:
         return SEnumReportError(*pclsid, iid, messageId, params, hr);
     }
 
-protected:
+  protected:
     Kestrel400::SIArray<ATL::CAdapt<ATL::CComPtr<IElem>>> m_elements;
     unsigned m_position;
 
-private:
+  private:
     bool Resolve(ATL::CComVariant& v, long* index) {
         if (!SEnumDetail::Dereference(v)) return false;
         if (v.vt == VT_EMPTY || v.vt == VT_ERROR) {
@@ -344,7 +349,8 @@ private:
         if (v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) {
             if (!v.punkVal) return false;
             IElem* element = nullptr;
-            if (FAILED(v.punkVal->QueryInterface(comrt::uuidof<IElem>(), reinterpret_cast<void**>(&element))) ||
+            if (FAILED(
+                    v.punkVal->QueryInterface(comrt::uuidof<IElem>(), reinterpret_cast<void**>(&element))) ||
                 !element) {
                 // Another kind of object: its default value.
                 if (FAILED(v.ChangeType(VT_BSTR))) return false;

@@ -21,7 +21,8 @@ ObserverState& Observer() {
 
 #ifndef ENUM_HAS_ERROR_REPORTER
 // The error object: the message id and its parameters, the class as source.
-HRESULT SetErrorObject(REFCLSID clsid, REFIID iid, unsigned long messageId, const SEnumMessageParams& params) {
+HRESULT SetErrorObject(REFCLSID clsid, REFIID iid, unsigned long messageId,
+                       const SEnumMessageParams& params) {
     ICreateErrorInfo* create = nullptr;
     if (FAILED(CreateErrorInfo(&create)) || !create) return E_FAIL;
     Kestrel400::SWCharString description(u"message ");
@@ -54,8 +55,8 @@ SEnumErrorObserver SEnumSetErrorObserver(SEnumErrorObserver observer) {
     return previous;
 }
 
-HRESULT SEnumReportError(REFCLSID clsid, REFIID iid, unsigned long messageId, const SEnumMessageParams& params,
-                         HRESULT hr) {
+HRESULT SEnumReportError(REFCLSID clsid, REFIID iid, unsigned long messageId,
+                         const SEnumMessageParams& params, HRESULT hr) {
     SEnumErrorObserver observer;
     {
         ObserverState& state = Observer();

@@ -36,11 +36,11 @@ SEnumErrorObserver SEnumSetErrorObserver(SEnumErrorObserver observer);
 
 // Reports an error of a collection through the library's error reporting:
 // sets the calling thread's error object and answers hr.
-HRESULT SEnumReportError(REFCLSID clsid, REFIID iid, unsigned long messageId, const SEnumMessageParams& params,
-                         HRESULT hr);
+HRESULT SEnumReportError(REFCLSID clsid, REFIID iid, unsigned long messageId,
+                         const SEnumMessageParams& params, HRESULT hr);
 
 class EnumImplBase : public SComObjectBase {
-public:
+  public:
     typedef Kestrel400::SIMap<Kestrel400::SWCharMapStringCI, int> KeyMap;
 
     EnumImplBase() = default;
@@ -55,6 +55,6 @@ public:
     // The index registered for key, or -1.
     int FindKey(const Kestrel400::SWCharStringCI& key);
 
-protected:
+  protected:
     KeyMap m_keys;
 };

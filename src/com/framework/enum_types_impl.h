@@ -20,7 +20,7 @@ template <class Derived, class IColl, class T, const CLSID* pclsid, const IID* p
 class IEnumTypesImpl : public ATL::IDispatchImpl<IColl, piid, plibid, 1, 0>,
                        public ATL::ISupportErrorInfoImpl<piid>,
                        public EnumImplBase {
-public:
+  public:
     typedef ATL::CComObject<Derived> CollectionObject;
     typedef ATL::CComEnum<IEnumVARIANT, &IID_IEnumVARIANT, VARIANT, ATL::_Copy<VARIANT>> VariantEnum;
 
@@ -216,11 +216,11 @@ public:
         return SEnumReportError(*pclsid, *piid, messageId, params, hr);
     }
 
-protected:
+  protected:
     Kestrel400::SIArray<ATL::CComVariant> m_values;
     unsigned m_position;
 
-private:
+  private:
     bool Resolve(ATL::CComVariant& v, long* index) {
         if (!SEnumDetail::Dereference(v)) return false;
         if (v.vt == VT_EMPTY || v.vt == VT_ERROR) {

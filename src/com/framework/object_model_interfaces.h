@@ -28,7 +28,7 @@ class ISProperties;
 
 // A property: a name, a value and flags.
 class ISProperty : public IDispatch {
-public:
+  public:
     virtual HRESULT STDMETHODCALLTYPE get_Value(VARIANT* value) = 0;  // slot 7
     virtual HRESULT STDMETHODCALLTYPE put_Value(VARIANT value) = 0;   // slot 8
     virtual HRESULT STDMETHODCALLTYPE _Slot9() = 0;
@@ -40,7 +40,7 @@ public:
 };
 
 class ISProperties : public IDispatch {
-public:
+  public:
     virtual HRESULT STDMETHODCALLTYPE _Slot7() = 0;
     virtual HRESULT STDMETHODCALLTYPE _Slot8() = 0;
     virtual HRESULT STDMETHODCALLTYPE _Slot9() = 0;
@@ -57,13 +57,13 @@ public:
 COMRT_INTERFACE_IID(ISProperties, IID_ISProperties);
 
 class ISProcessingInfo : public IDispatch {
-public:
+  public:
     virtual HRESULT STDMETHODCALLTYPE get_Properties(ISProperties** bag) = 0;  // slot 7
 };
 COMRT_INTERFACE_IID(ISProcessingInfo, IID_ISProcessingInfo);
 
 class ISInfoObject : public IDispatch {
-public:
+  public:
     virtual HRESULT STDMETHODCALLTYPE _Slot7() = 0;
     virtual HRESULT STDMETHODCALLTYPE _Slot8() = 0;
     virtual HRESULT STDMETHODCALLTYPE _Slot9() = 0;

@@ -48,7 +48,8 @@ bool CPropertyHelperBase::GetPropertyValue(const SWCharString& name, VARIANT* va
     return SUCCEEDED(read.Detach(value));
 }
 
-bool CPropertyHelperBase::GetConverted(const SWCharString& name, VARTYPE vt, VARIANT* converted, bool* wasType) {
+bool CPropertyHelperBase::GetConverted(const SWCharString& name, VARTYPE vt, VARIANT* converted,
+                                       bool* wasType) {
     ATL::CComVariant value;
     if (!GetPropertyValue(name, &value)) return false;
     *wasType = value.vt == vt;
@@ -134,7 +135,8 @@ bool CPropertyHelperBase::SetPropertyValue(const SWCharString& name, VARIANT val
     }
 
     if (!(flags & kPropFlagHidden))
-        Assert(__LINE__, "IsPropBitSet(flags, CWireObject::ePropHidden)", "This encrypted property should be hidden too.");
+        Assert(__LINE__, "IsPropBitSet(flags, CWireObject::ePropHidden)",
+               "This encrypted property should be hidden too.");
     LONG orgFlags = 0;
     if (FAILED(property->get_Flags(&orgFlags))) Assert(__LINE__, "SUCCEEDED( prop->get_Flags(&orgFlags) )");
     if (orgFlags == flags) {

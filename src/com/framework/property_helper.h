@@ -13,7 +13,7 @@
 #include "object_model_interfaces.h"
 
 class CPropertyHelperBase {
-public:
+  public:
     CPropertyHelperBase() : m_bag(nullptr) {}
     ~CPropertyHelperBase() { ReleaseBag(); }
     CPropertyHelperBase(const CPropertyHelperBase&) = delete;
@@ -28,7 +28,8 @@ public:
 
     bool SetPropertyValue(const Kestrel400::SWCharString& name, VARIANT value, LONG flags);
     bool SetPropertyString(const Kestrel400::SWCharString& name, BSTR text, LONG flags);
-    bool SetPropertyString(const Kestrel400::SWCharString& name, const Kestrel400::SWCharString& text, LONG flags);
+    bool SetPropertyString(const Kestrel400::SWCharString& name, const Kestrel400::SWCharString& text,
+                           LONG flags);
     bool SetPropertyLong(const Kestrel400::SWCharString& name, LONG value);
     bool SetPropertyDouble(const Kestrel400::SWCharString& name, const double* value);
     bool SetPropertyBool(const Kestrel400::SWCharString& name, const bool* value);
@@ -37,7 +38,7 @@ public:
 
     ISProperties* GetBag() const { return m_bag; }
 
-protected:
+  protected:
     // The property of that name in the attached bag (one reference), or the failure.
     HRESULT Lookup(const Kestrel400::SWCharString& name, ISProperty** property);
     // The value of the property of that name converted to vt; false when it
@@ -56,7 +57,7 @@ protected:
 
 template <class IProps, const IID* piid>
 class CPropertyHelper : public CPropertyHelperBase {
-public:
+  public:
     CPropertyHelper() : m_props(nullptr) {}
     virtual ~CPropertyHelper() { ReleaseTyped(); }
 
@@ -64,11 +65,12 @@ public:
 
     // The nested bag name (added as an empty bag property when missing) in child.
     template <class T = IProps, class = std::enable_if_t<std::is_same_v<T, ISProperties>>>
-    bool GetOrAddPropertyBag(const Kestrel400::SWCharString& name, CPropertyHelper<ISProperties, &IID_ISProperties>* child);
+    bool GetOrAddPropertyBag(const Kestrel400::SWCharString& name,
+                             CPropertyHelper<ISProperties, &IID_ISProperties>* child);
 
     IProps* GetTyped() const { return m_props; }
 
-private:
+  private:
     void ReleaseTyped() {
         if (m_props) m_props->Release();
         m_props = nullptr;
@@ -123,15 +125,16 @@ HRESULT CPropertyHelper<IProps, piid>::Attach(IUnknown* object) {
 
 template <class IProps, const IID* piid>
 template <class T, class>
-bool CPropertyHelper<IProps, piid>::GetOrAddPropertyBag(const Kestrel400::SWCharString& name,
-                                                          CPropertyHelper<ISProperties, &IID_ISProperties>* child) {
+bool CPropertyHelper<IProps, piid>::GetOrAddPropertyBag(
+    const Kestrel400::SWCharString& name, CPropertyHelper<ISProperties, &IID_ISProperties>* child) {
     if (!child) return false;
     IDispatch* nested = nullptr;
     if (!GetOrAddNestedBag(name, &nested)) return false;
     const HRESULT hr = child->Attach(nested);
     nested->Release();
     if (FAILED(hr)) {
-        SPropertyHelperDetail::Assert(__LINE__, "SUCCEEDED(hr)", "Could not get ISPropertyBag interface from object.");
+        SPropertyHelperDetail::Assert(__LINE__, "SUCCEEDED(hr)",
+                                      "Could not get ISPropertyBag interface from object.");
         return false;
     }
     return true;

@@ -6,8 +6,9 @@
 #include "VantixMeridorLib.h"
 #include "enum_types_impl.h"
 
-class COMLsids : public IEnumTypesImpl<COMLsids, ISLsids, LONG, &CLSID_Lsids, &IID_ISLsids, &LIBID_VantixMeridorLib> {
-public:
+class COMLsids
+    : public IEnumTypesImpl<COMLsids, ISLsids, LONG, &CLSID_Lsids, &IID_ISLsids, &LIBID_VantixMeridorLib> {
+  public:
     DECLARE_GET_CONTROLLING_UNKNOWN()
     BEGIN_COM_MAP(COMLsids)
     COM_INTERFACE_ENTRY(ISLsids)

@@ -6,7 +6,7 @@
 #include "kestrel/registry.h"
 
 class InstallRootRegistry : public Kestrel400::MeridorRegistry {
-public:
+  public:
     explicit InstallRootRegistry(const Kestrel400::SWCharString& subKey = Kestrel400::SWCharString())
         : Kestrel400::MeridorRegistry(0, u"InstallRoot") {
         appendKey(subKey);

@@ -5,11 +5,11 @@
 
 #include "com_lsids.h"
 #include "enum_impl_base.h"
+#include "enum_impl_trace.h"
 #include "install_root_registry.h"
 #include "kestrel/sassert.h"
 #include "kestrel/sfilesys.h"
 #include "kestrel/slocale.h"
-#include "enum_impl_trace.h"
 #include "scommethodguard.h"
 
 using Kestrel400::SWCharString;
@@ -28,13 +28,16 @@ const LONG CComLanguageMgr::kSupportedLanguages[] = {
     1045,  1048,  1049,  1051,  1060,  2074,  1114,  1097,  1054,  1098,  1055,  1058,  1091,  1066,
     1024,  1093,  5146,  1100,  1082,  1083,  6170,  1124,  1074,  1106,  1076,  1077,
 };
-const size_t CComLanguageMgr::kSupportedLanguageCount = sizeof kSupportedLanguages / sizeof kSupportedLanguages[0];
-static_assert(sizeof CComLanguageMgr::kSupportedLanguages / sizeof(LONG) == 138, "the platform's 138 locales");
+const size_t CComLanguageMgr::kSupportedLanguageCount =
+    sizeof kSupportedLanguages / sizeof kSupportedLanguages[0];
+static_assert(sizeof CComLanguageMgr::kSupportedLanguages / sizeof(LONG) == 138,
+              "the platform's 138 locales");
 
 namespace {
 
 void Assert(int line, const SWCharString& message) {
-    if (Kestrel400::ShouldAssert()) Kestrel400::SAssert(SWCharString(u"LanguageMgr"), line, u"false", message);
+    if (Kestrel400::ShouldAssert())
+        Kestrel400::SAssert(SWCharString(u"LanguageMgr"), line, u"false", message);
 }
 
 HRESULT NullOut(int line) {
@@ -119,7 +122,8 @@ STDMETHODIMP CComLanguageMgr::get_InstalledLanguages(ISLsids** langs) {
             delete list;
         }
     }
-    SENUM_TRACE_OUT(u"CComLanguageMgr::get_InstalledLanguages", hr, SEnumTracePointer(SUCCEEDED(hr) ? *langs : nullptr));
+    SENUM_TRACE_OUT(u"CComLanguageMgr::get_InstalledLanguages", hr,
+                    SEnumTracePointer(SUCCEEDED(hr) ? *langs : nullptr));
     return hr;
 }
 
@@ -131,14 +135,16 @@ STDMETHODIMP CComLanguageMgr::get_SupportedLanguages(ISLsids** langs) {
     ATL::CComObject<COMLsids>* list = nullptr;
     HRESULT hr = NewLsids(m_ObjectLocale, &list);
     if (SUCCEEDED(hr)) {
-        for (size_t i = 0; i < kSupportedLanguageCount && SUCCEEDED(hr); ++i) hr = list->Add(kSupportedLanguages[i]);
+        for (size_t i = 0; i < kSupportedLanguageCount && SUCCEEDED(hr); ++i)
+            hr = list->Add(kSupportedLanguages[i]);
         if (SUCCEEDED(hr)) {
             hr = HandOut(list, langs);
         } else {
             delete list;
         }
     }
-    SENUM_TRACE_OUT(u"CComLanguageMgr::get_SupportedLanguages", hr, SEnumTracePointer(SUCCEEDED(hr) ? *langs : nullptr));
+    SENUM_TRACE_OUT(u"CComLanguageMgr::get_SupportedLanguages", hr,
+                    SEnumTracePointer(SUCCEEDED(hr) ? *langs : nullptr));
     return hr;
 }
 

@@ -15,19 +15,21 @@
 // Collects the locale identifiers of the "LangCode" attributes of every
 // "LanguagePack" element, in ascending order and without duplicates.
 class CLanguageHandler : public CXmlHandlerBase {
-public:
-    void StartElement(const Kestrel400::SWCharString& qualifiedName, const CXmlAttributeList& attributes) override;
+  public:
+    void StartElement(const Kestrel400::SWCharString& qualifiedName,
+                      const CXmlAttributeList& attributes) override;
     const Kestrel400::SISet<unsigned int>& Languages() const { return m_languages; }
 
-private:
+  private:
     Kestrel400::SISet<unsigned int> m_languages;
 };
 
-class CComLanguageMgr : public SComObjectBase,
-                        public ATL::CComCoClass<CComLanguageMgr, &CLSID_LanguageMgr>,
-                        public ATL::ISupportErrorInfoImpl<&IID_ISLanguageMgr>,
-                        public ATL::IDispatchImpl<ISLanguageMgr, &IID_ISLanguageMgr, &LIBID_VantixMeridorLib, 1, 0> {
-public:
+class CComLanguageMgr
+    : public SComObjectBase,
+      public ATL::CComCoClass<CComLanguageMgr, &CLSID_LanguageMgr>,
+      public ATL::ISupportErrorInfoImpl<&IID_ISLanguageMgr>,
+      public ATL::IDispatchImpl<ISLanguageMgr, &IID_ISLanguageMgr, &LIBID_VantixMeridorLib, 1, 0> {
+  public:
     CComLanguageMgr() { m_ObjectLocale = 1024; }
     ~CComLanguageMgr() override = default;
 

@@ -22,10 +22,11 @@
 constexpr unsigned long kMsgStringEnumNotCreated = 50032;
 
 template <class Container>
-class CComPropNameEnum : public SComObjectBase,
-                         public ATL::ISupportErrorInfoImpl<&IID_ISStringEnum>,
-                         public ATL::IDispatchImpl<ISStringEnum, &IID_ISStringEnum, &LIBID_VantixMeridorLib, 1, 0> {
-public:
+class CComPropNameEnum
+    : public SComObjectBase,
+      public ATL::ISupportErrorInfoImpl<&IID_ISStringEnum>,
+      public ATL::IDispatchImpl<ISStringEnum, &IID_ISStringEnum, &LIBID_VantixMeridorLib, 1, 0> {
+  public:
     typedef ATL::CComEnum<IEnumVARIANT, &IID_IEnumVARIANT, VARIANT, ATL::_Copy<VARIANT>> VariantEnum;
 
     CComPropNameEnum() : m_initialized(false) {}
@@ -118,7 +119,7 @@ public:
         return hr;
     }
 
-private:
+  private:
     bool m_initialized;
     Container m_names;
 };
@@ -128,4 +129,5 @@ typedef CComPropNameEnum<Kestrel400::SIArray<Kestrel400::SWCharString>> CComStri
 // A new Strings collection over a copy of names, with the given locale for
 // its messages; the caller owns the one reference in *ppEnum. A failure to
 // create it is reported (message 50032) and returned, *ppEnum untouched.
-HRESULT CreateStringEnum(ISStringEnum** ppEnum, const std::vector<Kestrel400::SWCharString>& names, LCID locale);
+HRESULT CreateStringEnum(ISStringEnum** ppEnum, const std::vector<Kestrel400::SWCharString>& names,
+                         LCID locale);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "enum_impl_base.h"
+#include "enum_impl_trace.h"
 #include "kestrel/cs_wrapper.h"
 #include "kestrel/md5.h"
 #include "kestrel/sassert.h"
@@ -19,7 +20,6 @@
 #include "kestrel/sfilesys.h"
 #include "kestrel/slogger.h"
 #include "kestrel/swcharstring_conv.h"
-#include "enum_impl_trace.h"
 
 using Kestrel400::SWCharString;
 
@@ -95,7 +95,8 @@ TrustedPrincipal::TrustedPrincipal() : m_name(nullptr), m_CMSName(nullptr) {
     SENUM_TRACE_PROGRESS("TrustedPrinicpal::TrustedPrinicpal begins...\n");
     SecretState& state = Secret();
     Kestrel400::CS_Lock hold(state.lock);
-    if (state.secret.isEmpty()) state.secret = getSharedSecretFromConfigFile(getTrustedPrincipalConfigFilePath());
+    if (state.secret.isEmpty())
+        state.secret = getSharedSecretFromConfigFile(getTrustedPrincipalConfigFilePath());
     SENUM_TRACE_PROGRESS("TrustedPrinicpal::TrustedPrinicpal trying to get Shared Secret.\n");
 }
 
@@ -141,7 +142,8 @@ STDMETHODIMP TrustedPrincipal::get_CMSName(BSTR* CMSName) {
 }
 
 HRESULT TrustedPrincipal::get_Password(BSTR* password) {
-    if (!password) return SEnumReportError(GUID_NULL, GUID_NULL, kMsgInvalidPointer, SEnumMessageParams(), E_POINTER);
+    if (!password)
+        return SEnumReportError(GUID_NULL, GUID_NULL, kMsgInvalidPointer, SEnumMessageParams(), E_POINTER);
     *password = nullptr;
     SWCharString secret;
     {
@@ -197,7 +199,8 @@ SWCharString TrustedPrincipal::getTrustedPrincipalConfigFilePath() {
 SWCharString TrustedPrincipal::getSharedSecretFromConfigFile(const SWCharString& path) {
     if (path.isEmpty()) return SWCharString();
     if (!Kestrel400::SFileSys::exists(path)) {
-        SENUM_TRACE_PROGRESS("TrustedPrinicpal::getSharedSecretFromConfigFile couldn't find the config file\n");
+        SENUM_TRACE_PROGRESS(
+            "TrustedPrinicpal::getSharedSecretFromConfigFile couldn't find the config file\n");
         return SWCharString();
     }
     if (!Kestrel400::SFileSys::isFile(path)) return SWCharString();
@@ -206,11 +209,13 @@ SWCharString TrustedPrincipal::getSharedSecretFromConfigFile(const SWCharString&
     if (file) std::getline(file, line);
     if (!file.is_open() || file.bad()) {
         AssertFalse(__LINE__);
-        SENUM_TRACE_PROGRESS("TrustedPrinicpal::getSharedSecretFromConfigFile couldn't read the config file\n");
+        SENUM_TRACE_PROGRESS(
+            "TrustedPrinicpal::getSharedSecretFromConfigFile couldn't read the config file\n");
         return SWCharString();
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();  // a file written with CR LF line ends
-    if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);  // a UTF-8 byte-order mark
+    if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        line.erase(0, 3);  // a UTF-8 byte-order mark
     const size_t equals = line.find('=');
     if (equals == std::string::npos) return SWCharString();
     return SWCharString::FromUTF8(std::string_view(line).substr(equals + 1));

@@ -29,18 +29,18 @@ constexpr unsigned long kMsgTrustedPasswordFailed = 62304;
 
 // The company key, and a subkey below it when not empty.
 class TrustedAuthRegistry : public Kestrel400::CompanyRegistry {
-public:
+  public:
     explicit TrustedAuthRegistry(const Kestrel400::SWCharString& subKey = Kestrel400::SWCharString())
         : Kestrel400::CompanyRegistry(subKey, 1) {}
     ~TrustedAuthRegistry() override = default;
 };
 
-class TrustedPrincipal : public SComObjectBase,
-                         public ATL::ISupportErrorInfoImpl<&IID_ISTrustedPrincipal>,
-                         public ATL::IDispatchImpl<ISTrustedPrincipal, &IID_ISTrustedPrincipal,
-                                                   &LIBID_VantixMeridorLib, 1, 0>,
-                         public ATL::CComCoClass<TrustedPrincipal, &CLSID_TrustedPrincipal> {
-public:
+class TrustedPrincipal
+    : public SComObjectBase,
+      public ATL::ISupportErrorInfoImpl<&IID_ISTrustedPrincipal>,
+      public ATL::IDispatchImpl<ISTrustedPrincipal, &IID_ISTrustedPrincipal, &LIBID_VantixMeridorLib, 1, 0>,
+      public ATL::CComCoClass<TrustedPrincipal, &CLSID_TrustedPrincipal> {
+  public:
     // Milliseconds since 1970-01-01 00:00:00.000 UTC.
     typedef int64_t (*Clock)();
     // Fills buffer with size random bytes; false when it cannot.
@@ -82,11 +82,12 @@ public:
 
     static const char16_t kConfigFileName[];
 
-private:
+  private:
     BSTR m_name;
     BSTR m_CMSName;
 };
 
 // A new trusted principal with its names, in *ppPrincipal (one reference).
-HRESULT CreateTrustedPrincipalObject(const Kestrel400::SWCharString& name, const Kestrel400::SWCharString& cmsName,
+HRESULT CreateTrustedPrincipalObject(const Kestrel400::SWCharString& name,
+                                     const Kestrel400::SWCharString& cmsName,
                                      ISTrustedPrincipal** ppPrincipal);

@@ -1,6 +1,7 @@
 // The XML reader over the SAX2 reader of Xerces-C.
 #include "xml_parser.h"
 
+#include <new>
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -11,14 +12,12 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
-#include <new>
-
+#include "enum_impl_trace.h"
 #include "kestrel/cs_wrapper.h"
 #include "kestrel/sassert.h"
 #include "kestrel/sfilesys.h"
 #include "kestrel/slogger.h"
 #include "kestrel/swcharstring_conv.h"
-#include "enum_impl_trace.h"
 
 using Kestrel400::CSmartRefCountPtr;
 using Kestrel400::SWCharString;
@@ -44,7 +43,8 @@ const char16_t kEntityRefused[] = u"External entity refused: ";
 
 // --- CXmlHandlerWrapper ----------------------------------------------------
 
-CXmlHandlerWrapper::CXmlHandlerWrapper(CSmartRefCountPtr<CXmlHandlerBase> handler) : m_handler(std::move(handler)) {}
+CXmlHandlerWrapper::CXmlHandlerWrapper(CSmartRefCountPtr<CXmlHandlerBase> handler)
+    : m_handler(std::move(handler)) {}
 
 void CXmlHandlerWrapper::startDocument() {
     if (m_handler) m_handler->StartDocument();
@@ -60,7 +60,8 @@ void CXmlHandlerWrapper::startElement(const XMLCh* const, const XMLCh* const, co
     CXmlAttributeList attributes;
     const XMLSize_t count = attrs.getLength();
     for (XMLSize_t i = 0; i < count; ++i)
-        attributes.push_back({Trimmed(attrs.getQName(i)), Trimmed(attrs.getValue(i)), Trimmed(attrs.getType(i))});
+        attributes.push_back(
+            {Trimmed(attrs.getQName(i)), Trimmed(attrs.getValue(i)), Trimmed(attrs.getType(i))});
     m_handler->StartElement(Trimmed(qname), attributes);
 }
 
@@ -107,15 +108,15 @@ void CXmlHandlerWrapper::fatalError(const xercesc::SAXParseException& exc) {
     if (m_handler) m_handler->FatalError(FormatMessage(u"Fatal Error in file: ", exc));
 }
 
-xercesc::InputSource* CXmlHandlerWrapper::resolveEntity(const XMLCh* const publicId, const XMLCh* const systemId) {
+xercesc::InputSource* CXmlHandlerWrapper::resolveEntity(const XMLCh* const publicId,
+                                                        const XMLCh* const systemId) {
     ++m_refused;
     if (m_handler) {
         const SWCharString what(systemId && *systemId ? systemId : publicId);
-        const xercesc::SAXParseException exc((SWCharString(kEntityRefused) + what).c_str(),
-                                             m_locator ? m_locator->getPublicId() : nullptr,
-                                             m_locator ? m_locator->getSystemId() : nullptr,
-                                             m_locator ? m_locator->getLineNumber() : 0,
-                                             m_locator ? m_locator->getColumnNumber() : 0);
+        const xercesc::SAXParseException exc(
+            (SWCharString(kEntityRefused) + what).c_str(), m_locator ? m_locator->getPublicId() : nullptr,
+            m_locator ? m_locator->getSystemId() : nullptr, m_locator ? m_locator->getLineNumber() : 0,
+            m_locator ? m_locator->getColumnNumber() : 0);
         m_handler->Error(FormatMessage(u"Error in file: ", exc));
     }
     // An empty document in place of the entity; the reader adopts it.
@@ -145,14 +146,17 @@ bool CXmlParser::Init() {
                                                   nullptr);
             g_platformInitialized = true;
         }
-        m_reader = xercesc::XMLReaderFactory::createXMLReader(xercesc::XMLPlatformUtils::fgMemoryManager, nullptr);
+        m_reader =
+            xercesc::XMLReaderFactory::createXMLReader(xercesc::XMLPlatformUtils::fgMemoryManager, nullptr);
     } catch (const xercesc::XMLException& e) {
-        SENUM_TRACE_PROGRESS(u"CXmlParser::Init(): caught XMLException.  message:%1", SWCharString(e.getMessage()));
+        SENUM_TRACE_PROGRESS(u"CXmlParser::Init(): caught XMLException.  message:%1",
+                             SWCharString(e.getMessage()));
         m_reader = nullptr;
         return false;
     } catch (...) {
         if (Kestrel400::ShouldAssert())
-            Kestrel400::SAssert(__FILE__, __LINE__, "false", "CXMLParser()::Init(): unknown exception caught...");
+            Kestrel400::SAssert(__FILE__, __LINE__, "false",
+                                "CXMLParser()::Init(): unknown exception caught...");
         m_reader = nullptr;
         return false;
     }
@@ -179,7 +183,8 @@ bool CXmlParser::SetHandler(CSmartRefCountPtr<CXmlHandlerBase> handler) {
         m_reader->setFeature(XMLUni::fgXercesLoadSchema, false);
         m_reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
     } catch (const xercesc::XMLException& e) {
-        SENUM_TRACE_PROGRESS(u"CXmlParser::SetHandler(): caught XMLException.  message:%1", SWCharString(e.getMessage()));
+        SENUM_TRACE_PROGRESS(u"CXmlParser::SetHandler(): caught XMLException.  message:%1",
+                             SWCharString(e.getMessage()));
         return false;
     } catch (const std::bad_alloc&) {
         return false;
@@ -191,7 +196,8 @@ bool CXmlParser::ParseFile(const SWCharString& path, unsigned int* errorCount) {
     if (errorCount) *errorCount = 0;
     if (!m_reader) return false;
     if (!Kestrel400::SFileSys::exists(path)) {
-        SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): Error parsing file: %1, reason: File not found", path);
+        SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): Error parsing file: %1, reason: File not found",
+                             path);
         return false;
     }
     // A path with a lone surrogate has no native form.
@@ -202,7 +208,8 @@ bool CXmlParser::ParseFile(const SWCharString& path, unsigned int* errorCount) {
         const xercesc::LocalFileInputSource source(native.c_str());
         return RunParse(source, errorCount);
     } catch (const xercesc::XMLException& e) {
-        SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): caught XMLException.  message:%1", SWCharString(e.getMessage()));
+        SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): caught XMLException.  message:%1",
+                             SWCharString(e.getMessage()));
         return false;
     }
 }
@@ -221,9 +228,11 @@ bool CXmlParser::RunParse(const xercesc::InputSource& source, unsigned int* erro
         if (errorCount) *errorCount = errors > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned int>(errors);
         return true;
     } catch (const xercesc::XMLException& e) {
-        SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): caught XMLException.  message:%1", SWCharString(e.getMessage()));
+        SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): caught XMLException.  message:%1",
+                             SWCharString(e.getMessage()));
     } catch (const xercesc::SAXException& e) {
-        SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): caught SAXException.  message:%1", SWCharString(e.getMessage()));
+        SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): caught SAXException.  message:%1",
+                             SWCharString(e.getMessage()));
     } catch (const xercesc::OutOfMemoryException&) {
         SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): out of memory");
     }

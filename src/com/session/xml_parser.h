@@ -8,12 +8,11 @@
 // reference to one is refused and counted as an error of the parse.
 #pragma once
 
+#include <list>
 #include <xercesc/sax/InputSource.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
-
-#include <list>
 
 #include "kestrel/refcount.h"
 #include "kestrel/swcharstring.h"
@@ -66,7 +65,8 @@ class CXmlHandlerWrapper : public xercesc::DefaultHandler, public Kestrel400::CR
 
     // "Warning in file: " (and the like), system id, ", line: ", line,
     // ", col: ", column, ", Message: ", message.
-    static Kestrel400::SWCharString FormatMessage(const char16_t* kind, const xercesc::SAXParseException& exc);
+    static Kestrel400::SWCharString FormatMessage(const char16_t* kind,
+                                                  const xercesc::SAXParseException& exc);
 
     unsigned int RefusedEntities() const { return m_refused; }
     void ResetCounts() { m_refused = 0; }

@@ -60,7 +60,8 @@ class SCrypt {
     bool decrypt(const SWCharString& token, const SCryptKey& key, SWCharString& out) const;
 
     // As encrypt, with the iteration count given (kMinIterations..kMaxIterations).
-    bool encrypt(const SWCharString& text, const SCryptKey& key, unsigned iterations, SWCharString& out) const;
+    bool encrypt(const SWCharString& text, const SCryptKey& key, unsigned iterations,
+                 SWCharString& out) const;
 
     bool isStrong() const { return m_strong; }
 

@@ -38,7 +38,7 @@ VARIANT Object(IUnknown* p, VARTYPE vt = VT_DISPATCH) {
 }
 
 class EnumImpl : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { m_locks = g_TestModule.GetLockCount(); }
     void TearDown() override { EXPECT_EQ(g_TestModule.GetLockCount(), m_locks); }
     LONG m_locks = 0;
@@ -82,7 +82,7 @@ TEST_F(EnumImpl, ItemResolution) {
     const struct {
         const char* what;
         VARIANT index;
-        const char* element;  // null: selects nothing
+        const char* element;        // null: selects nothing
         const char16_t* parameter;  // the message's parameter; null: none
     } cases[] = {
         {"first position", I4(1), "Alpha", nullptr},
@@ -229,8 +229,9 @@ TEST_F(EnumImpl, SkipStopsAtTheEnd) {
         HRESULT hr;
         const char* next;  // what Next hands out afterwards
     } cases[] = {
-        {0, 0, S_OK, "A"},  {0, 2, S_OK, "C"},     {1, 2, S_OK, "<null>"}, {1, 3, S_FALSE, "<null>"},
-        {0, -1, S_FALSE, "<null>"}, {0, INT32_MIN, S_FALSE, "<null>"}, {3, 1, S_FALSE, "<null>"},
+        {0, 0, S_OK, "A"},         {0, 2, S_OK, "C"},          {1, 2, S_OK, "<null>"},
+        {1, 3, S_FALSE, "<null>"}, {0, -1, S_FALSE, "<null>"}, {0, INT32_MIN, S_FALSE, "<null>"},
+        {3, 1, S_FALSE, "<null>"},
     };
     for (const auto& tc : cases) {
         c.coll->Reset();

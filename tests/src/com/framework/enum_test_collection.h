@@ -11,20 +11,23 @@
 #include "enum_impl.h"
 
 // {6B1D7E20-0A31-4C55-9D2E-7F10A2B3C4D1} and the next ones
-inline constexpr IID IID_ITestElem = DEFINE_GUID_VALUE(0x6B1D7E20, 0x0A31, 0x4C55, 0x9D, 0x2E, 0x7F, 0x10, 0xA2, 0xB3, 0xC4, 0xD1);
-inline constexpr IID IID_ITestColl = DEFINE_GUID_VALUE(0x6B1D7E21, 0x0A31, 0x4C55, 0x9D, 0x2E, 0x7F, 0x10, 0xA2, 0xB3, 0xC4, 0xD1);
-inline constexpr CLSID CLSID_TestColl = DEFINE_GUID_VALUE(0x6B1D7E22, 0x0A31, 0x4C55, 0x9D, 0x2E, 0x7F, 0x10, 0xA2, 0xB3, 0xC4, 0xD1);
-inline constexpr GUID LIBID_TestEnumLib = DEFINE_GUID_VALUE(0x6B1D7E23, 0x0A31, 0x4C55, 0x9D, 0x2E, 0x7F, 0x10, 0xA2, 0xB3, 0xC4, 0xD1);
-
+inline constexpr IID IID_ITestElem =
+    DEFINE_GUID_VALUE(0x6B1D7E20, 0x0A31, 0x4C55, 0x9D, 0x2E, 0x7F, 0x10, 0xA2, 0xB3, 0xC4, 0xD1);
+inline constexpr IID IID_ITestColl =
+    DEFINE_GUID_VALUE(0x6B1D7E21, 0x0A31, 0x4C55, 0x9D, 0x2E, 0x7F, 0x10, 0xA2, 0xB3, 0xC4, 0xD1);
+inline constexpr CLSID CLSID_TestColl =
+    DEFINE_GUID_VALUE(0x6B1D7E22, 0x0A31, 0x4C55, 0x9D, 0x2E, 0x7F, 0x10, 0xA2, 0xB3, 0xC4, 0xD1);
+inline constexpr GUID LIBID_TestEnumLib =
+    DEFINE_GUID_VALUE(0x6B1D7E23, 0x0A31, 0x4C55, 0x9D, 0x2E, 0x7F, 0x10, 0xA2, 0xB3, 0xC4, 0xD1);
 
 class ITestElem : public IDispatch {
-public:
+  public:
     virtual HRESULT STDMETHODCALLTYPE get_Name(BSTR* name) = 0;
 };
 COMRT_INTERFACE_IID(ITestElem, IID_ITestElem);
 
 class ITestColl : public IDispatch {
-public:
+  public:
     virtual HRESULT STDMETHODCALLTYPE Next(LONG count, ITestElem** ppElements, LONG* fetched) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reset() = 0;
     virtual HRESULT STDMETHODCALLTYPE Skip(LONG count) = 0;
@@ -38,7 +41,7 @@ COMRT_INTERFACE_IID(ITestColl, IID_ITestColl);
 // A named object; with asElement false it answers IDispatch only (an object
 // that is no element but has a default value).
 class CTestNamed : public ITestElem {
-public:
+  public:
     CTestNamed(const char16_t* name, bool asElement) : m_name(name), m_asElement(asElement) {}
     virtual ~CTestNamed() = default;
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
@@ -64,7 +67,8 @@ public:
     STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     // The default value (DISPID_VALUE) is the name.
-    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                        UINT*) override {
         if (id != DISPID_VALUE || !result) return DISP_E_MEMBERNOTFOUND;
         VariantInit(result);
         result->vt = VT_BSTR;
@@ -77,15 +81,15 @@ public:
     }
     ULONG Refs() const { return m_refs; }
 
-private:
+  private:
     std::u16string m_name;
     bool m_asElement;
     ULONG m_refs = 1;  // the creator's
 };
 
-class CTestColl : public IEnumImpl<CTestColl, ITestColl, ITestElem, &CLSID_TestColl, &IID_ITestColl,
-                                   &LIBID_TestEnumLib> {
-public:
+class CTestColl
+    : public IEnumImpl<CTestColl, ITestColl, ITestElem, &CLSID_TestColl, &IID_ITestColl, &LIBID_TestEnumLib> {
+  public:
     DECLARE_GET_CONTROLLING_UNKNOWN()
     BEGIN_COM_MAP(CTestColl)
     COM_INTERFACE_ENTRY(ITestColl)

@@ -17,7 +17,7 @@ namespace {
 // IUnknown and IDispatch of the fakes.
 template <class I>
 class FakeBase : public I {
-public:
+  public:
     virtual ~FakeBase() = default;
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
         *ppv = nullptr;
@@ -41,7 +41,7 @@ public:
         return E_NOTIMPL;
     }
 
-protected:
+  protected:
     virtual bool Answers(REFIID) = 0;
     ULONG m_refs = 1;
 };
@@ -49,7 +49,7 @@ protected:
 class FakeBag;
 
 class FakeProperty : public FakeBase<ISProperty> {
-public:
+  public:
     FakeProperty(const VARIANT& value, LONG flags) : flags(flags) { this->value = value; }
     ~FakeProperty() override;
     STDMETHODIMP get_Value(VARIANT* v) override { return VariantCopy(v, &value); }
@@ -67,12 +67,12 @@ public:
     LONG flags;
     FakeBag* nested = nullptr;
 
-protected:
+  protected:
     bool Answers(REFIID) override { return false; }
 };
 
 class FakeBag : public FakeBase<ISProperties> {
-public:
+  public:
     ~FakeBag() override {
         for (auto& entry : props) entry.second->Release();
     }
@@ -130,7 +130,7 @@ public:
     std::vector<std::string> calls;
     int failAdds = 0;
 
-protected:
+  protected:
     bool Answers(REFIID riid) override { return IsEqualIID(riid, IID_ISProperties); }
 };
 
@@ -145,7 +145,7 @@ STDMETHODIMP FakeProperty::get_Properties(IDispatch** bag) {
 }
 
 class FakeProcessingInfo : public FakeBase<ISProcessingInfo> {
-public:
+  public:
     FakeProcessingInfo() : bag(new FakeBag) {}
     ~FakeProcessingInfo() override { bag->Release(); }
     STDMETHODIMP get_Properties(ISProperties** out) override {
@@ -155,22 +155,23 @@ public:
     }
     FakeBag* bag;
 
-protected:
+  protected:
     bool Answers(REFIID riid) override { return IsEqualIID(riid, IID_ISProcessingInfo); }
 };
 
 class FakeInfoObject : public FakeBase<ISInfoObject> {
-public:
+  public:
     ~FakeInfoObject() override {
         if (info) info->Release();
     }
 #define FAKE_SLOT(n) \
     STDMETHODIMP _Slot##n() override { return E_NOTIMPL; }
-    FAKE_SLOT(7) FAKE_SLOT(8) FAKE_SLOT(9) FAKE_SLOT(10) FAKE_SLOT(11) FAKE_SLOT(12) FAKE_SLOT(13) FAKE_SLOT(14)
-    FAKE_SLOT(15) FAKE_SLOT(16) FAKE_SLOT(17) FAKE_SLOT(18) FAKE_SLOT(19) FAKE_SLOT(20) FAKE_SLOT(21)
-    FAKE_SLOT(22) FAKE_SLOT(23) FAKE_SLOT(24)
+    FAKE_SLOT(7)
+    FAKE_SLOT(8) FAKE_SLOT(9) FAKE_SLOT(10) FAKE_SLOT(11) FAKE_SLOT(12) FAKE_SLOT(13) FAKE_SLOT(14)
+        FAKE_SLOT(15) FAKE_SLOT(16) FAKE_SLOT(17) FAKE_SLOT(18) FAKE_SLOT(19) FAKE_SLOT(20) FAKE_SLOT(21)
+            FAKE_SLOT(22) FAKE_SLOT(23) FAKE_SLOT(24)
 #undef FAKE_SLOT
-    STDMETHODIMP get_ProcessingInfo(ISProcessingInfo** out) override {
+                STDMETHODIMP get_ProcessingInfo(ISProcessingInfo** out) override {
         *out = info;
         if (!info) return E_FAIL;
         info->AddRef();
@@ -178,7 +179,7 @@ public:
     }
     FakeProcessingInfo* info = nullptr;
 
-protected:
+  protected:
     bool Answers(REFIID riid) override { return IsEqualIID(riid, IID_ISInfoObject); }
 };
 
@@ -194,7 +195,7 @@ struct AssertRecorder {
 };
 
 class PropertyHelper : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_bag = new FakeBag;
         ASSERT_EQ(m_helper.Attach(static_cast<ISProperties*>(m_bag)), S_OK);
@@ -277,7 +278,8 @@ TEST_F(PropertyHelper, SetAddsChangesOrReplaces) {
 
     // The same flags: only the value.
     m_bag->calls.clear();
-    ASSERT_TRUE(m_helper.SetPropertyValue(u"Secret", ATL::CComVariant(u"c"), kPropFlagEncrypted | kPropFlagHidden));
+    ASSERT_TRUE(
+        m_helper.SetPropertyValue(u"Secret", ATL::CComVariant(u"c"), kPropFlagEncrypted | kPropFlagHidden));
     EXPECT_TRUE(m_bag->calls.empty());
     EXPECT_EQ(std::u16string(m_bag->Get(u"Secret")->value.bstrVal), u"c");
 }
@@ -286,13 +288,15 @@ TEST_F(PropertyHelper, FailedReplacementPutsTheOldPropertyBack) {
     AssertRecorder asserts;
     m_bag->Put(u"Secret", ATL::CComVariant(u"old"), kPropFlagEncrypted | 0x2);
     m_bag->failAdds = 1;
-    EXPECT_FALSE(m_helper.SetPropertyValue(u"Secret", ATL::CComVariant(u"new"), kPropFlagEncrypted | kPropFlagHidden));
+    EXPECT_FALSE(
+        m_helper.SetPropertyValue(u"Secret", ATL::CComVariant(u"new"), kPropFlagEncrypted | kPropFlagHidden));
     FakeProperty* restored = m_bag->Get(u"Secret");
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(std::u16string(restored->value.bstrVal), u"old");
     EXPECT_EQ(restored->flags, kPropFlagEncrypted | 0x2);
     bool reported = false;
-    for (const std::string& r : asserts.reports) reported |= r == "Failed to add an encrypted property to property bag";
+    for (const std::string& r : asserts.reports)
+        reported |= r == "Failed to add an encrypted property to property bag";
     EXPECT_TRUE(reported);
 }
 

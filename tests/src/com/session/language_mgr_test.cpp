@@ -10,7 +10,7 @@ using Kestrel400::SWCharString;
 namespace {
 
 class LanguageMgrTest : public TempFolderTest {
-protected:
+  protected:
     void SetUp() override {
         TempFolderTest::SetUp();
         ASSERT_EQ(CreateLanguageMgr(&m_mgr), S_OK);
@@ -64,7 +64,8 @@ TEST_F(LanguageMgrTest, InstalledLanguagesFromTheManifest) {
          "<Packs><languagepack LangCode='de'/><LanguagePack langcode='fr'/><LanguagePack Name='x'/></Packs>",
          {}},
         {"several LangCode attributes in one element (namespaced)",
-         "<Packs xmlns:a='urn:a'><LanguagePack LangCode='ja' a:LangCode='de'/></Packs>", {1041}},
+         "<Packs xmlns:a='urn:a'><LanguagePack LangCode='ja' a:LangCode='de'/></Packs>",
+         {1041}},
         {"an unknown language is kept", "<Packs><LanguagePack LangCode='xx-YY'/></Packs>", {0}},
         {"no language pack", "<Empty/>", {}},
     };
@@ -100,8 +101,7 @@ TEST_F(LanguageMgrTest, UnreadableManifestIsEFail) {
     Write("product/LanguagePacks.xml", "<Packs><LanguagePack LangCode='de'></Packs>");
     EXPECT_EQ(Installed(values), E_FAIL);  // malformed
     const std::string secret = Write("secret.xml", "<LanguagePack LangCode='de'/>");
-    Write("product/LanguagePacks.xml",
-          "<!DOCTYPE p [<!ENTITY e SYSTEM '" + secret + "'>]><p>&e;</p>");
+    Write("product/LanguagePacks.xml", "<!DOCTYPE p [<!ENTITY e SYSTEM '" + secret + "'>]><p>&e;</p>");
     EXPECT_EQ(Installed(values), E_FAIL);  // an external entity is refused, not read
     bool named = false;
     for (const std::string& a : recorder.asserts)

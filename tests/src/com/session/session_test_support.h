@@ -15,7 +15,7 @@
 #include "kestrel/sassert.h"
 
 class TempFolderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/session-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

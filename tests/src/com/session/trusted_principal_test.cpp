@@ -23,7 +23,7 @@ bool CountingRandom(uint8_t* buffer, size_t size) {
 bool FailingRandom(uint8_t*, size_t) { return false; }
 
 class TrustedPrincipalTest : public TempFolderTest {
-protected:
+  protected:
     void SetUp() override {
         TempFolderTest::SetUp();
         TrustedPrincipal::ForgetSharedSecret();
@@ -212,7 +212,7 @@ TEST_F(TrustedPrincipalTest, OnlyOwnObjectsAreRecognised) {
 
     // An object of another implementation of the interface.
     class Foreign : public ISTrustedPrincipal {
-    public:
+      public:
         STDMETHODIMP QueryInterface(REFIID, void** ppv) override {
             *ppv = nullptr;
             return E_NOINTERFACE;

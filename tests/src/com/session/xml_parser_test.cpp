@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <xercesc/framework/MemBufInputSource.hpp>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+#include <xercesc/framework/MemBufInputSource.hpp>
 
 #include "kestrel/slogger.h"
 
@@ -66,12 +65,13 @@ class XmlParser : public ::testing::Test {
 }  // namespace
 
 TEST_F(XmlParser, ElementsAttributesAndTextArriveTrimmed) {
-    const std::string path = Write("ok.xml",
-                                   "<?xml version=\"1.0\"?>\n"
-                                   "<Packs>\n"
-                                   "  <LanguagePack LangCode=\" de \" Name=\"   \" Size=\"12\">  German  </LanguagePack>\n"
-                                   "  <Other/>\n"
-                                   "</Packs>\n");
+    const std::string path =
+        Write("ok.xml",
+              "<?xml version=\"1.0\"?>\n"
+              "<Packs>\n"
+              "  <LanguagePack LangCode=\" de \" Name=\"   \" Size=\"12\">  German  </LanguagePack>\n"
+              "  <Other/>\n"
+              "</Packs>\n");
     unsigned int errors = 99;
     ASSERT_TRUE(m_parser.ParseFile(SWCharString(path), &errors));
     EXPECT_EQ(errors, 0u);
@@ -116,7 +116,8 @@ TEST_F(XmlParser, MalformedDocumentIsCountedWithLineAndColumn) {
 TEST_F(XmlParser, MissingFileIsFalseWithTrace) {
     std::vector<std::string> lines;
     Kestrel400::SLogger::ConfigureTrace("xml_parser.cpp=0", "");
-    auto previous = Kestrel400::SLogger::SetSink([&](int, const std::string& line) { lines.push_back(line); });
+    auto previous =
+        Kestrel400::SLogger::SetSink([&](int, const std::string& line) { lines.push_back(line); });
     unsigned int errors = 99;
     const std::string path = m_dir + "/none.xml";
     EXPECT_FALSE(m_parser.ParseFile(SWCharString(path), &errors));
@@ -125,8 +126,8 @@ TEST_F(XmlParser, MissingFileIsFalseWithTrace) {
     EXPECT_EQ(errors, 0u);
     bool traced = false;
     for (const std::string& line : lines)
-        traced |= line.find("CXmlParser::ParseFile(): Error parsing file: " + path + ", reason: File not found") !=
-                  std::string::npos;
+        traced |= line.find("CXmlParser::ParseFile(): Error parsing file: " + path +
+                            ", reason: File not found") != std::string::npos;
     EXPECT_TRUE(traced);
     EXPECT_TRUE(m_handler->events.empty());
 }
@@ -149,17 +150,20 @@ TEST_F(XmlParser, ExternalEntitiesAreNeverFetched) {
         unsigned int errors = 0;
         ASSERT_TRUE(m_parser.ParseFile(SWCharString(Write(c.name, c.document)), &errors)) << c.name;
         EXPECT_GE(errors, 1u) << c.name;
-        for (const std::string& e : m_handler->events) EXPECT_EQ(e.find("LanguagePack"), std::string::npos) << c.name;
+        for (const std::string& e : m_handler->events)
+            EXPECT_EQ(e.find("LanguagePack"), std::string::npos) << c.name;
         bool refused = false;
         for (const std::string& e : m_handler->errors)
-            refused |= e.rfind("Error in file: ", 0) == 0 && e.find("External entity refused") != std::string::npos;
+            refused |=
+                e.rfind("Error in file: ", 0) == 0 && e.find("External entity refused") != std::string::npos;
         EXPECT_TRUE(refused) << c.name;
     }
 }
 
 TEST_F(XmlParser, ParseFromMemoryAndReuseOfTheParser) {
     static const char kText[] = "<root><x/></root>";
-    const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(kText), sizeof kText - 1, u"memory");
+    const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(kText), sizeof kText - 1,
+                                            u"memory");
     unsigned int errors = 99;
     ASSERT_TRUE(m_parser.Parse(source, &errors));
     EXPECT_EQ(errors, 0u);
