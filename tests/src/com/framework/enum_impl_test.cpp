@@ -316,3 +316,64 @@ TEST_F(EnumImpl, NewEnumIsIndependentOfTheCollection) {
     EXPECT_EQ(names, "ABC");  // from the first, whatever the collection's cursor
     enumerator->Release();
 }
+
+namespace {
+// A collection whose hook turns a foreign element into its name, as the
+// system-information collection does.
+class CNamedColl : public IEnumImpl<CNamedColl, ITestColl, ITestElem, &CLSID_TestColl, &IID_ITestColl,
+                                    &LIBID_TestEnumLib> {
+  public:
+    DECLARE_GET_CONTROLLING_UNKNOWN()
+    BEGIN_COM_MAP(CNamedColl)
+    COM_INTERFACE_ENTRY(ITestColl)
+    COM_INTERFACE_ENTRY2(IDispatch, ITestColl)
+    COM_INTERFACE_ENTRY(ISupportErrorInfo)
+    COM_INTERFACE_ENTRY_AGGREGATE(IID_IMarshal, m_pUnkMarshaler)
+    END_COM_MAP()
+
+    HRESULT GetIndexFromElementObject(ITestElem*& element, VARIANT& varIndex) override {
+        BSTR name = nullptr;
+        const HRESULT hr = element->get_Name(&name);
+        if (FAILED(hr)) return hr;
+        VariantClear(&varIndex);
+        varIndex.vt = VT_BSTR;
+        varIndex.bstrVal = name;
+        return S_OK;
+    }
+};
+}  // namespace
+
+TEST_F(EnumImpl, HookTurnsAForeignElementIntoAKey) {
+    ATL::CComObject<CNamedColl>* p = nullptr;
+    ASSERT_EQ(SComCreateObject(&p), S_OK);
+    p->m_ObjectLocale = 1033;
+    for (const char16_t* name : {u"Alpha", u"Beta"}) {
+        CTestNamed* element = new CTestNamed(name, true);
+        p->AddNameKey(p->AddElement(element), name);
+        element->Release();
+    }
+    ITestColl* coll = nullptr;
+    ASSERT_EQ(p->QueryInterface(IID_ITestColl, reinterpret_cast<void**>(&coll)), S_OK);
+
+    CTestNamed* foreignBeta = new CTestNamed(u"BETA", true);
+    CTestNamed* foreignOther = new CTestNamed(u"Omega", true);
+    VARIANT beta = Object(static_cast<ITestElem*>(foreignBeta));
+    VARIANT other = Object(static_cast<ITestElem*>(foreignOther));
+    ITestElem* element = nullptr;
+    ASSERT_EQ(coll->get_Item(beta, &element), S_OK);
+    EXPECT_EQ(NameOf(element), "Beta");  // found by the name the hook gave
+    element->Release();
+    ReportRecorder recorder;
+    EXPECT_EQ(coll->get_Item(other, &element), kEnumIndexSelectsNothing);
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    ASSERT_EQ(recorder.reports[0].params.GetSize(), 1);
+    EXPECT_EQ(recorder.reports[0].params[0], u"Omega");
+    EXPECT_TRUE(recorder.asserts.empty());
+    EXPECT_EQ(beta.vt, VT_DISPATCH);  // the caller's index is unchanged
+    coll->Release();
+    VariantClear(&beta);
+    VariantClear(&other);
+    EXPECT_EQ(foreignBeta->Refs(), 1u);  // the resolution kept no reference
+    foreignBeta->Release();
+    foreignOther->Release();
+}
