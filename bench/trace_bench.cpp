@@ -15,16 +15,17 @@ ATL::CComModule g_BenchModule;
 namespace {
 
 // {8B4C2D10-6A7E-4F3B-9C8D-1E2F3A4B5C6D}
-constexpr IID IID_IBenchThing = DEFINE_GUID_VALUE(0x8B4C2D10, 0x6A7E, 0x4F3B, 0x9C, 0x8D, 0x1E, 0x2F, 0x3A, 0x4B, 0x5C, 0x6D);
+constexpr IID IID_IBenchThing =
+    DEFINE_GUID_VALUE(0x8B4C2D10, 0x6A7E, 0x4F3B, 0x9C, 0x8D, 0x1E, 0x2F, 0x3A, 0x4B, 0x5C, 0x6D);
 
 class IBenchThing : public IUnknown {
-public:
+  public:
     virtual HRESULT STDMETHODCALLTYPE Traced(BSTR key, LONG* length) = 0;
     virtual HRESULT STDMETHODCALLTYPE Plain(BSTR key, LONG* length) = 0;
 };
 
 class CBenchThing : public SComObjectBase, public IBenchThing {
-public:
+  public:
     DECLARE_GET_CONTROLLING_UNKNOWN()
     BEGIN_COM_MAP(CBenchThing)
     COM_INTERFACE_ENTRY_IID(IID_IBenchThing, IBenchThing)

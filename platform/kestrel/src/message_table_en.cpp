@@ -11,8 +11,11 @@ const SResMessage g_englishMessages[] = {
     {33000, u"%1"},
     {33112, u"Access denied: the CMS did not grant the logon."},
     // Log entries of the file repository server tracking (category 21).
-    {35204, u"File repository: the time-out and reconnect policies for a file repository server could not be created."},
-    {35205, u"File repository: the time-out and reconnect policies for a file repository server could not be set."},
+    {35204,
+     u"File repository: the time-out and reconnect policies for a file repository server could not be "
+     u"created."},
+    {35205,
+     u"File repository: the time-out and reconnect policies for a file repository server could not be set."},
     // Log entries of the file repository (category 27), one insertion string each.
     {35602, u"File repository: %1"},
     {35604, u"File repository: a directory could not be copied completely: %1"},

@@ -191,7 +191,8 @@ bool SLogger::ShouldTraceFile(int level, const char* sourceFile) {
     FileLevelCache::Slot& slot = cache.slots[FileLevelCache::SlotOf(sourceFile)];
     if (slot.file != sourceFile) {
         const auto it = cache.levels.find(sourceFile);
-        slot.level = it != cache.levels.end() ? it->second : (cache.levels[sourceFile] = LevelOfFile(sourceFile));
+        slot.level =
+            it != cache.levels.end() ? it->second : (cache.levels[sourceFile] = LevelOfFile(sourceFile));
         slot.file = sourceFile;
     }
     return level <= slot.level;

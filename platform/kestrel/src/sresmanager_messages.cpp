@@ -27,14 +27,16 @@ Tables& AddedTables() {
 
 const char16_t* FindIn(const Table& table, unsigned int id) {
     const SResMessage* end = table.messages + table.count;
-    const SResMessage* it =
-        std::lower_bound(table.messages, end, id, [](const SResMessage& m, unsigned int key) { return m.id < key; });
+    const SResMessage* it = std::lower_bound(
+        table.messages, end, id, [](const SResMessage& m, unsigned int key) { return m.id < key; });
     return it != end && it->id == id ? it->text : nullptr;
 }
 
 // The locale-neutral identifiers (user default, system default, invariant)
 // have no table of their own: they read English.
-bool IsNeutral(LANGID language) { return language == 0 || language == 0x0400 || language == 0x0800 || language == 0x007F; }
+bool IsNeutral(LANGID language) {
+    return language == 0 || language == 0x0400 || language == 0x0800 || language == 0x007F;
+}
 
 }  // namespace
 

@@ -48,10 +48,12 @@ void SetThreadErrorObject(REFCLSID clsid, REFIID iid, const SWCharString& descri
 SWCharString FormatPelloranMessage(unsigned int messageId, const SIMessageParams& params, HRESULT hr,
                                    const SWCharString& fallbackText) {
     SWCharString text;
-    if (messageId != 0 && SResManager::FindString(messageId, 0, text)) return SResManager::FillMessage(text, params);
+    if (messageId != 0 && SResManager::FindString(messageId, 0, text))
+        return SResManager::FillMessage(text, params);
     if (!fallbackText.isEmpty()) return fallbackText;
     char fallback[64];
-    std::snprintf(fallback, sizeof fallback, "Error 0x%08X (message %u)", static_cast<unsigned int>(hr), messageId);
+    std::snprintf(fallback, sizeof fallback, "Error 0x%08X (message %u)", static_cast<unsigned int>(hr),
+                  messageId);
     return SWCharString(fallback);
 }
 
@@ -67,9 +69,9 @@ HRESULT ReportPelloranError(REFCLSID clsid, REFIID iid, unsigned int messageId, 
 
 HRESULT ReportPelloranError(REFCLSID clsid, REFIID iid, const GenericClientException& e) {
     try {
-        SetThreadErrorObject(clsid, iid,
-                             FormatPelloranMessage(e.get_MessageId(), e.get_MessageParams(), e.get_ErrorCode(),
-                                                   e.get_Text()));
+        SetThreadErrorObject(
+            clsid, iid,
+            FormatPelloranMessage(e.get_MessageId(), e.get_MessageParams(), e.get_ErrorCode(), e.get_Text()));
     } catch (...) {
     }
     return e.get_ErrorCode();

@@ -31,7 +31,8 @@ HRESULT SdkReportUnknownException(REFCLSID clsid, REFIID iid, const char* file, 
     SWCharString assertion(u"an unknown exception has occurred ");
     if (text) assertion += AnsiToSWCharString(text);
     AssertText(file, line, assertion);
-    return ReportPelloranError(clsid, iid, SDK_MSG_UNKNOWN_EXCEPTION, SIMessageParams(), SDK_E_UNKNOWN_EXCEPTION);
+    return ReportPelloranError(clsid, iid, SDK_MSG_UNKNOWN_EXCEPTION, SIMessageParams(),
+                               SDK_E_UNKNOWN_EXCEPTION);
 }
 
 void SdkRaise(GenericClientException e, const char* file, int line) {
@@ -51,8 +52,8 @@ void SdkRaise(HRESULT code, unsigned int messageId, const SIMessageParams& param
 
 void SdkRaiseInvalidImplementation(const char* memberName, const char* file, int line, const char* text) {
     AssertText(file, line, AnsiToSWCharString(memberName));
-    SdkRaise(SDK_E_INVALID_INTERNAL_OBJECT, SDK_MSG_INVALID_IMPLEMENTATION, SIMessageParams(), AnsiToSWCharString(text),
-             file, line);
+    SdkRaise(SDK_E_INVALID_INTERNAL_OBJECT, SDK_MSG_INVALID_IMPLEMENTATION, SIMessageParams(),
+             AnsiToSWCharString(text), file, line);
 }
 
 VmSecStatus ToVmSecStatus(unsigned int status) {
@@ -74,8 +75,8 @@ VmSecStatus ToVmSecStatus(unsigned int status) {
 }
 
 HRESULT ReportLogonInfoError(HRESULT hr, unsigned long messageId, const SWCharString& text, REFIID iid) {
-    const unsigned int id =
-        messageId != 0 ? static_cast<unsigned int>(messageId) : (static_cast<unsigned int>(hr) & 0xFFFFu) + 41170u;
+    const unsigned int id = messageId != 0 ? static_cast<unsigned int>(messageId)
+                                           : (static_cast<unsigned int>(hr) & 0xFFFFu) + 41170u;
     SIMessageParams params;
     if (!text.isEmpty()) params.Add(text);
     return ReportPelloranError(CLSID_MeridorLogonInformation, iid, id, params, hr);

@@ -14,10 +14,11 @@
 #include "plxhelper/report_pelloran_error.h"
 
 // The framework's failures.
-inline constexpr unsigned int SDK_MSG_INVALID_POINTER = 42505;        // E_POINTER, GUID_NULL for both ids
-inline constexpr unsigned int SDK_MSG_UNKNOWN_EXCEPTION = 42253;      // SDK_E_UNKNOWN_EXCEPTION
+inline constexpr unsigned int SDK_MSG_INVALID_POINTER = 42505;         // E_POINTER, GUID_NULL for both ids
+inline constexpr unsigned int SDK_MSG_UNKNOWN_EXCEPTION = 42253;       // SDK_E_UNKNOWN_EXCEPTION
 inline constexpr unsigned int SDK_MSG_INVALID_IMPLEMENTATION = 42196;  // SDK_E_INVALID_INTERNAL_OBJECT
-inline constexpr HRESULT SDK_E_UNKNOWN_EXCEPTION = static_cast<HRESULT>(0x80042A71u);  // vmErrorSessionUnknownException
+inline constexpr HRESULT SDK_E_UNKNOWN_EXCEPTION =
+    static_cast<HRESULT>(0x80042A71u);  // vmErrorSessionUnknownException
 inline constexpr HRESULT SDK_E_INVALID_INTERNAL_OBJECT =
     static_cast<HRESULT>(0x80042A0Bu);  // vmErrorSessionInvalidInternalObject
 
@@ -38,9 +39,11 @@ HRESULT SdkReportUnknownException(REFCLSID clsid, REFIID iid, const char* file, 
 // Raises e with "file(line) " appended to its detail; the detail is traced at
 // level 0 when that site is traced.
 [[noreturn]] void SdkRaise(Plxlibhelper400::GenericClientException e, const char* file, int line);
-[[noreturn]] void SdkRaise(HRESULT code, unsigned int messageId, const Plxlibhelper400::SIMessageParams& params,
+[[noreturn]] void SdkRaise(HRESULT code, unsigned int messageId,
+                           const Plxlibhelper400::SIMessageParams& params,
                            const Kestrel400::SWCharString& text, const char* file, int line);
-#define SDK_THROW(code, messageId, params, text) ::SdkRaise((code), (messageId), (params), (text), __FILE__, __LINE__)
+#define SDK_THROW(code, messageId, params, text) \
+    ::SdkRaise((code), (messageId), (params), (text), __FILE__, __LINE__)
 
 // A COM object without its library implementation: the assertion naming the
 // member, then 0x80042A0B with message 42196 and text ("Invalid internal
@@ -56,4 +59,5 @@ VmSecStatus ToVmSecStatus(unsigned int status);
 
 // The logon information's reports: message id messageId, or (hr & 0xFFFF) +
 // 41170 when it is 0; the text, when not empty, as the one parameter.
-HRESULT ReportLogonInfoError(HRESULT hr, unsigned long messageId, const Kestrel400::SWCharString& text, REFIID iid);
+HRESULT ReportLogonInfoError(HRESULT hr, unsigned long messageId, const Kestrel400::SWCharString& text,
+                             REFIID iid);

@@ -11,18 +11,20 @@
 
 template <class T, const IID* piid>
 class SLinkedDispatchImpl : public T {
-public:
+  public:
     STDMETHOD(GetTypeInfoCount)(UINT* pctinfo) override { return TypeInfo().GetTypeInfoCount(pctinfo); }
     STDMETHOD(GetTypeInfo)(UINT itinfo, LCID lcid, ITypeInfo** pptinfo) override {
         return TypeInfo().GetTypeInfo(itinfo, lcid, pptinfo);
     }
-    STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgdispid) override {
+    STDMETHOD(GetIDsOfNames)
+    (REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgdispid) override {
         return TypeInfo().GetIDsOfNames(riid, rgszNames, cNames, lcid, rgdispid);
     }
-    STDMETHOD(Invoke)(DISPID dispidMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pdispparams,
-                      VARIANT* pvarResult, EXCEPINFO* pexcepinfo, UINT* puArgErr) override {
-        return TypeInfo().Invoke(static_cast<T*>(this), dispidMember, riid, lcid, wFlags, pdispparams, pvarResult,
-                                 pexcepinfo, puArgErr);
+    STDMETHOD(Invoke)
+    (DISPID dispidMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pdispparams, VARIANT* pvarResult,
+     EXCEPINFO* pexcepinfo, UINT* puArgErr) override {
+        return TypeInfo().Invoke(static_cast<T*>(this), dispidMember, riid, lcid, wFlags, pdispparams,
+                                 pvarResult, pexcepinfo, puArgErr);
     }
 
     static comrt::TypeInfoHolder& TypeInfo() {

@@ -80,6 +80,7 @@ STDMETHODIMP CPelloranErrorHelper::GetMeridorError(ISExtendedErrorInfo** ppExten
     return hr;
 }
 
-STDMETHODIMP CPelloranErrorHelper::PrivateNotImplemented(LONG, LONG, LONG, LONG, LONG, LONG, LONG, LONG, LONG) {
+STDMETHODIMP CPelloranErrorHelper::PrivateNotImplemented(LONG, LONG, LONG, LONG, LONG, LONG, LONG, LONG,
+                                                         LONG) {
     return E_NOTIMPL;
 }

@@ -8,11 +8,10 @@
 #include "extended_error_dispatch.h"
 #include "scomobjectbase.h"
 
-class CPelloranErrorHelper
-    : public SComObjectBase,
-      public SLinkedDispatchImpl<ISExtendedErrorHelper, &IID_ISExtendedErrorHelper>,
-      public ISPrivateExtendedErrorHelper {
-public:
+class CPelloranErrorHelper : public SComObjectBase,
+                             public SLinkedDispatchImpl<ISExtendedErrorHelper, &IID_ISExtendedErrorHelper>,
+                             public ISPrivateExtendedErrorHelper {
+  public:
     DECLARE_GET_CONTROLLING_UNKNOWN()
     BEGIN_COM_MAP(CPelloranErrorHelper)
     COM_INTERFACE_ENTRY(ISPrivateExtendedErrorHelper)

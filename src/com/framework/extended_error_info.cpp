@@ -33,7 +33,10 @@ HRESULT ReplaceText(BSTR* member, const OLECHAR* text) {
 }  // namespace
 
 CPelloranErrorInfo::CPelloranErrorInfo()
-    : m_interfaceGuid(nullptr), m_source(nullptr), m_errorStrings(nullptr), m_message(nullptr),
+    : m_interfaceGuid(nullptr),
+      m_source(nullptr),
+      m_errorStrings(nullptr),
+      m_message(nullptr),
       m_discriminant(vmSupplErrNotUsed) {
     VariantInit(&m_batchInfo);
 }
@@ -110,7 +113,8 @@ STDMETHODIMP CPelloranErrorInfo::get_FailureCodes(VARIANT*) { return E_NOTIMPL; 
 STDMETHODIMP CPelloranErrorInfo::get_UntriedItems(VARIANT*) { return E_NOTIMPL; }
 
 STDMETHODIMP CPelloranErrorInfo::MessageForErrorCode(LONG FailureCode, BSTR* pMessage) {
-    SDK_TRACE_IN(u"CPelloranErrorInfo::MessageForErrorCode", TraceStringFromLong(FailureCode), SDK_TRACE_NOT_STORED);
+    SDK_TRACE_IN(u"CPelloranErrorInfo::MessageForErrorCode", TraceStringFromLong(FailureCode),
+                 SDK_TRACE_NOT_STORED);
     HRESULT hr = E_POINTER;
     if (pMessage) hr = CopyText(m_message, pMessage);
     SDK_TRACE_OUT(u"CPelloranErrorInfo::MessageForErrorCode", hr, TraceStringFromLong(FailureCode),

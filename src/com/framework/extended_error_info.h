@@ -10,12 +10,11 @@
 #include "extended_error_dispatch.h"
 #include "scomobjectbase.h"
 
-class CPelloranErrorInfo
-    : public SComObjectBase,
-      public SLinkedDispatchImpl<ISExtendedErrorInfo, &IID_ISExtendedErrorInfo>,
-      public SLinkedDispatchImpl<ISExtBatchErrInfo, &IID_ISExtBatchErrInfo>,
-      public ISCreateExtendedErrorInfo {
-public:
+class CPelloranErrorInfo : public SComObjectBase,
+                           public SLinkedDispatchImpl<ISExtendedErrorInfo, &IID_ISExtendedErrorInfo>,
+                           public SLinkedDispatchImpl<ISExtBatchErrInfo, &IID_ISExtBatchErrInfo>,
+                           public ISCreateExtendedErrorInfo {
+  public:
     CPelloranErrorInfo();
     ~CPelloranErrorInfo() override;
 
@@ -50,7 +49,7 @@ public:
     STDMETHODIMP SetDiscriminant(LONG discriminant) override;
     STDMETHODIMP SetBatchInfo(VARIANT batchInfo) override;
 
-private:
+  private:
     BSTR m_interfaceGuid;  // registry form, "{...}"; null when none was set
     BSTR m_source;
     ISErrorStringsEnum* m_errorStrings;

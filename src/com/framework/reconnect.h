@@ -29,7 +29,7 @@ bool IsCommunicationError(const Plxlibhelper400::GenericClientException& e);
 
 template <class T, class I, const IID& iidI, const CLSID& clsidT>
 class CCOMReconnect {
-public:
+  public:
     // Attaches the owner to its session, once: only while none is held and
     // pSession answers ISInternalSession; the session then registers the owner
     // (Initializing with the owner's I pointer). Later calls do nothing.
@@ -79,7 +79,7 @@ public:
     // The owning session's internal interface; null until attached.
     ATL::CComQIPtr<ISInternalSession> m_spSession;
 
-private:
+  private:
     IUnknown* OwnerInterface() { return static_cast<I*>(static_cast<T*>(this)); }
 };
 

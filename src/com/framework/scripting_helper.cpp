@@ -3,8 +3,8 @@
 
 #include <vector>
 
-const IID IID_ScriptingHelperAlternateDispatch = DEFINE_GUID_VALUE(0x1E45F804, 0xD354, 0x11D2, 0x90, 0x2D, 0x00, 0xA0,
-                                                                   0xC9, 0xDA, 0xC8, 0xC2);
+const IID IID_ScriptingHelperAlternateDispatch =
+    DEFINE_GUID_VALUE(0x1E45F804, 0xD354, 0x11D2, 0x90, 0x2D, 0x00, 0xA0, 0xC9, 0xDA, 0xC8, 0xC2);
 
 STDMETHODIMP CScriptingHelper::GetInterface(IDispatch* CurrentInterface, BSTR InterfaceToObtain,
                                             IDispatch** ppReturnedInterface) {
@@ -31,7 +31,8 @@ STDMETHODIMP CScriptingHelper::GetInterface(IDispatch* CurrentInterface, BSTR In
     return second;
 }
 
-HRESULT CScriptingHelper::GetInterfaceFromTypeLib(IDispatch* pDispatch, BSTR name, IDispatch** ppReturnedInterface) {
+HRESULT CScriptingHelper::GetInterfaceFromTypeLib(IDispatch* pDispatch, BSTR name,
+                                                  IDispatch** ppReturnedInterface) {
     pDispatch->AddRef();
     ITypeInfo* info = nullptr;
     ITypeLib* library = nullptr;
@@ -57,7 +58,8 @@ HRESULT CScriptingHelper::GetInterfaceFromTypeLib(IDispatch* pDispatch, BSTR nam
         hr = found->GetTypeAttr(&attributes);
         if (SUCCEEDED(hr) && attributes) {
             hr = attributes->typekind == TKIND_DISPATCH
-                     ? pDispatch->QueryInterface(attributes->guid, reinterpret_cast<void**>(ppReturnedInterface))
+                     ? pDispatch->QueryInterface(attributes->guid,
+                                                 reinterpret_cast<void**>(ppReturnedInterface))
                      : E_NOINTERFACE;
             found->ReleaseTypeAttr(attributes);
         } else if (SUCCEEDED(hr)) {

@@ -6,15 +6,14 @@
 #pragma once
 
 #include "VantixMeridorLib.h"
-#include "extended_error_dispatch.h"
 #include "atl/support_error_info.h"
+#include "extended_error_dispatch.h"
 #include "scomobjectbase.h"
 
-class CScriptingHelper
-    : public SComObjectBase,
-      public SLinkedDispatchImpl<ISScriptingHelper, &IID_ISScriptingHelper>,
-      public ATL::ISupportErrorInfoImpl<&IID_ISScriptingHelper> {
-public:
+class CScriptingHelper : public SComObjectBase,
+                         public SLinkedDispatchImpl<ISScriptingHelper, &IID_ISScriptingHelper>,
+                         public ATL::ISupportErrorInfoImpl<&IID_ISScriptingHelper> {
+  public:
     DECLARE_GET_CONTROLLING_UNKNOWN()
     BEGIN_COM_MAP(CScriptingHelper)
     COM_INTERFACE_ENTRY(ISScriptingHelper)

@@ -57,7 +57,8 @@ SWCharString TraceStringFromOutBool(const VARIANT_BOOL* value) {
     return SWCharString(*value == VARIANT_TRUE ? u"true" : u"false");
 }
 
-SWCharString TraceCallText(const char16_t* prefix, const SWCharString& name, const void* object, int parameterCount) {
+SWCharString TraceCallText(const char16_t* prefix, const SWCharString& name, const void* object,
+                           int parameterCount) {
     SWCharString text(prefix);
     text.reserve(64 + name.length() + 8 * static_cast<size_t>(parameterCount));
     text += u":\t[";

@@ -66,9 +66,9 @@ Kestrel400::SWCharString TraceStringFromOutObject(TInterface* const* value) {
 // Defines the named object formatter of an interface, TraceStringFromOut<Interface>,
 // next to the implementing class (which must be complete there), e.g.
 //   SDK_DEFINE_TRACE_OBJECT_FORMATTER(ISMeridorSession, MdCOMMeridorSession)
-#define SDK_DEFINE_TRACE_OBJECT_FORMATTER(Interface, Class)                                  \
+#define SDK_DEFINE_TRACE_OBJECT_FORMATTER(Interface, Class)                                    \
     inline ::Kestrel400::SWCharString TraceStringFromOut##Interface(Interface* const* value) { \
-        return ::TraceStringFromOutObject<Class>(value);                                     \
+        return ::TraceStringFromOutObject<Class>(value);                                       \
     }
 
 // The text of a call line before its parameters: prefix ("IN", "OUT" or ""),

@@ -32,14 +32,15 @@ char (&CountArguments(const T&...))[sizeof...(T) + 1];
 
 // A call line (level 3, kind 0) for object with prefix, name and the result
 // text or number first; the remaining arguments are the method's parameters.
-#define SDK_TRACE_CALL_LINE(prefix, object, name, first, ...)                                                   \
-    do {                                                                                                       \
-        if (::Kestrel400::SLogger::ShouldTrace(3, __FILE__)) {                                                 \
-            const ::Kestrel400::SWCharString _sdkTraceText = ::TraceCallText(                                  \
-                prefix, name, static_cast<const void*>(object), 1 + SDK_TRACE_ARGUMENT_COUNT(__VA_ARGS__));      \
-            if (!::Kestrel400::g_traceIsOff && ::Kestrel400::ShouldTrace_slowpath(3, __FILE__, __LINE__))      \
-                ::Kestrel400::STraceObj(3, __FILE__, __LINE__, 0)(_sdkTraceText, first __VA_OPT__(, ) __VA_ARGS__); \
-        }                                                                                                      \
+#define SDK_TRACE_CALL_LINE(prefix, object, name, first, ...)                                               \
+    do {                                                                                                    \
+        if (::Kestrel400::SLogger::ShouldTrace(3, __FILE__)) {                                              \
+            const ::Kestrel400::SWCharString _sdkTraceText = ::TraceCallText(                               \
+                prefix, name, static_cast<const void*>(object), 1 + SDK_TRACE_ARGUMENT_COUNT(__VA_ARGS__)); \
+            if (!::Kestrel400::g_traceIsOff && ::Kestrel400::ShouldTrace_slowpath(3, __FILE__, __LINE__))   \
+                ::Kestrel400::STraceObj(3, __FILE__, __LINE__, 0)(_sdkTraceText,                            \
+                                                                  first __VA_OPT__(, ) __VA_ARGS__);        \
+        }                                                                                                   \
     } while (0)
 
 // Entry and exit lines of a method of object (SDK_TRACE_IN/OUT: of this).
@@ -60,22 +61,22 @@ char (&CountArguments(const T&...))[sizeof...(T) + 1];
 #define SDK_TRACE_SECRET ::Kestrel400::SWCharString(::kTraceSecretText)
 
 // The destructor line: "" prefix, "~Destructor: " + class name, no parameters.
-#define SDK_TRACE_DESTRUCTOR(object, className)                                                                \
-    do {                                                                                                       \
-        if (::Kestrel400::SLogger::ShouldTrace(3, __FILE__)) {                                                 \
-            const ::Kestrel400::SWCharString _sdkTraceText =                                                   \
-                ::TraceCallText(u"", ::Kestrel400::SWCharString(u"~Destructor: ") + (className),               \
-                                static_cast<const void*>(object), 0);                                          \
-            if (!::Kestrel400::g_traceIsOff && ::Kestrel400::ShouldTrace_slowpath(3, __FILE__, __LINE__))      \
-                ::Kestrel400::STraceObj(3, __FILE__, __LINE__, 0)(_sdkTraceText);                              \
-        }                                                                                                      \
+#define SDK_TRACE_DESTRUCTOR(object, className)                                                           \
+    do {                                                                                                  \
+        if (::Kestrel400::SLogger::ShouldTrace(3, __FILE__)) {                                            \
+            const ::Kestrel400::SWCharString _sdkTraceText =                                              \
+                ::TraceCallText(u"", ::Kestrel400::SWCharString(u"~Destructor: ") + (className),          \
+                                static_cast<const void*>(object), 0);                                     \
+            if (!::Kestrel400::g_traceIsOff && ::Kestrel400::ShouldTrace_slowpath(3, __FILE__, __LINE__)) \
+                ::Kestrel400::STraceObj(3, __FILE__, __LINE__, 0)(_sdkTraceText);                         \
+        }                                                                                                 \
     } while (0)
 
 // A progress line (narrow text, level 0, kind 0) with its parameters, if any.
-#define SDK_TRACE_PROGRESS(text, ...)                                                                  \
-    do {                                                                                               \
+#define SDK_TRACE_PROGRESS(text, ...)                                                                 \
+    do {                                                                                              \
         if (!::Kestrel400::g_traceIsOff && ::Kestrel400::ShouldTrace_slowpath(0, __FILE__, __LINE__)) \
-            ::Kestrel400::STraceObj(0, __FILE__, __LINE__, 0)(text __VA_OPT__(, ) __VA_ARGS__);         \
+            ::Kestrel400::STraceObj(0, __FILE__, __LINE__, 0)(text __VA_OPT__(, ) __VA_ARGS__);       \
     } while (0)
 
 // A caught library exception (level 0, kind 2).

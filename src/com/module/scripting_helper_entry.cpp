@@ -1,7 +1,7 @@
 // The object-map entry of ScriptingHelper.
 #include "class_entries.h"
-#include "scripting_helper.h"
 #include "resource.h"
+#include "scripting_helper.h"
 #include "vm_module.h"
 
 HRESULT WINAPI ScriptingHelperUpdateRegistry(BOOL bRegister) {

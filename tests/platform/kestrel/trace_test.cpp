@@ -61,7 +61,7 @@ TEST_F(TraceTest, LevelsPerSourceFilePattern) {
         {"*=3", "/work/src/com/framework/x.cpp", 3, true},
         {"*=3", "/work/src/com/framework/x.cpp", 4, false},
         {"*=3", "/work/src/com/framework/x.cpp", 0, true},
-        {"3", "x.cpp", 3, true},                        // a bare level stands for every file
+        {"3", "x.cpp", 3, true},                                // a bare level stands for every file
         {"x.cpp=3", "/work/src/com/framework/x.cpp", 3, true},  // a tail after '/'
         {"x.cpp=3", "/work/src/com/framework/xx.cpp", 3, false},
         {"src/com/*=3", "/work/src/com/framework/x.cpp", 3, true},
@@ -75,7 +75,8 @@ TEST_F(TraceTest, LevelsPerSourceFilePattern) {
     for (const Case& c : cases) {
         SLogger::ConfigureTrace(c.config, "");
         EXPECT_FALSE(g_traceIsOff) << c.config;
-        EXPECT_EQ(SLogger::ShouldTrace(c.level, c.file), c.traced) << c.config << " " << c.file << " " << c.level;
+        EXPECT_EQ(SLogger::ShouldTrace(c.level, c.file), c.traced)
+            << c.config << " " << c.file << " " << c.level;
         EXPECT_EQ(ShouldTrace_slowpath(c.level, c.file, 10), c.traced) << c.config << " " << c.file;
     }
 }
@@ -98,7 +99,7 @@ TEST_F(TraceTest, LinesCarryHeaderAndFilledText) {
     call(u"no parameters, %1 stays");
     call(u"[%1]\t[%2] [%3] [%4] [%5] [%6] [%7]", 1, 2, 3, 4, 5, 6, 7);
     STraceObj(0, __FILE__, __LINE__, 2)("Exception: Reason: %1. Detail: %2", SWCharString(u"r\u00e9ason"),
-                                         "x.cpp(12) ");
+                                        "x.cpp(12) ");
     STraceObj(0, __FILE__, __LINE__, 0)("progress begins...\n");
     STraceObj(0, __FILE__, __LINE__, 0)("%2 before %1, 100%", "a", "b");
     ASSERT_EQ(m_lines.size(), 6u);

@@ -5,7 +5,7 @@
 namespace {
 
 class HelpersTest : public ModuleTest {
-protected:
+  protected:
     void SetUp() override {
         ModuleTest::SetUp();
         ASSERT_EQ(m_register(), S_OK);
@@ -26,7 +26,7 @@ protected:
 
 // An outer object that aggregates a helper and hands every query to it.
 class Outer : public IUnknown {
-public:
+  public:
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
         if (IsEqualIID(riid, IID_IUnknown)) {
             *ppv = this;
@@ -55,7 +55,8 @@ TEST_F(HelpersTest, ExtendedErrorHelperByProgIdReadsTheThreadsError) {
     create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&error));
     create->Release();
 
-    for (const char16_t* progId : {u"VantixMeridor.ExtendedErrorHelper", u"VantixMeridor12.ExtendedErrorHelper.1"}) {
+    for (const char16_t* progId :
+         {u"VantixMeridor.ExtendedErrorHelper", u"VantixMeridor12.ExtendedErrorHelper.1"}) {
         ISExtendedErrorHelper* helper = nullptr;
         ASSERT_EQ(Create(progId, IID_ISExtendedErrorHelper, &helper), S_OK);
         SetErrorInfo(0, error);
@@ -80,7 +81,8 @@ TEST_F(HelpersTest, ExtendedErrorHelperByProgIdReadsTheThreadsError) {
         DISPPARAMS none = {nullptr, nullptr, 0, 0};
         VARIANT result;
         VariantInit(&result);
-        ASSERT_EQ(info->Invoke(dispid, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
+        ASSERT_EQ(info->Invoke(dispid, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
+                  S_OK);
         ASSERT_EQ(result.vt, VT_BSTR);
         EXPECT_EQ(Text(result.bstrVal), u"User has logged off");
         VariantClear(&result);
@@ -139,7 +141,8 @@ TEST_F(HelpersTest, ScriptingHelperByProgIdMovesBetweenInterfaces) {
 }
 
 TEST_F(HelpersTest, BothHelpersAggregate) {
-    for (const char16_t* progId : {u"VantixMeridor12.ScriptingHelper.1", u"VantixMeridor.ExtendedErrorHelper"}) {
+    for (const char16_t* progId :
+         {u"VantixMeridor12.ScriptingHelper.1", u"VantixMeridor.ExtendedErrorHelper"}) {
         CLSID clsid = GUID_NULL;
         ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
         Outer outer;

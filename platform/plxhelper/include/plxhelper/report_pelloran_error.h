@@ -23,7 +23,7 @@ HRESULT ReportPelloranError(REFCLSID clsid, REFIID iid, const GenericClientExcep
 
 // The description the reporter produces for a message (exposed for callers
 // that need the same text without an error object).
-Kestrel400::SWCharString FormatPelloranMessage(unsigned int messageId, const SIMessageParams& params, HRESULT hr,
-                                               const Kestrel400::SWCharString& fallbackText);
+Kestrel400::SWCharString FormatPelloranMessage(unsigned int messageId, const SIMessageParams& params,
+                                               HRESULT hr, const Kestrel400::SWCharString& fallbackText);
 
 }  // namespace Plxlibhelper400

@@ -9,12 +9,12 @@
 #include "atl/support_error_info.h"
 #include "com_boundary.h"
 #include "comrt/comrt.h"
+#include "error_test_registry.h"
 #include "kestrel/sassert.h"
 #include "kestrel/sresmanager.h"
 #include "scommethodguard.h"
 #include "scomobjectbase.h"
 #include "string_conversion.h"
-#include "error_test_registry.h"
 #include "test_object.h"
 
 using Kestrel400::SWCharString;
@@ -25,19 +25,23 @@ using Plxlibhelper400::SIMessageParams;
 namespace {
 
 // {5E2A7C30-1D4B-4F6E-9A8B-7C6D5E4F3A2B}
-constexpr IID IID_IErrorTarget = DEFINE_GUID_VALUE(0x5E2A7C30, 0x1D4B, 0x4F6E, 0x9A, 0x8B, 0x7C, 0x6D, 0x5E, 0x4F, 0x3A, 0x2B);
+constexpr IID IID_IErrorTarget =
+    DEFINE_GUID_VALUE(0x5E2A7C30, 0x1D4B, 0x4F6E, 0x9A, 0x8B, 0x7C, 0x6D, 0x5E, 0x4F, 0x3A, 0x2B);
 // {5E2A7C31-1D4B-4F6E-9A8B-7C6D5E4F3A2B}
-constexpr CLSID CLSID_ErrorTarget = DEFINE_GUID_VALUE(0x5E2A7C31, 0x1D4B, 0x4F6E, 0x9A, 0x8B, 0x7C, 0x6D, 0x5E, 0x4F, 0x3A, 0x2B);
+constexpr CLSID CLSID_ErrorTarget =
+    DEFINE_GUID_VALUE(0x5E2A7C31, 0x1D4B, 0x4F6E, 0x9A, 0x8B, 0x7C, 0x6D, 0x5E, 0x4F, 0x3A, 0x2B);
 
 class IErrorTarget : public IUnknown {
-public:
+  public:
     // what: 0 succeeds, 1 raises a library exception (message 42208 with the
     // key), 2 raises another exception, 3 has no implementation.
     virtual HRESULT STDMETHODCALLTYPE Run(LONG what, BSTR key, LONG* result) = 0;
 };
 
-class CErrorTarget : public SComObjectBase, public ATL::ISupportErrorInfoImpl<&IID_IErrorTarget>, public IErrorTarget {
-public:
+class CErrorTarget : public SComObjectBase,
+                     public ATL::ISupportErrorInfoImpl<&IID_IErrorTarget>,
+                     public IErrorTarget {
+  public:
     DECLARE_GET_CONTROLLING_UNKNOWN()
     BEGIN_COM_MAP(CErrorTarget)
     COM_INTERFACE_ENTRY_IID(IID_IErrorTarget, IErrorTarget)
@@ -95,7 +99,7 @@ std::u16string GuidText(REFGUID guid) {
 }
 
 class ErrorTest : public ::testing::Test {
-protected:
+  protected:
     ScopedTestRegistry m_registry;
     void SetUp() override {
         Kestrel400::SetAssertObserver([this](const Kestrel400::SAssertReport& r) { m_asserts.push_back(r); });
@@ -229,7 +233,8 @@ TEST_F(ErrorTest, LogonInfoReportsAndSecurityStatus) {
     const struct {
         unsigned int status;
         VmSecStatus expected;
-    } statuses[] = {{0, vmSecOK}, {1, vmSecGranted}, {2, vmSecDenied}, {3, vmSecNotExist}, {4, vmSecBatched}, {5, vmSecUnknown}};
+    } statuses[] = {{0, vmSecOK},       {1, vmSecGranted}, {2, vmSecDenied},
+                    {3, vmSecNotExist}, {4, vmSecBatched}, {5, vmSecUnknown}};
     for (const auto& s : statuses) EXPECT_EQ(ToVmSecStatus(s.status), s.expected) << s.status;
     EXPECT_EQ(static_cast<int>(ToVmSecStatus(3)), 4);
     EXPECT_EQ(static_cast<int>(ToVmSecStatus(4)), 3);

@@ -10,7 +10,7 @@
 #include "comrt/registry.h"
 
 class ScopedTestRegistry {
-public:
+  public:
     ScopedTestRegistry() {
         char pattern[] = "/tmp/vm_framework_test_XXXXXX";
         if (mkdtemp(pattern)) m_dir = pattern;
@@ -26,6 +26,6 @@ public:
     ScopedTestRegistry(const ScopedTestRegistry&) = delete;
     ScopedTestRegistry& operator=(const ScopedTestRegistry&) = delete;
 
-private:
+  private:
     std::string m_dir;
 };

@@ -20,7 +20,7 @@ std::u16string Text(BSTR b) { return b ? std::u16string(b, SysStringLen(b)) : u"
 // An error object of the thread as other code might leave it: any of its
 // texts may be null, and its methods may fail.
 class FakeErrorInfo : public IErrorInfo {
-public:
+  public:
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
         *ppv = nullptr;
         if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IErrorInfo)) return E_NOINTERFACE;
@@ -57,7 +57,7 @@ public:
 };
 
 class ExtendedErrorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Kestrel400::SetAssertObserver([this](const Kestrel400::SAssertReport&) { ++m_asserts; });
         ASSERT_TRUE(SUCCEEDED(SComCreateObject(&m_helper)));
@@ -304,7 +304,8 @@ TEST_F(ExtendedErrorTest, MessageForErrorCodeTracesWhatItReturned) {
 
 TEST_F(ExtendedErrorTest, HelperInterfaces) {
     ISPrivateExtendedErrorHelper* priv = nullptr;
-    ASSERT_EQ(m_helper->QueryInterface(IID_ISPrivateExtendedErrorHelper, reinterpret_cast<void**>(&priv)), S_OK);
+    ASSERT_EQ(m_helper->QueryInterface(IID_ISPrivateExtendedErrorHelper, reinterpret_cast<void**>(&priv)),
+              S_OK);
     EXPECT_EQ(priv->PrivateNotImplemented(1, 2, 3, 4, 5, 6, 7, 8, 9), E_NOTIMPL);
     IUnknown* unknown = nullptr;
     ASSERT_EQ(m_helper->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
@@ -312,7 +313,8 @@ TEST_F(ExtendedErrorTest, HelperInterfaces) {
     unknown->Release();
     priv->Release();
     ISupportErrorInfo* support = nullptr;
-    EXPECT_EQ(m_helper->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)), E_NOINTERFACE);
+    EXPECT_EQ(m_helper->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)),
+              E_NOINTERFACE);
     IUnknown* marshal = nullptr;
     EXPECT_EQ(m_helper->QueryInterface(IID_IMarshal, reinterpret_cast<void**>(&marshal)), S_OK);
     if (marshal) marshal->Release();

@@ -1,4 +1,6 @@
 // Reconnect-and-retry of a session's child, against a fake session.
+#include "reconnect.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +11,6 @@
 #include "comrt/comrt.h"
 #include "error_test_registry.h"
 #include "kestrel/sassert.h"
-#include "reconnect.h"
 #include "scommethodguard.h"
 #include "scomobjectbase.h"
 #include "test_object.h"
@@ -19,12 +20,14 @@ using Plxlibhelper400::GenericClientException;
 namespace {
 
 // {6F3B8D40-2E5C-4A7F-8B9C-0D1E2F3A4B5C}
-constexpr IID IID_IChildThing = DEFINE_GUID_VALUE(0x6F3B8D40, 0x2E5C, 0x4A7F, 0x8B, 0x9C, 0x0D, 0x1E, 0x2F, 0x3A, 0x4B, 0x5C);
+constexpr IID IID_IChildThing =
+    DEFINE_GUID_VALUE(0x6F3B8D40, 0x2E5C, 0x4A7F, 0x8B, 0x9C, 0x0D, 0x1E, 0x2F, 0x3A, 0x4B, 0x5C);
 // {6F3B8D41-2E5C-4A7F-8B9C-0D1E2F3A4B5C}
-constexpr CLSID CLSID_ChildThing = DEFINE_GUID_VALUE(0x6F3B8D41, 0x2E5C, 0x4A7F, 0x8B, 0x9C, 0x0D, 0x1E, 0x2F, 0x3A, 0x4B, 0x5C);
+constexpr CLSID CLSID_ChildThing =
+    DEFINE_GUID_VALUE(0x6F3B8D41, 0x2E5C, 0x4A7F, 0x8B, 0x9C, 0x0D, 0x1E, 0x2F, 0x3A, 0x4B, 0x5C);
 
 class IChildThing : public IUnknown {
-public:
+  public:
     virtual HRESULT STDMETHODCALLTYPE Work(LONG* result) = 0;
 };
 
@@ -36,7 +39,7 @@ struct Outcome {
 // A user session as its children see it: it counts the calls and answers
 // Reconnect with a chosen result, handing the child a new implementation.
 class FakeSession : public ISInternalSession {
-public:
+  public:
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
         *ppv = nullptr;
         if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_ISInternalSession)) return E_NOINTERFACE;
@@ -68,7 +71,7 @@ public:
 
 // Something that is no session.
 class NotASession : public IUnknown {
-public:
+  public:
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
         *ppv = nullptr;
         if (!IsEqualIID(riid, IID_IUnknown)) return E_NOINTERFACE;
@@ -82,7 +85,7 @@ public:
 class CChildThing : public SComObjectBase,
                     public IChildThing,
                     public CCOMReconnect<CChildThing, IChildThing, IID_IChildThing, CLSID_ChildThing> {
-public:
+  public:
     CChildThing() { m_ObjectLocale = 1033; }
     DECLARE_GET_CONTROLLING_UNKNOWN()
     BEGIN_COM_MAP(CChildThing)
@@ -117,7 +120,7 @@ public:
 };
 
 class ReconnectTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Kestrel400::SetAssertObserver([](const Kestrel400::SAssertReport&) {});
         ASSERT_TRUE(SUCCEEDED(SComCreateObject(&m_child)));
@@ -181,20 +184,56 @@ TEST_F(ReconnectTest, RetryRule) {
         HRESULT expected;
         int runs;
         size_t reconnects;
-        LONG result;  // the generation that answered, for a success
+        LONG result;                  // the generation that answered, for a success
         const char16_t* description;  // the error object's text, for a failure
     } cases[] = {
         {"communication failure, then success", true, {{kCommunication}}, S_OK, S_OK, 2, 1, 2, nullptr},
-        {"communication failure twice", true, {{kCommunication}, {kCommunication}}, S_OK, kCommunication, 2, 1, 0,
+        {"communication failure twice",
+         true,
+         {{kCommunication}, {kCommunication}},
+         S_OK,
+         kCommunication,
+         2,
+         1,
+         0,
          u"File repository error: "},
-        {"another library failure", true, {{kSdkFailure}}, S_OK, kSdkFailure, 1, 0, 0, u"File repository error: "},
+        {"another library failure",
+         true,
+         {{kSdkFailure}},
+         S_OK,
+         kSdkFailure,
+         1,
+         0,
+         0,
+         u"File repository error: "},
         {"reconnect refused", true, {{kCommunication}}, kReconnectFailed, kReconnectFailed, 1, 1, 0, nullptr},
-        {"non-library exception", true, {{1}}, S_OK, static_cast<HRESULT>(0x80042A71), 1, 0, 0,
+        {"non-library exception",
+         true,
+         {{1}},
+         S_OK,
+         static_cast<HRESULT>(0x80042A71),
+         1,
+         0,
+         0,
          u"An unknown exception has occurred."},
-        {"communication failure without a session", false, {{kCommunication}}, S_OK, kCommunication, 1, 0, 0,
+        {"communication failure without a session",
+         false,
+         {{kCommunication}},
+         S_OK,
+         kCommunication,
+         1,
+         0,
+         0,
          u"File repository error: "},
-        {"non-library exception after a reconnect", true, {{kCommunication}, {1}}, S_OK,
-         static_cast<HRESULT>(0x80042A71), 2, 1, 0, nullptr},
+        {"non-library exception after a reconnect",
+         true,
+         {{kCommunication}, {1}},
+         S_OK,
+         static_cast<HRESULT>(0x80042A71),
+         2,
+         1,
+         0,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,6 +281,7 @@ TEST(CommunicationErrorTest, ExactlyTheFiveCodes) {
                  {0x80004005u, false}, {0u, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(IsCommunicationError(static_cast<HRESULT>(c.code)), c.communication) << std::hex << c.code;
-        EXPECT_EQ(IsCommunicationError(GenericClientException(static_cast<HRESULT>(c.code), 0, u"")), c.communication);
+        EXPECT_EQ(IsCommunicationError(GenericClientException(static_cast<HRESULT>(c.code), 0, u"")),
+                  c.communication);
     }
 }

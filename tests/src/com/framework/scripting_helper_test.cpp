@@ -1,5 +1,7 @@
 // The scripting helper's GetInterface against test objects described by the
 // library's own type library.
+#include "scripting_helper.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +10,6 @@
 #include "VantixMeridorLib.h"
 #include "comrt/comrt.h"
 #include "comrt/dispatch_impl.h"
-#include "scripting_helper.h"
 #include "test_object.h"
 
 namespace {
@@ -17,14 +18,15 @@ namespace {
 // library's data; optionally it answers the alternate interface with a second
 // dispatch object.
 class CBatchThing : public comrt::DispatchImpl<ISBatch, CBatchThing> {
-public:
+  public:
     static comrt::TypeInfoHolder& TypeInfo() {
         static comrt::TypeInfoHolder holder(&IID_ISBatch, &VmTypeLibResource);
         return holder;
     }
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
         *ppv = nullptr;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_ISBatch)) {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
+            IsEqualIID(riid, IID_ISBatch)) {
             *ppv = static_cast<ISBatch*>(this);
         } else if (alternate && IsEqualIID(riid, IID_ScriptingHelperAlternateDispatch)) {
             return alternate->QueryInterface(IID_IUnknown, ppv);
@@ -46,7 +48,7 @@ public:
 
 // A pure dispatch object without type information.
 class CNoTypeInfo : public CBatchThing {
-public:
+  public:
     STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** pp) override {
         *pp = nullptr;
         return TYPE_E_ELEMENTNOTFOUND;
@@ -54,7 +56,7 @@ public:
 };
 
 class ScriptingHelperTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(SComCreateObject(&m_helper)));
         m_helper->AddRef();
@@ -88,17 +90,18 @@ TEST_F(ScriptingHelperTest, NamesFromTheObjectsTypeLibrary) {
         HRESULT hr;
     } cases[] = {
         {u"ISBatch", S_OK},
-        {u"isbatch", S_OK},              // the library's search ignores case
-        {u"ISRights", E_NOINTERFACE},    // declared, not implemented
-        {u"SessionMgr", E_NOINTERFACE},  // a class
-        {u"VmSecStatus", E_NOINTERFACE}, // an enumeration
+        {u"isbatch", S_OK},               // the library's search ignores case
+        {u"ISRights", E_NOINTERFACE},     // declared, not implemented
+        {u"SessionMgr", E_NOINTERFACE},   // a class
+        {u"VmSecStatus", E_NOINTERFACE},  // an enumeration
         {u"vmSecGranted", E_NOINTERFACE},
         {u"NoSuchName", E_NOINTERFACE},
         {u"", E_NOINTERFACE},
     };
     for (const Case& c : cases) {
         void* answered = nullptr;
-        EXPECT_EQ(Get(&thing, c.name, &answered), c.hr) << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+        EXPECT_EQ(Get(&thing, c.name, &answered), c.hr)
+            << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
         if (c.hr == S_OK) {
             EXPECT_EQ(answered, static_cast<void*>(static_cast<ISBatch*>(&thing)));
         }
@@ -146,7 +149,8 @@ TEST_F(ScriptingHelperTest, HelperInterfaces) {
     ASSERT_EQ(m_helper->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
     EXPECT_EQ(static_cast<void*>(dispatch), static_cast<void*>(helper));
     ISupportErrorInfo* support = nullptr;
-    EXPECT_EQ(m_helper->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)), E_NOINTERFACE);
+    EXPECT_EQ(m_helper->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)),
+              E_NOINTERFACE);
     dispatch->Release();
     helper->Release();
     unknown->Release();

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "com_boundary.h"
-#include "kestrel/sassert.h"
-#include "string_conversion.h"
 #include "comrt/comrt.h"
+#include "error_test_registry.h"
+#include "kestrel/sassert.h"
 #include "kestrel/slogger.h"
 #include "kestrel/strace.h"
 #include "scommethodguard.h"
 #include "scomobjectbase.h"
-#include "error_test_registry.h"
+#include "string_conversion.h"
 #include "test_object.h"
 #include "trace_macros.h"
 
@@ -25,12 +25,14 @@ using Plxlibhelper400::GenericClientException;
 namespace {
 
 // {3C1D9A20-5E6F-4B7A-8C9D-0E1F2A3B4C5D}
-constexpr IID IID_ITraceTarget = DEFINE_GUID_VALUE(0x3C1D9A20, 0x5E6F, 0x4B7A, 0x8C, 0x9D, 0x0E, 0x1F, 0x2A, 0x3B, 0x4C, 0x5D);
+constexpr IID IID_ITraceTarget =
+    DEFINE_GUID_VALUE(0x3C1D9A20, 0x5E6F, 0x4B7A, 0x8C, 0x9D, 0x0E, 0x1F, 0x2A, 0x3B, 0x4C, 0x5D);
 // {3C1D9A21-5E6F-4B7A-8C9D-0E1F2A3B4C5D}
-constexpr CLSID CLSID_TraceTarget = DEFINE_GUID_VALUE(0x3C1D9A21, 0x5E6F, 0x4B7A, 0x8C, 0x9D, 0x0E, 0x1F, 0x2A, 0x3B, 0x4C, 0x5D);
+constexpr CLSID CLSID_TraceTarget =
+    DEFINE_GUID_VALUE(0x3C1D9A21, 0x5E6F, 0x4B7A, 0x8C, 0x9D, 0x0E, 0x1F, 0x2A, 0x3B, 0x4C, 0x5D);
 
 class ITraceTarget : public IUnknown {
-public:
+  public:
     virtual HRESULT STDMETHODCALLTYPE Lookup(BSTR key, BSTR* value) = 0;
     virtual HRESULT STDMETHODCALLTYPE Logon(BSTR user, BSTR password, LONG* count) = 0;
 };
@@ -44,7 +46,7 @@ SWCharString CountedFormatter(const SWCharString& text) {
 // Lookup: "fail" fails with E_FAIL, "throw" raises a library exception, "boom"
 // another exception; everything else answers "value of " + key.
 class CTraceTarget : public SComObjectBase, public ITraceTarget {
-public:
+  public:
     CTraceTarget() { m_ObjectLocale = 1033; }
     ~CTraceTarget() override { SDK_TRACE_DESTRUCTOR(this, u"TraceTarget"); }
 
@@ -55,7 +57,8 @@ public:
 
     STDMETHODIMP Lookup(BSTR key, BSTR* value) override {
         SComMethodGuard guard(this);
-        SDK_TRACE_IN(u"TraceTarget::Lookup", CountedFormatter(TraceStringFromBSTR(key)), SDK_TRACE_NOT_STORED);
+        SDK_TRACE_IN(u"TraceTarget::Lookup", CountedFormatter(TraceStringFromBSTR(key)),
+                     SDK_TRACE_NOT_STORED);
         HRESULT hr = S_OK;
         if (!value) {
             hr = SDK_REPORT_INVALID_POINTER(value);
@@ -63,7 +66,8 @@ public:
             hr = SDK_COM_BOUNDARY(CLSID_TraceTarget, IID_ITraceTarget, [&]() -> HRESULT {
                 const SWCharString k = WideToSWCharString(key);
                 if (k == u"fail") return E_FAIL;
-                if (k == u"throw") SDK_THROW(E_INVALIDARG, 42503, Plxlibhelper400::SIMessageParams(), u"bad key");
+                if (k == u"throw")
+                    SDK_THROW(E_INVALIDARG, 42503, Plxlibhelper400::SIMessageParams(), u"bad key");
                 if (k == u"boom") throw 42;
                 SDK_TRACE_PROGRESS("TraceTarget::Lookup found %1", k);
                 *value = (SWCharString(u"value of ") + k).AllocSysString();
@@ -76,7 +80,8 @@ public:
     }
 
     STDMETHODIMP Logon(BSTR user, BSTR password, LONG* count) override {
-        SDK_TRACE_IN(u"TraceTarget::Logon", TraceStringFromBSTR(user), SDK_TRACE_SECRET, SDK_TRACE_NOT_STORED);
+        SDK_TRACE_IN(u"TraceTarget::Logon", TraceStringFromBSTR(user), SDK_TRACE_SECRET,
+                     SDK_TRACE_NOT_STORED);
         if (count) *count = static_cast<LONG>(SysStringLen(password));
         const HRESULT hr = count ? S_OK : E_POINTER;
         SDK_TRACE_OUT(u"TraceTarget::Logon", hr, TraceStringFromBSTR(user), SDK_TRACE_SECRET,
@@ -86,16 +91,18 @@ public:
 };
 
 class TraceTest : public ::testing::Test {
-protected:
+  protected:
     ScopedTestRegistry m_registry;
     void SetUp() override {
-        m_previous = Kestrel400::SLogger::SetSink([this](int, const std::string& line) { m_lines.push_back(line); });
+        m_previous =
+            Kestrel400::SLogger::SetSink([this](int, const std::string& line) { m_lines.push_back(line); });
         m_previousObserver = Kestrel400::SetAssertObserver([](const Kestrel400::SAssertReport&) {});
         Kestrel400::SLogger::ConfigureTrace("trace_test.cpp=3", "");
         g_formatterRuns = 0;
         ASSERT_TRUE(SUCCEEDED(SComCreateObject(&m_object)));
         m_object->AddRef();
-        m_address = SWCharStringConv::ToString(static_cast<const void*>(static_cast<CTraceTarget*>(m_object))).toUTF8();
+        m_address = SWCharStringConv::ToString(static_cast<const void*>(static_cast<CTraceTarget*>(m_object)))
+                        .toUTF8();
     }
     void TearDown() override {
         if (m_object) m_object->Release();
@@ -109,18 +116,23 @@ protected:
         static const std::regex header(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \d+ \d+ )");
         std::vector<std::string> texts;
         for (const std::string& line : m_lines) {
-            if (std::regex_search(line, header)) texts.push_back(std::regex_replace(line, header, ""));  // not assertions
+            if (std::regex_search(line, header))
+                texts.push_back(std::regex_replace(line, header, ""));  // not assertions
         }
         return texts;
     }
-    std::string In(const std::string& rest) const { return "IN:\t[TraceTarget::Lookup]\t[" + m_address + "]\t" + rest; }
-    std::string Out(const std::string& rest) const { return "OUT:\t[TraceTarget::Lookup]\t[" + m_address + "]\t" + rest; }
+    std::string In(const std::string& rest) const {
+        return "IN:\t[TraceTarget::Lookup]\t[" + m_address + "]\t" + rest;
+    }
+    std::string Out(const std::string& rest) const {
+        return "OUT:\t[TraceTarget::Lookup]\t[" + m_address + "]\t" + rest;
+    }
 
     ATL::CComObject<CTraceTarget>* m_object = nullptr;
     std::string m_address;
     std::vector<std::string> m_lines;
 
-private:
+  private:
     Kestrel400::SLogger::Sink m_previous;
     Kestrel400::SAssertObserver m_previousObserver;
 };
@@ -143,7 +155,10 @@ TEST_F(TraceTest, EntryAndExitLinesWithTheRealResultOnEveryPath) {
     } cases[] = {
         {u"k", S_OK, {"TraceTarget::Lookup found k"}, "[0]\t[k] [value of k]"},
         {u"fail", E_FAIL, {}, "[-2147467259]\t[fail] []"},
-        {u"throw", E_INVALIDARG, {"@detail", "Exception: Reason: bad key. Detail: @detail"}, "[-2147024809]\t[throw] []"},
+        {u"throw",
+         E_INVALIDARG,
+         {"@detail", "Exception: Reason: bad key. Detail: @detail"},
+         "[-2147024809]\t[throw] []"},
         {u"boom", static_cast<HRESULT>(0x80042A71), {}, "[-2147210639]\t[boom] []"},
     };
     for (const Case& c : cases) {
@@ -160,7 +175,8 @@ TEST_F(TraceTest, EntryAndExitLinesWithTheRealResultOnEveryPath) {
             if (at != std::string::npos) {
                 // The raise detail: the source file as the compiler wrote it and the line.
                 const std::string detail = texts[1];
-                EXPECT_TRUE(std::regex_match(detail, std::regex(".*trace_test\\.cpp\\([0-9]+\\) "))) << detail;
+                EXPECT_TRUE(std::regex_match(detail, std::regex(".*trace_test\\.cpp\\([0-9]+\\) ")))
+                    << detail;
                 expected.replace(at, 7, detail);
             }
             EXPECT_EQ(texts[1 + i], expected);
@@ -228,7 +244,8 @@ TEST_F(TraceTest, CallTextLayout) {
     const void* p = reinterpret_cast<const void*>(0x1234);
     EXPECT_EQ(TraceCallText(u"IN", u"A::B", p, 1), u"IN:\t[A::B]\t[0x1234]\t[%1]\t");
     EXPECT_EQ(TraceCallText(u"OUT", u"A::B", p, 2), u"OUT:\t[A::B]\t[0x1234]\t[%1]\t[%2]");
-    EXPECT_EQ(TraceCallText(u"IN", u"A::B", p, 7), u"IN:\t[A::B]\t[0x1234]\t[%1]\t[%2] [%3] [%4] [%5] [%6] [%7]");
+    EXPECT_EQ(TraceCallText(u"IN", u"A::B", p, 7),
+              u"IN:\t[A::B]\t[0x1234]\t[%1]\t[%2] [%3] [%4] [%5] [%6] [%7]");
     EXPECT_EQ(TraceCallText(u"", u"~Destructor: A", p, 0), u":\t[~Destructor: A]\t[0x1234]\t");
 }
 
@@ -342,7 +359,8 @@ TEST(TraceFormatterTest, ObjectFormatterFindsOnlyItsClass) {
     EXPECT_EQ(TraceStringFromOutObject<CFormatted>(&p), u"");
     EXPECT_EQ(TraceStringFromOutITestThing(&p), u"");
     p = &formatted;
-    EXPECT_EQ(TraceStringFromOutITestThing(&p), SWCharStringConv::ToString(static_cast<const void*>(&formatted)));
+    EXPECT_EQ(TraceStringFromOutITestThing(&p),
+              SWCharStringConv::ToString(static_cast<const void*>(&formatted)));
     p = nullptr;
     EXPECT_EQ(TraceStringFromOutObject<CFormatted>(&p), u"");
     EXPECT_EQ(TraceStringFromOutObject<CFormatted>(static_cast<ITestThing**>(nullptr)), u"");
