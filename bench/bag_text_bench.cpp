@@ -28,12 +28,23 @@ CSmartRefCountPtr<CPropWireObject> MixedBag() {
                 break;
             }
             case 1:
-            case 2: bag->SetPropString(id, u"Quarterly report / region " + SWCharString(std::u16string(i % 7, u'x'))); break;
-            case 3: bag->SetPropString(id, u"Umsatz \u00fcbersicht \u6771\u4eac"); break;
+            case 2:
+                bag->SetPropString(id,
+                                   u"Quarterly report / region " + SWCharString(std::u16string(i % 7, u'x')));
+                break;
+            case 3:
+                bag->SetPropString(id, u"Umsatz \u00fcbersicht \u6771\u4eac");
+                break;
             case 4:
-            case 5: bag->SetPropLong(id, static_cast<int32_t>(i * 7919)); break;
-            case 6: bag->SetPropBool(id, i % 4 == 0); break;
-            case 7: bag->SetPropDateTime(id, CWireDateTime{2026, 12, 26, static_cast<int32_t>(i * 1000)}); break;
+            case 5:
+                bag->SetPropLong(id, static_cast<int32_t>(i * 7919));
+                break;
+            case 6:
+                bag->SetPropBool(id, i % 4 == 0);
+                break;
+            case 7:
+                bag->SetPropDateTime(id, CWireDateTime{2026, 12, 26, static_cast<int32_t>(i * 1000)});
+                break;
             case 8: {
                 PLX_SeqNames names;
                 names.length(3);
@@ -43,7 +54,9 @@ CSmartRefCountPtr<CPropWireObject> MixedBag() {
                 bag->SetPropW(id, CWireValue(any), 0);
                 break;
             }
-            default: bag->SetPropLong(id, -static_cast<int32_t>(i), 0x1D); break;
+            default:
+                bag->SetPropLong(id, -static_cast<int32_t>(i), 0x1D);
+                break;
         }
     }
     return bag;
@@ -83,9 +96,14 @@ void BM_SetFromWideText(benchmark::State& state) {
 BENCHMARK(BM_SetFromWideText);
 
 const std::vector<SWCharString>& Names() {
-    static const std::vector<SWCharString> names = {
-        WP_SI_ID_W, u"si_name", WP_SI_PARENTID_W, u"SI_Cluster_Name", WP_SI_SERVER_IOR_W,
-        u"si_plugin_dllname", WP_SI_SMTP_ENABLEATTACHMENTS_W, u"SI_UPDATE_DB_CREDENTIAL"};
+    static const std::vector<SWCharString> names = {WP_SI_ID_W,
+                                                    u"si_name",
+                                                    WP_SI_PARENTID_W,
+                                                    u"SI_Cluster_Name",
+                                                    WP_SI_SERVER_IOR_W,
+                                                    u"si_plugin_dllname",
+                                                    WP_SI_SMTP_ENABLEATTACHMENTS_W,
+                                                    u"SI_UPDATE_DB_CREDENTIAL"};
     return names;
 }
 

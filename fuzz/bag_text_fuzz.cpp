@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         if (data[0] & 0x80) {
             SWCharString text;
-            for (size_t i = 1; i + 1 < size; i += 2) text.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
+            for (size_t i = 1; i + 1 < size; i += 2)
+                text.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
             bag->Set(text);
         } else {
             bag->Set(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));

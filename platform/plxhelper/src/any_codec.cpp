@@ -1,7 +1,5 @@
 #include "any_codec.h"
 
-#include <new>
-
 #include <omniORB4/cdrStream.h>
 #include <omniORB4/codeSets.h>
 
@@ -10,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <new>
 
 // The broker's process-wide code sets (declared in its internal headers).
 namespace omni {
@@ -30,10 +29,14 @@ void EnsureAnyCodeSets() {
         GIOP::Version v;
         v.major = 1;
         v.minor = 2;
-        if (!orbParameters::nativeCharCodeSet) orbParameters::nativeCharCodeSet = omniCodeSet::getNCS_C(omniCodeSet::ID_8859_1);
-        if (!orbParameters::nativeWCharCodeSet) orbParameters::nativeWCharCodeSet = omniCodeSet::getNCS_W(omniCodeSet::ID_UTF_16);
-        if (!orbParameters::anyCharCodeSet) orbParameters::anyCharCodeSet = omniCodeSet::getTCS_C(omniCodeSet::ID_8859_1, v);
-        if (!orbParameters::anyWCharCodeSet) orbParameters::anyWCharCodeSet = omniCodeSet::getTCS_W(omniCodeSet::ID_UTF_16, v);
+        if (!orbParameters::nativeCharCodeSet)
+            orbParameters::nativeCharCodeSet = omniCodeSet::getNCS_C(omniCodeSet::ID_8859_1);
+        if (!orbParameters::nativeWCharCodeSet)
+            orbParameters::nativeWCharCodeSet = omniCodeSet::getNCS_W(omniCodeSet::ID_UTF_16);
+        if (!orbParameters::anyCharCodeSet)
+            orbParameters::anyCharCodeSet = omniCodeSet::getTCS_C(omniCodeSet::ID_8859_1, v);
+        if (!orbParameters::anyWCharCodeSet)
+            orbParameters::anyWCharCodeSet = omniCodeSet::getTCS_W(omniCodeSet::ID_UTF_16, v);
     });
 }
 
@@ -127,24 +130,35 @@ class CCdrCanon {
             const size_t field = pos;
             uint64_t off;
             if (!Read(pos, c, 4, off)) return nullptr;
-            const auto it = m_byPos.find(field + static_cast<size_t>(static_cast<int64_t>(static_cast<int32_t>(off))));
+            const auto it =
+                m_byPos.find(field + static_cast<size_t>(static_cast<int64_t>(static_cast<int32_t>(off))));
             return it == m_byPos.end() ? nullptr : it->second;
         }
         Node* node = NewNode(k);
         m_byPos[at] = node;
         switch (k) {
             case CORBA::tk_string:
-            case CORBA::tk_wstring: return Skip(pos, c, 4) ? node : nullptr;
+            case CORBA::tk_wstring:
+                return Skip(pos, c, 4) ? node : nullptr;
             case CORBA::tk_fixed: {
                 uint64_t digits;
                 if (!Read(pos, c, 2, digits) || !Skip(pos, c, 2)) return nullptr;
                 node->digits = static_cast<uint16_t>(digits);
                 return node;
             }
-            case CORBA::tk_objref: case CORBA::tk_struct: case CORBA::tk_union: case CORBA::tk_enum:
-            case CORBA::tk_sequence: case CORBA::tk_array: case CORBA::tk_alias: case CORBA::tk_except:
-            case CORBA::tk_value: case CORBA::tk_value_box: case CORBA::tk_native:
-            case CORBA::tk_abstract_interface: case CORBA::tk_local_interface: {
+            case CORBA::tk_objref:
+            case CORBA::tk_struct:
+            case CORBA::tk_union:
+            case CORBA::tk_enum:
+            case CORBA::tk_sequence:
+            case CORBA::tk_array:
+            case CORBA::tk_alias:
+            case CORBA::tk_except:
+            case CORBA::tk_value:
+            case CORBA::tk_value_box:
+            case CORBA::tk_native:
+            case CORBA::tk_abstract_interface:
+            case CORBA::tk_local_interface: {
                 uint32_t len;
                 if (!ULong(pos, c, len) || len > m_n - pos || len == 0) return nullptr;
                 const size_t start = pos;
@@ -152,7 +166,8 @@ class CCdrCanon {
                 pos = start + len;
                 return node;
             }
-            default: return k <= CORBA::tk_wchar ? node : nullptr;
+            default:
+                return k <= CORBA::tk_wchar ? node : nullptr;
         }
     }
 
@@ -162,14 +177,32 @@ class CCdrCanon {
         size_t size;
         bool sign = false;
         switch (disc->kind) {
-            case CORBA::tk_boolean: case CORBA::tk_char: case CORBA::tk_octet: size = 1; break;
-            case CORBA::tk_short: sign = true; [[fallthrough]];
-            case CORBA::tk_ushort: size = 2; break;
-            case CORBA::tk_long: sign = true; [[fallthrough]];
-            case CORBA::tk_ulong: case CORBA::tk_enum: size = 4; break;
-            case CORBA::tk_longlong: sign = true; [[fallthrough]];
-            case CORBA::tk_ulonglong: size = 8; break;
-            default: return false;
+            case CORBA::tk_boolean:
+            case CORBA::tk_char:
+            case CORBA::tk_octet:
+                size = 1;
+                break;
+            case CORBA::tk_short:
+                sign = true;
+                [[fallthrough]];
+            case CORBA::tk_ushort:
+                size = 2;
+                break;
+            case CORBA::tk_long:
+                sign = true;
+                [[fallthrough]];
+            case CORBA::tk_ulong:
+            case CORBA::tk_enum:
+                size = 4;
+                break;
+            case CORBA::tk_longlong:
+                sign = true;
+                [[fallthrough]];
+            case CORBA::tk_ulonglong:
+                size = 8;
+                break;
+            default:
+                return false;
         }
         uint64_t x;
         if (!Read(pos, c, size, x)) return false;
@@ -183,7 +216,9 @@ class CCdrCanon {
         size_t pos = start + 1;
         uint32_t count;
         switch (node->kind) {
-            case CORBA::tk_objref: case CORBA::tk_native: case CORBA::tk_abstract_interface:
+            case CORBA::tk_objref:
+            case CORBA::tk_native:
+            case CORBA::tk_abstract_interface:
             case CORBA::tk_local_interface:
                 return Bytes(pos, c) && Bytes(pos, c);
             case CORBA::tk_struct:
@@ -234,12 +269,27 @@ class CCdrCanon {
         const Ctx c{0, m_little};
         if (!tc || depth > 256) return false;
         switch (tc->kind) {
-            case CORBA::tk_null: case CORBA::tk_void: return true;
-            case CORBA::tk_boolean: case CORBA::tk_char: case CORBA::tk_octet: return Skip(pos, c, 1);
-            case CORBA::tk_short: case CORBA::tk_ushort: return Skip(pos, c, 2);
-            case CORBA::tk_long: case CORBA::tk_ulong: case CORBA::tk_float: case CORBA::tk_enum: return Skip(pos, c, 4);
-            case CORBA::tk_double: case CORBA::tk_longlong: case CORBA::tk_ulonglong: return Skip(pos, c, 8);
-            case CORBA::tk_longdouble: return Skip(pos, c, 16);
+            case CORBA::tk_null:
+            case CORBA::tk_void:
+                return true;
+            case CORBA::tk_boolean:
+            case CORBA::tk_char:
+            case CORBA::tk_octet:
+                return Skip(pos, c, 1);
+            case CORBA::tk_short:
+            case CORBA::tk_ushort:
+                return Skip(pos, c, 2);
+            case CORBA::tk_long:
+            case CORBA::tk_ulong:
+            case CORBA::tk_float:
+            case CORBA::tk_enum:
+                return Skip(pos, c, 4);
+            case CORBA::tk_double:
+            case CORBA::tk_longlong:
+            case CORBA::tk_ulonglong:
+                return Skip(pos, c, 8);
+            case CORBA::tk_longdouble:
+                return Skip(pos, c, 16);
             case CORBA::tk_wchar: {
                 if (pos >= m_n) return false;
                 const size_t len = m_b[pos++];
@@ -247,7 +297,10 @@ class CCdrCanon {
                 pos += len;
                 return true;
             }
-            case CORBA::tk_string: case CORBA::tk_wstring: case CORBA::tk_Principal: return Bytes(pos, c);
+            case CORBA::tk_string:
+            case CORBA::tk_wstring:
+            case CORBA::tk_Principal:
+                return Bytes(pos, c);
             case CORBA::tk_fixed: {
                 const size_t len = tc->digits / 2u + 1u;
                 if (len > m_n - pos) return false;
@@ -258,7 +311,8 @@ class CCdrCanon {
                 const Node* inner = TypeCode(pos, c, 0);
                 return inner && Value(pos, inner, depth + 1);
             }
-            case CORBA::tk_TypeCode: return TypeCode(pos, c, 0) != nullptr;
+            case CORBA::tk_TypeCode:
+                return TypeCode(pos, c, 0) != nullptr;
             case CORBA::tk_objref: {
                 uint32_t profiles;
                 if (!Bytes(pos, c) || !ULong(pos, c, profiles)) return false;
@@ -276,9 +330,11 @@ class CCdrCanon {
                 if (!Label(pos, c, tc->disc, d)) return false;
                 int arm = -1;
                 for (size_t i = 0; i < tc->labels.size(); ++i)
-                    if (static_cast<int32_t>(i) != tc->defaultIndex && tc->labels[i] == d) arm = static_cast<int>(i);
+                    if (static_cast<int32_t>(i) != tc->defaultIndex && tc->labels[i] == d)
+                        arm = static_cast<int>(i);
                 if (arm < 0) arm = tc->defaultIndex;
-                return arm < 0 || (static_cast<size_t>(arm) < tc->members.size() && Value(pos, tc->members[static_cast<size_t>(arm)], depth + 1));
+                return arm < 0 || (static_cast<size_t>(arm) < tc->members.size() &&
+                                   Value(pos, tc->members[static_cast<size_t>(arm)], depth + 1));
             }
             case CORBA::tk_sequence: {
                 uint32_t n;
@@ -291,7 +347,8 @@ class CCdrCanon {
                 for (uint32_t i = 0; i < tc->length; ++i)
                     if (!Value(pos, tc->content, depth + 1)) return false;
                 return true;
-            case CORBA::tk_alias: return Value(pos, tc->content, depth + 1);
+            case CORBA::tk_alias:
+                return Value(pos, tc->content, depth + 1);
             default:  // value types, natives: not followed
                 m_stopped = true;
                 return false;
@@ -326,7 +383,8 @@ bool DecodeAny(const unsigned char* bytes, size_t length, CORBA::Any& out) {
     std::vector<unsigned char> copy(bytes, bytes + length);
     if (CCdrCanon(copy.data(), copy.size()).Run() == CCdrCanon::eMalformed) return false;
     try {
-        cdrEncapsulationStream s(reinterpret_cast<const CORBA::Octet*>(bytes), static_cast<CORBA::ULong>(length), 1);
+        cdrEncapsulationStream s(reinterpret_cast<const CORBA::Octet*>(bytes),
+                                 static_cast<CORBA::ULong>(length), 1);
         CORBA::Any decoded;
         decoded <<= s;
         out = decoded;

@@ -116,7 +116,8 @@ template <class Out>
 void PutEscape(Out& out, char16_t c) {
     out.push_back('\\');
     out.push_back('u');
-    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(static_cast<typename Out::value_type>(kHex[(c >> shift) & 15]));
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out.push_back(static_cast<typename Out::value_type>(kHex[(c >> shift) & 15]));
 }
 
 template <class Out>
@@ -179,7 +180,8 @@ void PutString(Out& out, std::u16string_view s, CharMode mode) {
 template <class Out>
 class Writer {
   public:
-    Writer(Out& out, CharMode mode, uint32_t excl, uint32_t incl) : m_out(out), m_mode(mode), m_excl(excl), m_incl(incl) {}
+    Writer(Out& out, CharMode mode, uint32_t excl, uint32_t incl)
+        : m_out(out), m_mode(mode), m_excl(excl), m_incl(incl) {}
 
     void Text(const CWireObject& bag, unsigned int version, CBagText::Select select) {
         PutAscii(m_out, "PB");
@@ -295,13 +297,14 @@ class Writer {
         return wrote;
     }
 
-    static const std::map<unsigned int, CWireProp>& Props(const CWireObject& bag) { return CBagText::PropsOf(bag); }
+    static const std::map<unsigned int, CWireProp>& Props(const CWireObject& bag) {
+        return CBagText::PropsOf(bag);
+    }
 
     Out& m_out;
     CharMode m_mode;
     uint32_t m_excl, m_incl;
 };
-
 
 template <class CharT>
 class Parser {
@@ -325,10 +328,14 @@ class Parser {
         text.append(Kestrel400::SWCharStringConv::ToString(m_pos));
         text.append(SWCharString(u": "));
         text.append(SWCharString(what));
-        throw GenericClientException(PLX_E_INVALID_ARGUMENT, PLX_MSG_PASSTHROUGH, SIMessageParams{text}, text);
+        throw GenericClientException(PLX_E_INVALID_ARGUMENT, PLX_MSG_PASSTHROUGH, SIMessageParams{text},
+                                     text);
     }
 
-    unsigned Peek() const { return m_pos < m_n ? static_cast<unsigned>(static_cast<std::make_unsigned_t<CharT>>(m_p[m_pos])) : 0x110000u; }
+    unsigned Peek() const {
+        return m_pos < m_n ? static_cast<unsigned>(static_cast<std::make_unsigned_t<CharT>>(m_p[m_pos]))
+                           : 0x110000u;
+    }
     void Expect(char c, const char* what) {
         if (Peek() != static_cast<unsigned char>(c)) Fail(what);
         ++m_pos;
@@ -396,8 +403,10 @@ class Parser {
         const unsigned tag = Peek();
         ++m_pos;
         switch (tag) {
-            case 's': return CWireValue(String());
-            case 'l': return CWireValue(static_cast<int32_t>(Int(INT32_MIN, INT32_MAX)));
+            case 's':
+                return CWireValue(String());
+            case 'l':
+                return CWireValue(static_cast<int32_t>(Int(INT32_MIN, INT32_MAX)));
             case 'b': {
                 const unsigned c = Peek();
                 if (c != '0' && c != '1') Fail("expected 0 or 1");
@@ -575,12 +584,14 @@ class Parser {
     unsigned int m_version;
 };
 
-CharMode NarrowMode(unsigned int version) { return version >= PLX_URL_VERSION_CURRENT ? CharMode::Ascii : CharMode::Utf8; }
+CharMode NarrowMode(unsigned int version) {
+    return version >= PLX_URL_VERSION_CURRENT ? CharMode::Ascii : CharMode::Utf8;
+}
 
 }  // namespace
 
-std::string CBagText::WriteNarrow(const CWireObject& bag, unsigned int version, Select select, uint32_t excludeMask,
-                                  uint32_t includeMask) {
+std::string CBagText::WriteNarrow(const CWireObject& bag, unsigned int version, Select select,
+                                  uint32_t excludeMask, uint32_t includeMask) {
     std::string out;
     AppendNarrow(out, bag, version, select, excludeMask, includeMask);
     return out;
@@ -591,8 +602,8 @@ void CBagText::AppendNarrow(std::string& out, const CWireObject& bag, unsigned i
     Writer<std::string>(out, NarrowMode(version), excludeMask, includeMask).Text(bag, version, select);
 }
 
-std::u16string CBagText::WriteWide(const CWireObject& bag, unsigned int version, Select select, uint32_t excludeMask,
-                                   uint32_t includeMask) {
+std::u16string CBagText::WriteWide(const CWireObject& bag, unsigned int version, Select select,
+                                   uint32_t excludeMask, uint32_t includeMask) {
     std::u16string out;
     Writer<std::u16string>(out, CharMode::Wide, excludeMask, includeMask).Text(bag, version, select);
     return out;

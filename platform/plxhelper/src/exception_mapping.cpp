@@ -60,10 +60,12 @@ SWCharString Fill(const SWCharString& pattern, const SIMessageParams& params) {
     SWCharString out;
     out.reserve(pattern.length());
     for (size_t i = 0; i < pattern.length(); ++i) {
-        if (pattern[i] == u'%' && i + 1 < pattern.length() && pattern[i + 1] >= u'1' && pattern[i + 1] <= u'9') {
+        if (pattern[i] == u'%' && i + 1 < pattern.length() && pattern[i + 1] >= u'1' &&
+            pattern[i + 1] <= u'9') {
             size_t j = i + 1;
             size_t n = 0;
-            while (j < pattern.length() && pattern[j] >= u'0' && pattern[j] <= u'9' && n < 1000) n = n * 10 + (pattern[j++] - u'0');
+            while (j < pattern.length() && pattern[j] >= u'0' && pattern[j] <= u'9' && n < 1000)
+                n = n * 10 + (pattern[j++] - u'0');
             if (n >= 1 && n <= params.size()) {
                 out.append(params[n - 1]);
                 i = j - 1;
@@ -87,10 +89,13 @@ void ReadNumbered(const PLX_MessageSeq& seq, CORBA::ULong& pos, unsigned int& id
 }  // namespace
 
 HRESULT Map_Server_ErrorCode(long serverErrorCode) {
-    return static_cast<HRESULT>(PLX_SERVER_ERROR_BASE + (static_cast<unsigned long>(serverErrorCode) & 0xFFFFu));
+    return static_cast<HRESULT>(PLX_SERVER_ERROR_BASE +
+                                (static_cast<unsigned long>(serverErrorCode) & 0xFFFFu));
 }
 
-PLXMessageTextResolver SetPLXMessageTextResolver(PLXMessageTextResolver resolver) { return g_resolver.exchange(resolver); }
+PLXMessageTextResolver SetPLXMessageTextResolver(PLXMessageTextResolver resolver) {
+    return g_resolver.exchange(resolver);
+}
 
 SWCharString buildPLXExceptionMsg(const PLX_MessageSeq& seq, CORBA::ULong& pos) {
     if (pos >= seq.length()) return SWCharString();
@@ -139,7 +144,8 @@ HRESULT MapCORBASystemExceptionCode(const char* name) {
     return PLX_E_TRANSPORT_UNKNOWN;
 }
 
-void MapCORBASystemException(const CORBA::SystemException& se, GenericClientException& e, const char* file, int line) {
+void MapCORBASystemException(const CORBA::SystemException& se, GenericClientException& e, const char* file,
+                             int line) {
     const char* name = se._name();
     char buf[96];
     std::snprintf(buf, sizeof buf, ", minor code 0x%08lx", static_cast<unsigned long>(se.minor()));
@@ -152,9 +158,9 @@ void MapCORBASystemException(const CORBA::SystemException& se, GenericClientExce
         text.push_back(u')');
     }
     const CORBA::CompletionStatus done = se.completed();
-    text.append(SWCharString(done == CORBA::COMPLETED_YES ? u", completed: yes"
+    text.append(SWCharString(done == CORBA::COMPLETED_YES  ? u", completed: yes"
                              : done == CORBA::COMPLETED_NO ? u", completed: no"
-                                                            : u", completed: maybe"));
+                                                           : u", completed: maybe"));
     e = Passthrough(MapCORBASystemExceptionCode(name), text);
     if (file) e.add_SourcePosition(file, line);
 }

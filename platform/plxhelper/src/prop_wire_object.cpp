@@ -40,11 +40,13 @@ int CPropWireObject::AddMemberBag(CSmartRefCountPtr<CPropWireObject>* out) {
         n = GetMemberCount() + 1;
         if (static_cast<unsigned int>(n) > PLX_PROPID_MEMBER_MAX) return 0;
         CSmartRefCountPtr<CPropWireObject> pattern;
-        if (!m_templateName.isEmpty() && GetPropertyBag(LookupPropertyId(m_templateName), pattern) == PLX_BAG_FOUND)
+        if (!m_templateName.isEmpty() &&
+            GetPropertyBag(LookupPropertyId(m_templateName), pattern) == PLX_BAG_FOUND)
             member = CopyBag(*pattern, m_urlVersion);
         else
             member = CSmartRefCountPtr<CPropWireObject>(new CPropWireObject(m_urlVersion));
-        Store(MemberPropertyId(static_cast<unsigned int>(n)), CWireValue(member), PLX_PROP_MEMBERBAG, false, true);
+        Store(MemberPropertyId(static_cast<unsigned int>(n)), CWireValue(member), PLX_PROP_MEMBERBAG, false,
+              true);
         if (m_countPropId != 0) Store(m_countPropId, CWireValue(static_cast<int32_t>(n)), 0, true, false);
     }
     const CWireValue value(member);
@@ -77,11 +79,13 @@ bool CPropWireObject::RemoveMember(int n) {
             if (CPropWireObject* child = moved.value.bag()) AttachChild(to, child);
         }
         CWireProp& last = m_props[MemberPropertyId(static_cast<unsigned int>(count))];
-        if (n == count && last.value.bag()) gone[MemberPropertyId(static_cast<unsigned int>(count))].value = last.value;
+        if (n == count && last.value.bag())
+            gone[MemberPropertyId(static_cast<unsigned int>(count))].value = last.value;
         last.value = CWireValue();
         last.flags = (last.flags | PLX_PROP_DELETED | PLX_PROP_CHANGED);
         last.replaced = false;
-        if (m_countPropId != 0) Store(m_countPropId, CWireValue(static_cast<int32_t>(count - 1)), 0, true, false);
+        if (m_countPropId != 0)
+            Store(m_countPropId, CWireValue(static_cast<int32_t>(count - 1)), 0, true, false);
     }
     DetachChildren(gone);
     for (int k = n; k <= count; ++k) Changed(MemberPropertyId(static_cast<unsigned int>(k)), nullptr, true);

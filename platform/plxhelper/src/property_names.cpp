@@ -79,7 +79,8 @@ class PropertyTable {
             throw GenericClientException(PLX_E_NO_RESOURCES, PLX_MSG_PASSTHROUGH,
                                          SIMessageParams{SWCharString(u"Too many property names")},
                                          SWCharString(u"Too many property names"));
-        const unsigned int id = PLX_PROPID_REGISTERED_BASE + static_cast<unsigned int>(m_registeredNames.size());
+        const unsigned int id =
+            PLX_PROPID_REGISTERED_BASE + static_cast<unsigned int>(m_registeredNames.size());
         m_registeredNames.push_back(name);
         m_registered.emplace(name.str(), id);
         return id;
@@ -94,7 +95,8 @@ class PropertyTable {
             const size_t i = id - PLX_PROPID_REGISTERED_BASE;
             return i < m_registeredNames.size() ? m_registeredNames[i] : SWCharString();
         }
-        if (id < PLX_PROPID_MEMBER_BASE) return SWCharString(u"#") + Kestrel400::SWCharStringConv::ToString(id);
+        if (id < PLX_PROPID_MEMBER_BASE)
+            return SWCharString(u"#") + Kestrel400::SWCharStringConv::ToString(id);
         return SWCharString();
     }
 

@@ -43,7 +43,8 @@ SWCharString DateTimeText(const CWireDateTime& dt) {
 
 CWireValue FromAny(const CORBA::Any& a, unsigned int version, int depth);
 
-CSmartRefCountPtr<CPropWireObject> BagFromSequence(const PLX_SeqProperty& seq, unsigned int version, int depth);
+CSmartRefCountPtr<CPropWireObject> BagFromSequence(const PLX_SeqProperty& seq, unsigned int version,
+                                                   int depth);
 
 CWireValue FromAny(const CORBA::Any& a, unsigned int version, int depth) {
     CORBA::TypeCode_var tc = a.type();
@@ -67,7 +68,8 @@ CWireValue FromAny(const CORBA::Any& a, unsigned int version, int depth) {
             const PLX_dateTime* dt = nullptr;
             if (a >>= dt) return CWireValue(CWireDateTime::FromWire(*dt));
             const PLX_SeqProperty* seq = nullptr;
-            if (depth < kMaxSequenceDepth && (a >>= seq)) return CWireValue(BagFromSequence(*seq, version, depth + 1));
+            if (depth < kMaxSequenceDepth && (a >>= seq))
+                return CWireValue(BagFromSequence(*seq, version, depth + 1));
             break;
         }
     }
@@ -86,17 +88,26 @@ struct CWireConv {
                 a <<= w.in();
                 break;
             }
-            case EWirePropKind::Long: a <<= static_cast<CORBA::Long>(*v.longValue()); break;
-            case EWirePropKind::Bool: a <<= CORBA::Any::from_boolean(*v.boolValue()); break;
-            case EWirePropKind::DateTime: a <<= v.dateTime()->ToWire(); break;
-            case EWirePropKind::Any: a = *v.any(); break;
+            case EWirePropKind::Long:
+                a <<= static_cast<CORBA::Long>(*v.longValue());
+                break;
+            case EWirePropKind::Bool:
+                a <<= CORBA::Any::from_boolean(*v.boolValue());
+                break;
+            case EWirePropKind::DateTime:
+                a <<= v.dateTime()->ToWire();
+                break;
+            case EWirePropKind::Any:
+                a = *v.any();
+                break;
             case EWirePropKind::Bag: {
                 PLX_SeqProperty seq;
                 v.bag()->Get(seq, ePropOptAll, false);
                 a <<= seq;
                 break;
             }
-            case EWirePropKind::None: break;
+            case EWirePropKind::None:
+                break;
         }
         return a;
     }
@@ -134,7 +145,8 @@ struct CWireConv {
                 out->bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.length()));
                 return true;
             }
-            case EWirePropKind::None: break;
+            case EWirePropKind::None:
+                break;
         }
         return false;
     }
@@ -150,39 +162,69 @@ struct CWireConv {
                 out = CWireValue(SWCharString::FromBSTR(b));
                 return true;
             }
-            case VT_BOOL: out = CWireValue((byref ? *v->pboolVal : v->boolVal) != VARIANT_FALSE); return true;
-            case VT_I4: out = CWireValue(static_cast<int32_t>(byref ? *v->plVal : v->lVal)); return true;
-            case VT_INT: out = CWireValue(static_cast<int32_t>(byref ? *v->pintVal : v->intVal)); return true;
-            case VT_UI4: out = CWireValue(static_cast<int32_t>(byref ? *v->pulVal : v->ulVal)); return true;
-            case VT_UINT: out = CWireValue(static_cast<int32_t>(byref ? *v->puintVal : v->uintVal)); return true;
-            case VT_I2: out = CWireValue(static_cast<int32_t>(byref ? *v->piVal : v->iVal)); return true;
-            case VT_UI2: out = CWireValue(static_cast<int32_t>(byref ? *v->puiVal : v->uiVal)); return true;
-            case VT_I1: out = CWireValue(static_cast<int32_t>(byref ? *v->pcVal : v->cVal)); return true;
-            case VT_UI1: out = CWireValue(static_cast<int32_t>(byref ? *v->pbVal : v->bVal)); return true;
+            case VT_BOOL:
+                out = CWireValue((byref ? *v->pboolVal : v->boolVal) != VARIANT_FALSE);
+                return true;
+            case VT_I4:
+                out = CWireValue(static_cast<int32_t>(byref ? *v->plVal : v->lVal));
+                return true;
+            case VT_INT:
+                out = CWireValue(static_cast<int32_t>(byref ? *v->pintVal : v->intVal));
+                return true;
+            case VT_UI4:
+                out = CWireValue(static_cast<int32_t>(byref ? *v->pulVal : v->ulVal));
+                return true;
+            case VT_UINT:
+                out = CWireValue(static_cast<int32_t>(byref ? *v->puintVal : v->uintVal));
+                return true;
+            case VT_I2:
+                out = CWireValue(static_cast<int32_t>(byref ? *v->piVal : v->iVal));
+                return true;
+            case VT_UI2:
+                out = CWireValue(static_cast<int32_t>(byref ? *v->puiVal : v->uiVal));
+                return true;
+            case VT_I1:
+                out = CWireValue(static_cast<int32_t>(byref ? *v->pcVal : v->cVal));
+                return true;
+            case VT_UI1:
+                out = CWireValue(static_cast<int32_t>(byref ? *v->pbVal : v->bVal));
+                return true;
             case VT_DATE: {
                 CWireDateTime dt;
                 if (!CWireDateTime::FromOleDate(byref ? *v->pdate : v->date, dt)) return false;
                 out = CWireValue(dt);
                 return true;
             }
-            default: return false;
+            default:
+                return false;
         }
     }
 
     static bool ToText(const CWireValue& v, SWCharString& out) {
         switch (v.kind()) {
-            case EWirePropKind::String: out = *v.string(); return true;
-            case EWirePropKind::Long: out = Kestrel400::SWCharStringConv::ToString(*v.longValue()); return true;
-            case EWirePropKind::Bool: out = SWCharString(*v.boolValue() ? u"true" : u"false"); return true;
-            case EWirePropKind::DateTime: out = DateTimeText(*v.dateTime()); return true;
-            case EWirePropKind::Bag: out = v.bag()->MakeURLW(); return true;
+            case EWirePropKind::String:
+                out = *v.string();
+                return true;
+            case EWirePropKind::Long:
+                out = Kestrel400::SWCharStringConv::ToString(*v.longValue());
+                return true;
+            case EWirePropKind::Bool:
+                out = SWCharString(*v.boolValue() ? u"true" : u"false");
+                return true;
+            case EWirePropKind::DateTime:
+                out = DateTimeText(*v.dateTime());
+                return true;
+            case EWirePropKind::Bag:
+                out = v.bag()->MakeURLW();
+                return true;
             case EWirePropKind::Any: {
                 CWireValue basic = FromAny(*v.any(), PLX_URL_VERSION_PLAIN, kMaxSequenceDepth);
                 if (basic.kind() != EWirePropKind::Any) return ToText(basic, out);
                 out = SWCharString(CBagText::ValueText(v));
                 return true;
             }
-            case EWirePropKind::None: break;
+            case EWirePropKind::None:
+                break;
         }
         return false;
     }
@@ -190,7 +232,8 @@ struct CWireConv {
 
 namespace {
 
-CSmartRefCountPtr<CPropWireObject> BagFromSequence(const PLX_SeqProperty& seq, unsigned int version, int depth) {
+CSmartRefCountPtr<CPropWireObject> BagFromSequence(const PLX_SeqProperty& seq, unsigned int version,
+                                                   int depth) {
     CSmartRefCountPtr<CPropWireObject> bag(new CPropWireObject(version));
     std::map<unsigned int, CWireProp> props;
     for (CORBA::ULong i = 0; i < seq.length(); ++i) {
@@ -208,8 +251,11 @@ CSmartRefCountPtr<CPropWireObject> BagFromSequence(const PLX_SeqProperty& seq, u
 
 }  // namespace
 
-CWireObject::CWireObject(unsigned int urlVersion) : m_urlVersion(urlVersion), m_timeZone(0) { EnsureAnyCodeSets(); }
-CWireObject::CWireObject(int timeZone, unsigned int urlVersion) : m_urlVersion(urlVersion), m_timeZone(timeZone) {
+CWireObject::CWireObject(unsigned int urlVersion) : m_urlVersion(urlVersion), m_timeZone(0) {
+    EnsureAnyCodeSets();
+}
+CWireObject::CWireObject(int timeZone, unsigned int urlVersion)
+    : m_urlVersion(urlVersion), m_timeZone(timeZone) {
     EnsureAnyCodeSets();
 }
 CWireObject::CWireObject(const PLX_SeqNVPair& pairs, unsigned int urlVersion) : CWireObject(urlVersion) {
@@ -322,7 +368,8 @@ void CWireObject::CopyPropsFrom(const CWireObject& source, PropMap& out, bool on
     }
 }
 
-bool CWireObject::Store(unsigned int id, const CWireValue& value, uint32_t flags, bool keepFlags, bool markReplaced) {
+bool CWireObject::Store(unsigned int id, const CWireValue& value, uint32_t flags, bool keepFlags,
+                        bool markReplaced) {
     if (id == 0 || id >= PLX_PROPID_LIMIT || value.isNone()) return false;
     CWireValue stored = value;
     if (CPropWireObject* bag = value.bag()) {
@@ -424,16 +471,20 @@ void CWireObject::MergeObjectTo(CWireObject& target, bool markDirty) const {
         {
             CS_Lock lock(target.m_lock);
             const auto it = target.m_props.find(id);
-            skip = target.PropertyMergeShouldFail(id, it == target.m_props.end() ? nullptr : &it->second, prop);
+            skip =
+                target.PropertyMergeShouldFail(id, it == target.m_props.end() ? nullptr : &it->second, prop);
         }
         if (skip) continue;
-        const bool done = (prop.flags & PLX_PROP_DELETED) ? target.Remove(id)
-                                                           : target.Store(id, prop.value, prop.flags, false, false);
+        const bool done = (prop.flags & PLX_PROP_DELETED)
+                              ? target.Remove(id)
+                              : target.Store(id, prop.value, prop.flags, false, false);
         if (done) target.Changed(id, prop.value.isNone() ? nullptr : &prop.value, markDirty);
     }
 }
 
-bool CWireObject::PropertyMergeShouldFail(unsigned int, const CWireProp*, const CWireProp&) const { return false; }
+bool CWireObject::PropertyMergeShouldFail(unsigned int, const CWireProp*, const CWireProp&) const {
+    return false;
+}
 
 bool CWireObject::RemovePropW(unsigned int id) {
     if (!Remove(id)) return false;
@@ -496,7 +547,8 @@ bool CWireObject::GetPropDeleted(unsigned int id) const {
     return it != m_props.end() && (it->second.flags & PLX_PROP_DELETED);
 }
 
-void CWireObject::EncodeAndAppendToString(std::string& out, uint32_t excludeMask, uint32_t includeMask) const {
+void CWireObject::EncodeAndAppendToString(std::string& out, uint32_t excludeMask,
+                                          uint32_t includeMask) const {
     CS_Lock lock(m_lock);
     CBagText::AppendNarrow(out, *this, m_urlVersion, CBagText::eFull, excludeMask, includeMask);
 }
@@ -519,7 +571,8 @@ void CWireObject::GetHiddenPropertyArray(SIArray<unsigned int>& ids) const {
         if (prop.flags & (PLX_PROP_DELETED | PLX_PROP_COMPUTED)) ids.push_back(id);
 }
 
-void CWireObject::GetPropertyArrayHelper(SIArray<unsigned int>& ids, uint32_t mustHave, uint32_t mustNotHave) const {
+void CWireObject::GetPropertyArrayHelper(SIArray<unsigned int>& ids, uint32_t mustHave,
+                                         uint32_t mustNotHave) const {
     ids.clear();
     CS_Lock lock(m_lock);
     ids.reserve(m_props.size());
@@ -1022,8 +1075,8 @@ void CWireObject::Dump(std::ostream& out, int level) const {
     CS_Lock lock(m_lock);
     const std::string indent(static_cast<size_t>(level) * 2, ' ');
     for (const auto& [id, prop] : m_props) {
-        out << indent << LookupPropertyName(id).toUTF8() << " (" << id << ") flags 0x" << std::hex << prop.flags
-            << std::dec;
+        out << indent << LookupPropertyName(id).toUTF8() << " (" << id << ") flags 0x" << std::hex
+            << prop.flags << std::dec;
         if (prop.flags & PLX_PROP_DELETED) {
             out << " removed\n";
         } else if (const CPropWireObject* nested = prop.value.bag()) {

@@ -59,7 +59,8 @@ bool CWireDateTime::ToOleDate(DATE& out) const {
     if (month < 1 || month > 12 || day < 1 || static_cast<unsigned>(day) > DaysInMonth(year, month) ||
         msInDay < 0 || msInDay >= kMsPerDay)
         return false;
-    const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kOleEpoch;
+    const int64_t days =
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kOleEpoch;
     const double frac = static_cast<double>(msInDay) / kMsPerDay;
     out = days >= 0 ? static_cast<double>(days) + frac : static_cast<double>(days) - frac;
     return true;
@@ -112,16 +113,22 @@ CPropWireObject* CWireValue::bag() const {
 
 unsigned int CWireValue::GetType() const {
     switch (kind()) {
-        case EWirePropKind::String: return CORBA::tk_wstring;
-        case EWirePropKind::Long: return CORBA::tk_long;
-        case EWirePropKind::Bool: return CORBA::tk_boolean;
-        case EWirePropKind::DateTime: return CORBA::tk_struct;
-        case EWirePropKind::Bag: return CORBA::tk_sequence;
+        case EWirePropKind::String:
+            return CORBA::tk_wstring;
+        case EWirePropKind::Long:
+            return CORBA::tk_long;
+        case EWirePropKind::Bool:
+            return CORBA::tk_boolean;
+        case EWirePropKind::DateTime:
+            return CORBA::tk_struct;
+        case EWirePropKind::Bag:
+            return CORBA::tk_sequence;
         case EWirePropKind::Any: {
             CORBA::TypeCode_var tc = any()->type();
             return static_cast<unsigned int>(tc->kind());
         }
-        case EWirePropKind::None: break;
+        case EWirePropKind::None:
+            break;
     }
     return CORBA::tk_null;
 }
@@ -129,13 +136,20 @@ unsigned int CWireValue::GetType() const {
 bool CWireValue::Equals(const CWireValue& other) const {
     if (kind() != other.kind()) return false;
     switch (kind()) {
-        case EWirePropKind::None: return true;
-        case EWirePropKind::String: return *string() == *other.string();
-        case EWirePropKind::Long: return *longValue() == *other.longValue();
-        case EWirePropKind::Bool: return *boolValue() == *other.boolValue();
-        case EWirePropKind::DateTime: return *dateTime() == *other.dateTime();
-        case EWirePropKind::Any: return EncodeAny(*any()) == EncodeAny(*other.any());
-        case EWirePropKind::Bag: return bag()->Equals(*other.bag());
+        case EWirePropKind::None:
+            return true;
+        case EWirePropKind::String:
+            return *string() == *other.string();
+        case EWirePropKind::Long:
+            return *longValue() == *other.longValue();
+        case EWirePropKind::Bool:
+            return *boolValue() == *other.boolValue();
+        case EWirePropKind::DateTime:
+            return *dateTime() == *other.dateTime();
+        case EWirePropKind::Any:
+            return EncodeAny(*any()) == EncodeAny(*other.any());
+        case EWirePropKind::Bag:
+            return bag()->Equals(*other.bag());
     }
     return false;
 }
@@ -144,16 +158,22 @@ int CompareWireValues(const CWireValue& a, const CWireValue& b) {
     if (a.kind() != b.kind()) return static_cast<int>(a.kind()) < static_cast<int>(b.kind()) ? -1 : 1;
     auto sign = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
     switch (a.kind()) {
-        case EWirePropKind::None: return 0;
-        case EWirePropKind::String: return a.string()->compare(*b.string());
-        case EWirePropKind::Long: return sign(*a.longValue(), *b.longValue());
-        case EWirePropKind::Bool: return sign(*a.boolValue(), *b.boolValue());
-        case EWirePropKind::DateTime: return sign(*a.dateTime(), *b.dateTime());
+        case EWirePropKind::None:
+            return 0;
+        case EWirePropKind::String:
+            return a.string()->compare(*b.string());
+        case EWirePropKind::Long:
+            return sign(*a.longValue(), *b.longValue());
+        case EWirePropKind::Bool:
+            return sign(*a.boolValue(), *b.boolValue());
+        case EWirePropKind::DateTime:
+            return sign(*a.dateTime(), *b.dateTime());
         case EWirePropKind::Any: {
             const auto x = EncodeAny(*a.any()), y = EncodeAny(*b.any());
             return sign(x, y);
         }
-        case EWirePropKind::Bag: return sign(a.bag()->MakeURLW().str(), b.bag()->MakeURLW().str());
+        case EWirePropKind::Bag:
+            return sign(a.bag()->MakeURLW().str(), b.bag()->MakeURLW().str());
     }
     return 0;
 }

@@ -35,9 +35,12 @@ class BagGenerator {
 
     CWireValue Value(int depth, unsigned int version) {
         switch (Int(0, depth > 0 ? 6 : 5)) {
-            case 0: return CWireValue(String());
-            case 1: return CWireValue(static_cast<int32_t>(m_rng()));
-            case 2: return CWireValue(Int(0, 1) == 1);
+            case 0:
+                return CWireValue(String());
+            case 1:
+                return CWireValue(static_cast<int32_t>(m_rng()));
+            case 2:
+                return CWireValue(Int(0, 1) == 1);
             case 3: {
                 CWireDateTime dt;
                 dt.year = static_cast<int16_t>(m_rng());
@@ -47,8 +50,10 @@ class BagGenerator {
                 return CWireValue(dt);
             }
             case 4:
-            case 5: return CWireValue(Any(depth));
-            default: return CWireValue(Bag(depth - 1, version));
+            case 5:
+                return CWireValue(Any(depth));
+            default:
+                return CWireValue(Bag(depth - 1, version));
         }
     }
 
@@ -58,11 +63,14 @@ class BagGenerator {
             case 0: {
                 PLX_SeqNames names;
                 names.length(static_cast<CORBA::ULong>(Int(0, 4)));
-                for (CORBA::ULong i = 0; i < names.length(); ++i) names[i] = Broker::NewCorbaWString(String().str());
+                for (CORBA::ULong i = 0; i < names.length(); ++i)
+                    names[i] = Broker::NewCorbaWString(String().str());
                 a <<= names;
                 break;
             }
-            case 1: a <<= static_cast<CORBA::Double>(m_rng()) / 7.0; break;
+            case 1:
+                a <<= static_cast<CORBA::Double>(m_rng()) / 7.0;
+                break;
             case 2: {  // a property sequence nested in a property sequence
                 PLX_SeqProperty outer;
                 outer.length(1);
@@ -77,13 +85,16 @@ class BagGenerator {
                 a <<= outer;
                 break;
             }
-            case 3: a <<= static_cast<CORBA::ULongLong>(m_rng()) << 20; break;
+            case 3:
+                a <<= static_cast<CORBA::ULongLong>(m_rng()) << 20;
+                break;
             case 4: {
                 CORBA::String_var s = CORBA::string_dup("narrow text");
                 a <<= s.in();
                 break;
             }
-            default: break;  // the empty any
+            default:
+                break;  // the empty any
         }
         return a;
     }
@@ -93,11 +104,21 @@ class BagGenerator {
         const int n = Int(0, 10);
         for (int i = 0; i < n; ++i) {
             switch (Int(0, 5)) {
-                case 0: s.push_back(static_cast<char16_t>(Int(0, 0x1F))); break;
-                case 1: s.push_back(u"\"\\;{}=/-"[Int(0, 7)]); break;
-                case 2: s.push_back(static_cast<char16_t>(Int(0xD800, 0xDFFF))); break;  // often lone
-                case 3: s.push_back(static_cast<char16_t>(Int(0x80, 0xFFFF))); break;
-                default: s.push_back(static_cast<char16_t>(Int(0x20, 0x7F))); break;
+                case 0:
+                    s.push_back(static_cast<char16_t>(Int(0, 0x1F)));
+                    break;
+                case 1:
+                    s.push_back(u"\"\\;{}=/-"[Int(0, 7)]);
+                    break;
+                case 2:
+                    s.push_back(static_cast<char16_t>(Int(0xD800, 0xDFFF)));
+                    break;  // often lone
+                case 3:
+                    s.push_back(static_cast<char16_t>(Int(0x80, 0xFFFF)));
+                    break;
+                default:
+                    s.push_back(static_cast<char16_t>(Int(0x20, 0x7F)));
+                    break;
             }
         }
         return s;
@@ -105,18 +126,25 @@ class BagGenerator {
 
     unsigned int Id() {
         switch (Int(0, 5)) {
-            case 0: return MemberPropertyId(static_cast<unsigned int>(Int(1, 30)));
-            case 1: return LookupPropertyId(SWCharString(u"TEST_NAME_") + String());
-            case 2: return static_cast<unsigned int>(Int(1, 0x1DFFFFFF));
-            default: return static_cast<unsigned int>(Int(1, 5000));
+            case 0:
+                return MemberPropertyId(static_cast<unsigned int>(Int(1, 30)));
+            case 1:
+                return LookupPropertyId(SWCharString(u"TEST_NAME_") + String());
+            case 2:
+                return static_cast<unsigned int>(Int(1, 0x1DFFFFFF));
+            default:
+                return static_cast<unsigned int>(Int(1, 5000));
         }
     }
 
     uint32_t Flags() {
         switch (Int(0, 3)) {
-            case 0: return 0;
-            case 1: return static_cast<uint32_t>(m_rng()) & ~PLX_PROP_DELETED;
-            default: return static_cast<uint32_t>(Int(0, 31));
+            case 0:
+                return 0;
+            case 1:
+                return static_cast<uint32_t>(m_rng()) & ~PLX_PROP_DELETED;
+            default:
+                return static_cast<uint32_t>(Int(0, 31));
         }
     }
 

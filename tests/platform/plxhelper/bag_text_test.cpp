@@ -74,7 +74,8 @@ TEST(BagText, EightBitFormOfVersionThreeIsPlainAscii) {
         CSmartRefCountPtr<CPropWireObject> bag = NewBag(version);
         bag->SetPropString(3, u"caf\u00e9 \u6771\U0001F600 \x01");
         const std::string text = bag->MakeURLA();
-        const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+        const bool ascii =
+            std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
         EXPECT_EQ(ascii, version == 3) << text;
         EXPECT_EQ(text.find('\x01'), std::string::npos);
         CSmartRefCountPtr<CPropWireObject> back = NewBag();

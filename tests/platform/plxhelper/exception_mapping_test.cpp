@@ -1,9 +1,10 @@
 // The client exception, its raise helper, and the mapping of broker and
 // server exceptions.
+#include "plxhelper/exception_mapping.h"
+
 #include <gtest/gtest.h>
 
 #include "broker/wide_string.h"
-#include "plxhelper/exception_mapping.h"
 #include "plxhelper/hresults.h"
 
 using namespace Plxlibhelper400;
@@ -56,7 +57,8 @@ TEST(GenericClientException, FieldsDetailAndSourcePosition) {
     EXPECT_TRUE(viaMacro.get_Detail().startsWith(SWCharString(__FILE__)));
     EXPECT_TRUE(viaMacro.get_Detail().endsWith(SWCharString(u") ")));
 
-    const GenericClientException pass(E_FAIL, PLX_MSG_PASSTHROUGH, SIMessageParams{u"ready text"}, SWCharString());
+    const GenericClientException pass(E_FAIL, PLX_MSG_PASSTHROUGH, SIMessageParams{u"ready text"},
+                                      SWCharString());
     EXPECT_EQ(pass.get_Reason(), u"ready text");
     EXPECT_STREQ(pass.what(), "ready text");
 
@@ -114,7 +116,8 @@ TEST(ExceptionMapping, SystemExceptionTable) {
     }
     GenericClientException e;
     MapCORBASystemException(CORBA::TRANSIENT(0x41540002, CORBA::COMPLETED_NO), e);
-    EXPECT_NE(e.get_Reason().toUTF8().find("minor code 0x41540002"), std::string::npos) << e.get_Reason().toUTF8();
+    EXPECT_NE(e.get_Reason().toUTF8().find("minor code 0x41540002"), std::string::npos)
+        << e.get_Reason().toUTF8();
     EXPECT_NE(e.get_Reason().toUTF8().find("completed: no"), std::string::npos);
 }
 
@@ -179,6 +182,8 @@ TEST(ExceptionMapping, OtherUserExceptions) {
     const ImplServ_TRVNFactory::connection_failure failure;
     const GenericClientException e = Caught([&] { MapThrowCORBAUser(failure, "factory.cpp", 5); });
     EXPECT_EQ(e.get_ErrorCode(), static_cast<HRESULT>(0x80042A00u));
-    EXPECT_NE(e.get_Reason().toUTF8().find("connection_failure"), std::string::npos) << e.get_Reason().toUTF8();
-    EXPECT_EQ(Caught([&] { MapThrowCORBAException(failure, "f", 1); }).get_ErrorCode(), static_cast<HRESULT>(0x80042A00u));
+    EXPECT_NE(e.get_Reason().toUTF8().find("connection_failure"), std::string::npos)
+        << e.get_Reason().toUTF8();
+    EXPECT_EQ(Caught([&] { MapThrowCORBAException(failure, "f", 1); }).get_ErrorCode(),
+              static_cast<HRESULT>(0x80042A00u));
 }

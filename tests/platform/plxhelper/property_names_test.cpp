@@ -1,8 +1,8 @@
 // The property-name table: fixed names both ways without regard to case,
 // the default names of unnamed ids, member numbers, registered names.
-#include <gtest/gtest.h>
-
 #include "plxhelper/property_names.h"
+
+#include <gtest/gtest.h>
 
 using namespace Plxlibhelper400;
 using Kestrel400::SWCharString;
@@ -38,8 +38,8 @@ TEST(PropertyNames, FixedNamesBothWays) {
 TEST(PropertyNames, EveryFixedNameAndIdIsUnique) {
     std::set<unsigned int> ids;
     std::set<SWCharString> names;
-#define PLX_PROPERTY(symbol, text, id)                                     \
-    EXPECT_TRUE(ids.insert(id).second) << "id " << id;                     \
+#define PLX_PROPERTY(symbol, text, id)                                          \
+    EXPECT_TRUE(ids.insert(id).second) << "id " << id;                          \
     EXPECT_TRUE(names.insert(SWCharString(u"" text).toUpper()).second) << text; \
     EXPECT_LT(id, PLX_PROPID_MEMBER_BASE);
 #include "plxhelper/property_name_list.h"
@@ -67,7 +67,8 @@ TEST(PropertyNames, UnknownNamesAreRegisteredOnceWithoutRegardToCase) {
     EXPECT_EQ(LookupPropertyName(id), u"Test_Registered_Property");
     EXPECT_TRUE(isExistingPropName(u"test_registered_property"));
     // Names that only look like numbers are names: "01", "#0", "#abc".
-    for (const char16_t* odd : {u"01", u"#0", u"#abc", u"0"}) EXPECT_TRUE(IsRegisteredPropertyId(LookupPropertyId(odd)));
+    for (const char16_t* odd : {u"01", u"#0", u"#abc", u"0"})
+        EXPECT_TRUE(IsRegisteredPropertyId(LookupPropertyId(odd)));
 }
 
 TEST(PropertyNames, InitializeAndTerminateCountUsers) {

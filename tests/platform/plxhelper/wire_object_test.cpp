@@ -1,5 +1,7 @@
 // Property bags: typed values, flags and dirty marks, the callback contract,
 // parent marking, member-managed and mapped bags, sequences.
+#include "plxhelper/wire_object.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -8,7 +10,6 @@
 #include "broker/wide_string.h"
 #include "comrt/bstr.h"
 #include "comrt/variant.h"
-#include "plxhelper/wire_object.h"
 
 using namespace Plxlibhelper400;
 using Kestrel400::CSmartRefCountPtr;

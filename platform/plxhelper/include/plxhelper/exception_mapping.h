@@ -44,7 +44,8 @@ Kestrel400::SWCharString buildPLXExceptionText(const PLX_MessageSeq& messages);
 
 // Where buildPLXExceptionMsg finds message patterns (the resource manager's
 // message tables); true with the pattern when the id is known. Null: none.
-typedef bool (*PLXMessageTextResolver)(unsigned int messageId, LCID locale, Kestrel400::SWCharString& pattern);
+typedef bool (*PLXMessageTextResolver)(unsigned int messageId, LCID locale,
+                                       Kestrel400::SWCharString& pattern);
 PLXMessageTextResolver SetPLXMessageTextResolver(PLXMessageTextResolver resolver);
 
 // The table of broker system exceptions: name as the broker gives it, HRESULT.

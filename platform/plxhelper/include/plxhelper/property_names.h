@@ -19,10 +19,10 @@
 
 namespace Plxlibhelper400 {
 
-#define PLX_PROPERTY(symbol, text, id)                                    \
-    inline constexpr const char16_t* WP_##symbol##_W = u"" text;          \
+#define PLX_PROPERTY(symbol, text, id)                                  \
+    inline constexpr const char16_t* WP_##symbol##_W = u"" text;        \
     inline constexpr const char16_t* WP_##symbol##_T = WP_##symbol##_W; \
-    inline constexpr const char* WP_##symbol##_A = text;                  \
+    inline constexpr const char* WP_##symbol##_A = text;                \
     inline constexpr unsigned int WP_##symbol##_ID = id;
 #include "plxhelper/property_name_list.h"
 #undef PLX_PROPERTY

@@ -202,12 +202,16 @@ class CWireObject : public Kestrel400::CRefCount {
     // an empty bag). A VARIANT is stored by its type: VT_BSTR string, VT_BOOL,
     // VT_DATE, VT_I4 and the other integer types as long; false for others.
     bool SetProperty(unsigned int id, const CWireValue& value);
-    bool SetProperty(unsigned int id, const Kestrel400::SWCharString& value) { return SetProperty(id, CWireValue(value)); }
+    bool SetProperty(unsigned int id, const Kestrel400::SWCharString& value) {
+        return SetProperty(id, CWireValue(value));
+    }
     bool SetProperty(unsigned int id, const char16_t* value) { return SetProperty(id, CWireValue(value)); }
     bool SetProperty(unsigned int id, const char* value) = delete;
     bool SetProperty(unsigned int id, int32_t value) { return SetProperty(id, CWireValue(value)); }
     bool SetProperty(unsigned int id, bool value) { return SetProperty(id, CWireValue(value)); }
-    bool SetProperty(unsigned int id, const CWireDateTime& value) { return SetProperty(id, CWireValue(value)); }
+    bool SetProperty(unsigned int id, const CWireDateTime& value) {
+        return SetProperty(id, CWireValue(value));
+    }
     bool SetProperty(unsigned int id, const VARIANT& value);
     bool AddProperty(unsigned int id, const CWireValue& value, uint32_t flags);
     bool AddProperty(unsigned int id, const Kestrel400::SWCharString& value, uint32_t flags);
@@ -215,15 +219,21 @@ class CWireObject : public Kestrel400::CRefCount {
         return AddProperty(id, Kestrel400::SWCharString(value), flags);
     }
     bool AddProperty(unsigned int id, const char* value, uint32_t flags) = delete;
-    bool AddProperty(unsigned int id, int32_t value, uint32_t flags) { return AddProperty(id, CWireValue(value), flags); }
-    bool AddProperty(unsigned int id, bool value, uint32_t flags) { return AddProperty(id, CWireValue(value), flags); }
+    bool AddProperty(unsigned int id, int32_t value, uint32_t flags) {
+        return AddProperty(id, CWireValue(value), flags);
+    }
+    bool AddProperty(unsigned int id, bool value, uint32_t flags) {
+        return AddProperty(id, CWireValue(value), flags);
+    }
     bool AddProperty(unsigned int id, const VARIANT& value, uint32_t flags);
     bool AddPropertyBag(unsigned int id, uint32_t flags = 0);
     // Takes property id (value and flags) from another bag; false when it lacks it.
     bool UpdateProp(unsigned int id, const CWireObject& from);
 
     // --- names
-    static unsigned int LookupProperty(const Kestrel400::SWCharString& name) { return LookupPropertyId(name); }
+    static unsigned int LookupProperty(const Kestrel400::SWCharString& name) {
+        return LookupPropertyId(name);
+    }
     static Kestrel400::SWCharString LookupProperty(unsigned int id) { return LookupPropertyName(id); }
     static void InitializeStaticPropertyMap() { Plxlibhelper400::InitializeStaticPropertyMap(); }
     static void TerminateStaticPropertyMap() { Plxlibhelper400::TerminateStaticPropertyMap(); }
@@ -261,8 +271,10 @@ class CWireObject : public Kestrel400::CRefCount {
     void ChildChanged(unsigned int id, const CWireObject* child);
     void AttachChild(unsigned int id, CPropWireObject* child);
     static void DetachChildren(PropMap& props);
-    static Kestrel400::CSmartRefCountPtr<CPropWireObject> CopyBag(const CWireObject& source, unsigned int urlVersion);
-    void CopyPropsFrom(const CWireObject& source, PropMap& out, bool onlyChanged, uint32_t excl, uint32_t incl) const;
+    static Kestrel400::CSmartRefCountPtr<CPropWireObject> CopyBag(const CWireObject& source,
+                                                                  unsigned int urlVersion);
+    void CopyPropsFrom(const CWireObject& source, PropMap& out, bool onlyChanged, uint32_t excl,
+                       uint32_t incl) const;
 
     mutable Kestrel400::CS_Wrapper m_lock;
     PropMap m_props;

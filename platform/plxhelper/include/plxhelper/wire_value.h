@@ -89,7 +89,7 @@ int CompareWireValues(const CWireValue& a, const CWireValue& b);
 // One property as a bag keeps it.
 struct CWireProp {
     uint32_t flags = 0;
-    CWireValue value;  // empty (None) for a removed property
+    CWireValue value;       // empty (None) for a removed property
     bool replaced = false;  // a bag value set as a whole since the last clean-up
 };
 
