@@ -377,3 +377,23 @@ TEST_F(EnumImpl, HookTurnsAForeignElementIntoAKey) {
     foreignBeta->Release();
     foreignOther->Release();
 }
+
+namespace {
+HRESULT FailingMarshaler(IUnknown*, IUnknown** out) {
+    *out = nullptr;
+    return E_OUTOFMEMORY;
+}
+}  // namespace
+
+TEST_F(EnumImpl, CloneThatCannotBeCreatedIsReported) {
+    TestCollection c({u"A"});
+    ReportRecorder recorder;
+    const SComMarshalerFactory previous = SComSetMarshalerFactory(&FailingMarshaler);
+    ITestColl* clone = reinterpret_cast<ITestColl*>(0x1);
+    EXPECT_EQ(c.coll->Clone(&clone), kEnumCloneFailed);
+    SComSetMarshalerFactory(previous);
+    EXPECT_EQ(clone, nullptr);
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    EXPECT_EQ(recorder.reports[0].messageId, 42200u);
+    EXPECT_EQ(recorder.reports[0].params.GetSize(), 0);
+}

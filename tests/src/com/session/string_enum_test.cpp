@@ -146,3 +146,23 @@ TEST(StringEnum, ConcurrentAddAndEnumeration) {
     EXPECT_EQ(count, 20001);
     e->Release();
 }
+
+namespace {
+HRESULT FailingMarshaler(IUnknown*, IUnknown** out) {
+    *out = nullptr;
+    return E_OUTOFMEMORY;
+}
+}  // namespace
+
+TEST(StringEnum, FailedCreationIsReported) {
+    ReportRecorder recorder;
+    const SComMarshalerFactory previous = SComSetMarshalerFactory(&FailingMarshaler);
+    ISStringEnum* e = reinterpret_cast<ISStringEnum*>(0x1);  // left untouched
+    EXPECT_EQ(CreateStringEnum(&e, {u"a"}, 1033), E_OUTOFMEMORY);
+    SComSetMarshalerFactory(previous);
+    EXPECT_EQ(e, reinterpret_cast<ISStringEnum*>(0x1));
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    EXPECT_EQ(recorder.reports[0].messageId, 50032u);
+    EXPECT_EQ(recorder.reports[0].params.GetSize(), 0);
+    EXPECT_TRUE(IsEqualGUID(recorder.reports[0].clsid, CLSID_Strings));
+}
