@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "comrt/kernel.h"
 #include "comrt/typelib_data.h"
 
 namespace {
@@ -33,13 +34,28 @@ COMRT_EXTERN_C void ComRtRevokeTypeLibData(const ComRtTlbLibrary* data) {
     if (it != s.libraries.end()) s.libraries.erase(it);
 }
 
-COMRT_EXTERN_C const ComRtTlbLibrary* ComRtFindTypeLibData(REFGUID libid, WORD major, WORD minor) {
+namespace {
+
+const ComRtTlbLibrary* FindLinked(REFGUID libid, WORD major, WORD minor, HMODULE module) {
     Linked& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     const ComRtTlbLibrary* best = nullptr;
     for (const ComRtTlbLibrary* d : s.libraries) {
         if (!IsEqualGUID(*d->libid, libid) || d->majorVersion != major || d->minorVersion < minor) continue;
+        if (module && ComRtModuleFromAddress(d) != module) continue;
         if (!best || d->minorVersion > best->minorVersion) best = d;
     }
     return best;
+}
+
+}  // namespace
+
+COMRT_EXTERN_C const ComRtTlbLibrary* ComRtFindTypeLibData(REFGUID libid, WORD major, WORD minor) {
+    return FindLinked(libid, major, minor, nullptr);
+}
+
+COMRT_EXTERN_C const ComRtTlbLibrary* ComRtFindTypeLibDataInModule(REFGUID libid, WORD major, WORD minor,
+                                                                   const void* addressInModule) {
+    HMODULE module = ComRtModuleFromAddress(addressInModule);
+    return module ? FindLinked(libid, major, minor, module) : nullptr;
 }

@@ -52,7 +52,9 @@ bool Base64Decode(const std::string& in, Bytes& out) {
                                   static_cast<int>(in.size()));
     if (n < 0 || static_cast<size_t>(n) < padding) return false;
     out.resize(static_cast<size_t>(n) - padding);
-    return true;
+    // Only the one canonical spelling: unused low bits before the padding must be
+    // zero, so that no two texts stand for the same token.
+    return Base64Encode(out) == in;
 }
 
 bool DeriveKey(const std::string& secret, const uint8_t* salt, unsigned iterations, SecretBytes& key) {

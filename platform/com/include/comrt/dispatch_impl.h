@@ -102,11 +102,19 @@ private:
         if (m_data) {
             hr = ComRtCreateTypeLibFromData(m_data, &lib);
         } else {
-            hr = LoadRegTypeLib(*m_libid, m_major, m_minor, 0, &lib);
-            if (FAILED(hr)) {
-                // not registered: the same library linked into the process will do
-                const ComRtTlbLibrary* linked = ComRtFindTypeLibData(*m_libid, m_major, m_minor);
-                if (linked && SUCCEEDED(ComRtCreateTypeLibFromData(linked, &lib))) hr = S_OK;
+            // The library linked into this holder's own module comes first: loading it
+            // through the registry would make the module hold a reference to itself,
+            // so that it could never be unloaded before the process ends.
+            const ComRtTlbLibrary* own = ComRtFindTypeLibDataInModule(*m_libid, m_major, m_minor, this);
+            if (own && SUCCEEDED(ComRtCreateTypeLibFromData(own, &lib))) {
+                hr = S_OK;
+            } else {
+                hr = LoadRegTypeLib(*m_libid, m_major, m_minor, 0, &lib);
+                if (FAILED(hr)) {
+                    // not registered: the same library linked elsewhere into the process will do
+                    const ComRtTlbLibrary* linked = ComRtFindTypeLibData(*m_libid, m_major, m_minor);
+                    if (linked && SUCCEEDED(ComRtCreateTypeLibFromData(linked, &lib))) hr = S_OK;
+                }
             }
         }
         if (FAILED(hr)) return hr;

@@ -126,3 +126,7 @@ COMRT_EXTERN_C HRESULT ComRtCreateTypeLibFromData(const ComRtTlbLibrary* data, I
 COMRT_EXTERN_C void ComRtAnnounceTypeLibData(const ComRtTlbLibrary* data);
 COMRT_EXTERN_C void ComRtRevokeTypeLibData(const ComRtTlbLibrary* data);
 COMRT_EXTERN_C const ComRtTlbLibrary* ComRtFindTypeLibData(REFGUID libid, WORD major, WORD minor);
+// The same, among the libraries linked into the module that contains the given
+// address only.
+COMRT_EXTERN_C const ComRtTlbLibrary* ComRtFindTypeLibDataInModule(REFGUID libid, WORD major, WORD minor,
+                                                                   const void* addressInModule);
