@@ -44,7 +44,8 @@ const char* GenericClientException::what() const noexcept {
 void ThrowGenericClientException(const GenericClientException& e, const char* file, int line) {
     GenericClientException copy(e);
     copy.add_SourcePosition(file, line);
-    if (Kestrel400::SLogger::IsInitialized()) Kestrel400::SLogger::Write(0, copy.get_Detail());
+    // a raise is a level-0 trace line of the raising source file
+    if (Kestrel400::SLogger::ShouldTrace(0, file)) Kestrel400::SLogger::Write(0, copy.get_Detail());
     throw copy;
 }
 
