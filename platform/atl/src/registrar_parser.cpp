@@ -257,7 +257,12 @@ class Parser {
         return root;
     }
 
-    ScriptKey ParseKey() {
+    // Keys nest at most as deep as a registry tree may (the parser, the
+    // registration steps and the tree's destruction all recurse per level).
+    static constexpr int kMaxKeyDepth = 512;
+
+    ScriptKey ParseKey(int depth = 1) {
+        if (depth > kMaxKeyDepth) Fail(m_tok, "keys nested more than 512 levels deep");
         ScriptKey key;
         if (IsKeyword(u"NoRemove")) {
             key.flag = KeyFlag::NoRemove;
@@ -287,7 +292,7 @@ class Parser {
                 if (IsKeyword(u"val")) {
                     key.values.push_back(ParseNamedValue());
                 } else {
-                    key.children.push_back(ParseKey());
+                    key.children.push_back(ParseKey(depth + 1));
                 }
             }
             Take();

@@ -151,8 +151,9 @@ COMRT_EXTERN_C LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWST
     DWORD disposition = REG_OPENED_EXISTING_KEY;
     if (registry.FindKeys(result.root, result.path).empty()) {
         if ((handle.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
-        const HiveIndex target = registry.WriteHive(result.root, result.path);
         const auto where = HivePath(result.root, result.path);
+        if (where.size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;  // the hive could not be read back
+        const HiveIndex target = registry.WriteHive(result.root, result.path);
         bool created = false;  // another process may have made it meanwhile
         const LSTATUS status =
             HiveFile::Modify({&registry.Hive(target)}, [&](std::vector<RegKey*>& roots, bool& changed) {

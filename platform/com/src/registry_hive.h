@@ -18,6 +18,11 @@ namespace comrt::registry {
 std::u16string FoldName(std::u16string_view name);
 bool SameName(std::u16string_view a, std::u16string_view b);
 
+// The deepest a key may lie below its hive's root, as on Windows; deeper
+// trees would make each stored line (the full path) and the recursion over
+// the tree grow without bound.
+constexpr size_t kMaxKeyDepth = 512;
+
 // Splits "A\B\C" into its names. A trailing '\' is allowed; an empty name
 // elsewhere (a leading '\', "A\\B") makes the path invalid (false).
 bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>& names);

@@ -107,6 +107,8 @@ COMRT_EXTERN_C LSTATUS ComRtRegImportFile(const char* path, char** error) {
                                    "unknown root key (HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER or "
                                    "HKEY_CLASSES_ROOT expected)");
             import.path.assign(names.begin() + 1, names.end());
+            if (HivePath(import.root, import.path).size() > kMaxKeyDepth)
+                throw RegTextError(key.line, "key nested more than 512 levels deep");
             if (key.remove && import.path.empty())
                 throw RegTextError(key.line, "a root key cannot be removed");
             keys.push_back(std::move(import));

@@ -152,6 +152,8 @@ class Parser {
         key.path = Utf8ToUtf16(inner);
         std::vector<std::u16string> names;
         if (key.path.empty() || !SplitKeyPath(key.path, names)) throw RegTextError(lineNo, "bad key name");
+        if (names.size() > kMaxKeyDepth + 1)
+            throw RegTextError(lineNo, "key nested more than 512 levels deep");
         if (key.path.back() == u'\\') key.path.pop_back();
         return key;
     }
