@@ -378,10 +378,12 @@ std::vector<unsigned char> EncodeAny(const CORBA::Any& any) {
 bool DecodeAny(const unsigned char* bytes, size_t length, CORBA::Any& out) {
     if (length == 0 || length > 0x7FFFFFFFu) return false;
     EnsureAnyCodeSets();
-    // Our own walk first: what it finds malformed never reaches the broker's
-    // decoder (which keeps parts of a type code it refuses).
+    // Our own walk first: what it finds malformed, or cannot check (value
+    // types, natives, object references), never reaches the broker's decoder,
+    // which keeps parts of a type code it refuses and crashes on some
+    // malformed value type codes.
     std::vector<unsigned char> copy(bytes, bytes + length);
-    if (CCdrCanon(copy.data(), copy.size()).Run() == CCdrCanon::eMalformed) return false;
+    if (CCdrCanon(copy.data(), copy.size()).Run() != CCdrCanon::eComplete) return false;
     try {
         cdrEncapsulationStream s(reinterpret_cast<const CORBA::Octet*>(bytes),
                                  static_cast<CORBA::ULong>(length), 1);
