@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,28 @@ namespace {
 
 // A bound for the start of the program, so a broken build cannot hang a test.
 constexpr int kStartTimeoutMs = 20000;
+
+// Whether the child ends within the time, without reaping it.
+bool AwaitEnd(pid_t pid, int timeoutMs) {
+  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd >= 0) {
+    pollfd p{fd, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&p, 1, timeoutMs)) < 0 && errno == EINTR) {
+    }
+    close(fd);
+    return ready > 0;
+  }
+  // no process descriptors: look at the child every few milliseconds
+  constexpr int kStepMs = 5;
+  for (int waited = 0; waited < timeoutMs; waited += kStepMs) {
+    siginfo_t info{};
+    const int rc = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (rc == 0 && info.si_pid == pid) return true;
+    poll(nullptr, 0, kStepMs);
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -84,8 +107,12 @@ void FakeCmsProcess::Kill() {
   m_pid = -1;
 }
 
-int FakeCmsProcess::WaitForExit() {
+int FakeCmsProcess::WaitForExit(int timeoutMs) {
   if (m_pid <= 0) return -1;
+  if (!AwaitEnd(m_pid, timeoutMs)) {
+    Kill();
+    return -1;
+  }
   int status = 0;
   pid_t done;
   while ((done = waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {

@@ -37,8 +37,9 @@ class FakeCmsProcess {
   // Kills the process now and reaps it (a server lost mid-call); idempotent.
   void Kill();
   // Waits until the process ends by itself and reaps it; its exit status, or
-  // -1 when it did not exit normally or was not running.
-  int WaitForExit();
+  // -1 when it did not exit normally or was not running. A process that has
+  // not ended within the time is killed and reaped (-1).
+  int WaitForExit(int timeoutMs = 20000);
   bool Running() const { return m_pid > 0; }
 
  private:

@@ -53,6 +53,15 @@ TEST(FakeCmsProcess, ControlShutDownEndsTheProgram) {
   EXPECT_EQ(0, cms.WaitForExit());
 }
 
+// A program that does not end by itself is killed and reaped, not waited for
+// without end.
+TEST(FakeCmsProcess, WaitForAProgramThatDoesNotEndIsBounded) {
+  FakeCmsTest::FakeCmsProcess cms;
+  EXPECT_EQ(-1, cms.WaitForExit(50));
+  EXPECT_FALSE(cms.Running());
+  EXPECT_EQ(-1, cms.WaitForExit());
+}
+
 FakeCms::Script Hang() {
   FakeCms::Script s;
   s.action = FakeCms::act_hang;

@@ -24,7 +24,8 @@ Record& TheRecord() {
 
 bool IsOwnOption(const std::string& name) {
   return name == "defaultWCharCodeSet" || name == "clientCallTimeOutPeriod" ||
-         name == "clientConnectTimeOutPeriod" || name == "supportPerThreadTimeOut";
+         name == "clientConnectTimeOutPeriod" || name == "supportPerThreadTimeOut" ||
+         name == "resetTimeOutOnRetries";
 }
 
 }  // namespace
@@ -45,6 +46,9 @@ CORBA::ORB_ptr StartBroker(const BrokerSettings& settings) {
       {"clientCallTimeOutPeriod", call},
       {"clientConnectTimeOutPeriod", connect},
       {"supportPerThreadTimeOut", "1"},
+      // one deadline for the whole call, location forwards and retries
+      // included: the bound of a forward loop
+      {"resetTimeOutOnRetries", "0"},
   };
   for (const auto& option : settings.options) {
     if (!IsOwnOption(option.first)) all.push_back(option);

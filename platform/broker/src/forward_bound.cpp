@@ -2,59 +2,83 @@
 
 #include <omniORB4/CORBA.h>
 #include <omniORB4/IOP_C.h>
+#include <omniORB4/callDescriptor.h>
+#include <omniORB4/minorCode.h>
 #include <omniORB4/omniInterceptors.h>
 #include <omniORB4/omniTransport.h>
 #include <omniORB4/internal/giopStrand.h>
 #include <omniORB4/internal/giopStream.h>
 #include <omniORB4/internal/GIOP_C.h>
 
-#include <chrono>
 #include <mutex>
-#include <string>
 
 #include "broker/broker_record.h"
 
 namespace Broker {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using omni::omniInterceptors;
 
-// What the current thread's last request and reply were.
-struct ThreadCall {
-  std::string operation;
-  Clock::time_point started;
-  Clock::time_point forwardedAt;
-  bool forwardPending = false;
+// omniORB's own pause between retries of a failed forwarded call: one second
+// more for every retry, at most this many.
+constexpr unsigned long kMaxPauseSeconds = 30;
+
+bool IsSet(const omni_time_t& t) { return t.s != 0 || t.ns != 0; }
+
+omni_time_t Now() {
+  omni_time_t now;
+  omni_thread::get_time(now);
+  return now;
+}
+
+omni_time_t Milliseconds(unsigned long ms) { return omni_time_t(ms / 1000, (ms % 1000) * 1000000); }
+
+// The latest request the thread sent: the reference it went out on (compared,
+// never used) and the deadline omniORB gave its call (unset when none).
+struct SentRequest {
+  const omniObjRef* reference = nullptr;
+  omni_time_t deadline;
 };
 
-thread_local ThreadCall t_call;
+thread_local SentRequest t_sent;
+// When the thread's current call first failed.
+thread_local omni_time_t t_firstFailure;
 
 CORBA::Boolean OnSendRequest(omniInterceptors::clientSendRequest_T::info_T& info) {
-  const Clock::time_point now = Clock::now();
-  const char* op = info.operation();
-  const std::string operation = op ? op : "";
-  // A retry follows its forward reply at once, up to a new connection.
-  const auto retryWindow = std::chrono::milliseconds(kDefaultConnectTimeOutMs + 1000);
-  const bool retry = t_call.forwardPending && t_call.operation == operation &&
-                     now - t_call.forwardedAt <= retryWindow;
-  t_call.forwardPending = false;
-  if (!retry) {
-    t_call.operation = operation;
-    t_call.started = now;
-    return true;
-  }
-  const auto bound = std::chrono::milliseconds(BrokerCallTimeOutMs());
-  if (now - t_call.started >= bound) {
-    throw CORBA::TIMEOUT(0, CORBA::COMPLETED_NO);
-  }
+  omniCallDescriptor* call = info.giop_c.calldescriptor();
+  t_sent.reference = call ? call->objref() : nullptr;
+  t_sent.deadline = call ? call->getDeadline() : omni_time_t();
   return true;
 }
 
 CORBA::Boolean OnReceiveReply(omniInterceptors::clientReceiveReply_T::info_T& info) {
   const GIOP::ReplyStatusType status = info.giop_c.replyStatus();
-  t_call.forwardPending = status == GIOP::LOCATION_FORWARD || status == GIOP::LOCATION_FORWARD_PERM;
-  if (t_call.forwardPending) t_call.forwardedAt = Clock::now();
+  // Any reply but a forward ends the call: its deadline is of no further use.
+  if (status != GIOP::LOCATION_FORWARD && status != GIOP::LOCATION_FORWARD_PERM) t_sent = SentRequest();
+  return true;
+}
+
+// Replaces omniORB's default transient handler, which retries a failed
+// forwarded call without end and declines every other transient failure.
+CORBA::Boolean OnTransient(void*, CORBA::ULong retries, const CORBA::TRANSIENT& ex, CORBA::Object_ptr obj,
+                           const char*) {
+  if (ex.minor() != omni::TRANSIENT_FailedOnForwarded) return false;
+  const omni_time_t now = Now();
+  if (retries == 0 || !IsSet(t_firstFailure)) t_firstFailure = now;
+
+  const omniObjRef* reference = CORBA::is_nil(obj) ? nullptr : obj->_PR_getobj();
+  omni_time_t end;
+  if (reference && reference == t_sent.reference && IsSet(t_sent.deadline)) {
+    end = t_sent.deadline;
+  } else {
+    end = t_firstFailure + Milliseconds(BrokerCallTimeOutMs());
+  }
+  if (now >= end) return false;  // omniORB raises TIMEOUT for a timed-out call
+
+  omni_time_t pause(retries < kMaxPauseSeconds ? retries : kMaxPauseSeconds, 0);
+  const omni_time_t left = end - now;
+  if (left < pause) pause = left;
+  if (IsSet(pause)) omni_thread::sleep(pause.s, pause.ns);
   return true;
 }
 
@@ -66,6 +90,7 @@ void InstallForwardBound() {
     omniInterceptors* interceptors = omniORB::getInterceptors();
     interceptors->clientSendRequest.add(&OnSendRequest);
     interceptors->clientReceiveReply.add(&OnReceiveReply);
+    omniORB::installTransientExceptionHandlerExt(nullptr, &OnTransient);
   });
 }
 

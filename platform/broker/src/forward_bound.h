@@ -1,13 +1,21 @@
-// omniORB follows location forwards without bound and gives every retry a
-// fresh call deadline, so a forward loop would never end. The broker layer
-// watches the requests of each thread: a request that retries a forwarded
-// call after the call time-out has passed since the call's first request ends
-// the call with CORBA::TIMEOUT.
+// omniORB bounds a call by one deadline that holds across the location
+// forwards it follows, but once an attempt on a forwarded reference fails it
+// reverts the reference to its original profile and, through its default
+// transient handler, retries the call for ever (with a growing pause). A
+// forward loop whose deadline has passed therefore never ended: every further
+// attempt fails at once with "call timed out" and is retried again.
+//
+// The broker layer replaces that handler: a failed forwarded call is retried
+// only while its deadline (the one omniORB gave it, recorded per thread when
+// each request goes out) has not passed; after it the call ends with
+// CORBA::TIMEOUT. Without a known deadline the call time-out of the recorded
+// ORB, counted from the call's first failure, bounds the retries instead.
 #pragma once
 
 namespace Broker {
 
-// Installs the watch into omniORB's interceptors once per process.
+// Installs the request watch into omniORB's interceptors and the transient
+// handler, once per process.
 void InstallForwardBound();
 
 }  // namespace Broker

@@ -61,6 +61,27 @@ TEST_F(ForwardTimeout, ForwardLoopEndsInTimeout) {
   EXPECT_EQ(1u, params->length());
 }
 
+// The call's time runs out while the forward target keeps silent: the failed
+// forwarded call is not retried past its deadline, and the reference, back on
+// its original profile, serves the next call.
+TEST_F(ForwardTimeout, SilentForwardTargetEndsInTimeoutAndLaterCallsWork) {
+  CORBA::Object_var target = Cms().Object("LogonB");
+  SetScript("Logon", WireTest::Forward(target.in()));
+  SetScript("LogonB", WireTest::Script(FakeCms::act_hang));
+  PLX::PLXs::Logon_var logon = Ref<PLX::PLXs::Logon>("Logon");
+  Broker::SetReferenceCallTimeOut(logon.in(), kShortMs);
+  PLX::SeqProperty_var params;
+  EXPECT_THROW(logon->GetParams(L"m", params.out()), CORBA::TIMEOUT);
+
+  FakeCms::Control_var control = Control();
+  control->clearScript("Logon");
+  control->clearScript("LogonB");
+  control->releaseHung();
+  logon->GetParams(L"m", params.out());
+  ASSERT_EQ(1u, params->length());
+  EXPECT_EQ(u"m", WireTest::U(params[0].name.in()));
+}
+
 TEST_F(ForwardTimeout, SilentServerEndsInTimeoutAndLaterCallsWork) {
   SetScript("Session", WireTest::Script(FakeCms::act_hang));
   PLX::PLXs::Session_var session = Ref<PLX::PLXs::Session>("Session");

@@ -33,7 +33,9 @@ struct BrokerSettings {
 // Starts the ORB with the settings, or, when this process already started or
 // adopted one, returns that one and ignores the settings. Returns a new
 // reference. The options always set: UTF-16 as the default wide-character
-// code set, the call and connect time-outs, per-thread time-outs enabled.
+// code set, the call and connect time-outs, per-thread time-outs enabled, and
+// one deadline for a whole call (its location forwards and retries included),
+// so that a forward loop ends in CORBA::TIMEOUT.
 // Failures of ORB_init pass through as CORBA system exceptions.
 CORBA::ORB_ptr StartBroker(const BrokerSettings& settings = BrokerSettings());
 
