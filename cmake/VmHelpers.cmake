@@ -9,7 +9,8 @@ function(vm_add_subdirectories)
 endfunction()
 
 # One test program per *_test.cpp file of the current folder, each linked with
-# GoogleTest/GoogleMock and the given libraries, each one CTest test.
+# GoogleTest/GoogleMock, the shared test pieces (test_support/*.h) and the
+# given libraries, each one CTest test.
 #   vm_add_gtests(LIBS lib... [PREFIX name] [ENVIRONMENT VAR=value...])
 function(vm_add_gtests)
   cmake_parse_arguments(ARG "" "PREFIX" "LIBS;ENVIRONMENT;SOURCES" ${ARGN})
@@ -25,6 +26,9 @@ function(vm_add_gtests)
     set(target ${prefix}_${name})
     add_executable(${target} ${src} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+    if(TARGET vm_test_support)
+      target_link_libraries(${target} PRIVATE vm_test_support)
+    endif()
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES TIMEOUT 300)
     if(ARG_ENVIRONMENT)

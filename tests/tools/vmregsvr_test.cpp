@@ -5,13 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "comrt/comrt.h"
+#include "test_support/temporary_registry.h"
 
 extern char** environ;
 
@@ -32,17 +32,6 @@ std::string ReadText(const std::string& path) {
 
 class VmRegSvrTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vmregsvr-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
-        setenv("VM_REGISTRY_DIR", m_Folder.c_str(), 1);
-        ComRtRegReload();
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(m_Folder);
-        ComRtRegReload();
-    }
 
     // Runs the tool to completion, its output in files of the test's folder.
     Outcome Run(const std::vector<std::string>& args) {
@@ -77,7 +66,8 @@ class VmRegSvrTest : public ::testing::Test {
         return buffer;
     }
 
-    std::string m_Folder;
+    VmTest::TemporaryRegistry m_Registry{"vmregsvr"};
+    const std::string m_Folder = m_Registry.Folder();
 };
 
 const char16_t kInproc[] = u"CLSID\\{B1D2A3C4-0000-4000-8000-00000000A1B2}\\InprocServer32";

@@ -13,6 +13,7 @@
 
 #include "atl/atl.h"
 #include "comrt/comrt.h"
+#include "test_support/temporary_registry.h"
 
 // Two small interfaces of the tests.
 class IFoo : public IUnknown {
@@ -47,19 +48,6 @@ class ModuleTest : public ::testing::Test {
 // A private registry folder on top of the module.
 class RegistryModuleTest : public ModuleTest {
   protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        char pattern[] = "/tmp/vmatl-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
-        setenv("VM_REGISTRY_DIR", m_Folder.c_str(), 1);
-        ComRtRegReload();
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(m_Folder);
-        ComRtRegReload();
-    }
-
     static std::string Narrow(const std::u16string& s) { return ATL::AtlUtf16ToUtf8(s.data(), s.size()); }
 
     // Every key and value below root\path, one line each, sorted:
@@ -82,7 +70,7 @@ class RegistryModuleTest : public ModuleTest {
         return true;
     }
 
-    std::string m_Folder;
+    VmTest::TemporaryRegistry m_Registry{"vmatl"};
 
   private:
     static void DumpKey(HKEY key, const std::string& name, std::vector<std::string>& lines) {

@@ -2,15 +2,13 @@
 #include "broker/broker_settings.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <memory>
 
 #include "broker/port_probe.h"
+#include "test_support/loopback_listener.h"
 
 namespace {
 
@@ -174,19 +172,9 @@ TEST(BrokerSettings, OmniOrbAcceptsTheTranslatedOptions) {
 }
 
 TEST(PortProbe, AListeningPortIsInUse) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(0, ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
-    ASSERT_EQ(0, ::listen(fd, 1));
-    socklen_t size = sizeof address;
-    ASSERT_EQ(0, ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size));
-    const int port = ntohs(address.sin_port);
-    EXPECT_TRUE(Broker::IsPortInUse(port));
-    ::close(fd);
+    VmTest::LoopbackListener listener;
+    EXPECT_TRUE(Broker::IsPortInUse(listener.Port()));
+    listener.Close();
     EXPECT_TRUE(Broker::IsPortInUse(0));
     EXPECT_TRUE(Broker::IsPortInUse(65536));
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "comrt/comrt.h"
+#include "test_support/temporary_registry.h"
 #include "test_widget.h"
 
 namespace fs = std::filesystem;
@@ -45,19 +46,9 @@ LONG LoadedModuleLocks() {
 class Activation : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/comrt_activation_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        setenv("VM_REGISTRY_DIR", m_dir.c_str(), 1);
-        ComRtRegReload();
         ASSERT_EQ(CallModuleEntry("DllRegisterServer"), S_OK);
     }
-    void TearDown() override {
-        CoFreeUnusedLibraries();
-        fs::remove_all(m_dir);
-        unsetenv("VM_REGISTRY_DIR");
-        ComRtRegReload();
-    }
+    void TearDown() override { CoFreeUnusedLibraries(); }
 
     static HRESULT CallModuleEntry(const char* name) {
         HMODULE module = LoadLibraryA(COMRT_TEST_MODULE);
@@ -78,7 +69,8 @@ protected:
         RegCloseKey(key);
     }
 
-    fs::path m_dir;
+    VmTest::TemporaryRegistry m_registry{"comrt-activation"};
+    const fs::path m_dir = m_registry.Folder();
 };
 }  // namespace
 

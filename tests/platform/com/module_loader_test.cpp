@@ -7,6 +7,7 @@
 #include <string>
 
 #include "comrt/comrt.h"
+#include "test_support/temporary_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -22,20 +23,14 @@ std::string FileName(HMODULE module) {
 // A folder holding copies of the bare test module under chosen names.
 class ModuleLoader : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/comrt_loader_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::string Place(const std::string& name) {
         const fs::path target = m_dir / name;
         fs::copy_file(COMRT_TEST_BARE_MODULE, target);
         return target.string();
     }
 
-    fs::path m_dir;
+    VmTest::TemporaryDirectory m_folder{"comrt-loader"};
+    const fs::path m_dir = m_folder.Path();
 };
 
 using MarkerFunction = int (*)();

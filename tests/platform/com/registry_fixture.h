@@ -11,21 +11,10 @@
 #include <vector>
 
 #include "comrt/comrt.h"
+#include "test_support/temporary_registry.h"
 
 class RegistryTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vmregistry-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
-        setenv("VM_REGISTRY_DIR", m_Folder.c_str(), 1);
-        ComRtRegReload();
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(m_Folder);
-        ComRtRegReload();
-    }
-
     std::string HivePath(const char* name) const { return m_Folder + "/" + name + ".reg"; }
     std::string MachineHive() const { return HivePath("HKEY_LOCAL_MACHINE"); }
     std::string UserHive() const { return HivePath("HKEY_CURRENT_USER"); }
@@ -102,7 +91,8 @@ class RegistryTest : public ::testing::Test {
         return names;
     }
 
-    std::string m_Folder;
+    VmTest::TemporaryRegistry m_Registry{"vmregistry"};
+    const std::string m_Folder = m_Registry.Folder();
 };
 
 using Names = std::vector<std::u16string>;

@@ -8,21 +8,11 @@
 #include "comrt/bstr.h"
 #include "comrt/interfaces.h"
 #include "comrt/variant.h"
+#include "test_support/counting_unknown.h"
 
 namespace {
 
-class CountingUnknown : public IUnknown {
-  public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        *ppv = riid == IID_IUnknown ? this : nullptr;
-        if (*ppv == nullptr) return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    ULONG refs = 1;
-};
+using VmTest::CountingUnknown;
 
 std::u16string Text(BSTR b) { return std::u16string(b, SysStringLen(b)); }
 

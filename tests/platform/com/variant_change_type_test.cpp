@@ -9,6 +9,7 @@
 #include "comrt/bstr.h"
 #include "comrt/interfaces.h"
 #include "comrt/variant.h"
+#include "test_support/counting_unknown.h"
 
 namespace {
 
@@ -153,19 +154,6 @@ class FakeDispatch : public IDispatch {
     HRESULT failure = S_OK;
     ULONG refs = 1;
     int invokes = 0;
-};
-
-class PlainUnknown : public IUnknown {
-  public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        *ppv = riid == IID_IUnknown ? this : nullptr;
-        if (*ppv == nullptr) return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    ULONG refs = 1;
 };
 
 struct Case {
@@ -445,7 +433,7 @@ TEST(VariantChangeType, ObjectsGiveTheirDefaultValue) {
     object.value = Str(u"no number");
     EXPECT_EQ(VariantChangeType(&result, &dispatch, 0, VT_I4), DISP_E_TYPEMISMATCH);
 
-    PlainUnknown plain;
+    VmTest::CountingUnknown plain;
     VARIANT plainUnknown = Of(VT_UNKNOWN);
     plainUnknown.punkVal = &plain;
     EXPECT_EQ(VariantChangeType(&result, &plainUnknown, 0, VT_I4), DISP_E_TYPEMISMATCH);

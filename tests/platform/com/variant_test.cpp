@@ -7,25 +7,11 @@
 #include "comrt/bstr.h"
 #include "comrt/interfaces.h"
 #include "comrt/safearray.h"
+#include "test_support/counting_unknown.h"
 
 namespace {
 
-// Counts its references; lives on the test's stack.
-class CountingUnknown : public IUnknown {
-  public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid != IID_IUnknown) {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        *ppv = this;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    ULONG refs = 1;
-};
+using VmTest::CountingUnknown;
 
 std::u16string Text(BSTR b) { return std::u16string(b, SysStringLen(b)); }
 

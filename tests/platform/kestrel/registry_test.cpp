@@ -1,12 +1,11 @@
 #include "kestrel/registry.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "comrt/comrt.h"
+#include "test_support/temporary_registry.h"
 
 using namespace Kestrel400;
 
@@ -14,17 +13,6 @@ namespace {
 // Each test gets a registry folder of its own.
 class RegistryKeys : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kestrel-registry-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        setenv("VM_REGISTRY_DIR", m_folder.c_str(), 1);
-        ComRtRegReload();
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(m_folder);
-        ComRtRegReload();
-    }
     // The text of a value read with the runtime's own calls, or "<missing>".
     static std::u16string RawString(HKEY root, const char16_t* path, const char16_t* name) {
         HKEY key = nullptr;
@@ -36,7 +24,7 @@ class RegistryKeys : public ::testing::Test {
         RegCloseKey(key);
         return rc == ERROR_SUCCESS ? std::u16string(buffer) : u"<missing>";
     }
-    std::string m_folder;
+    VmTest::TemporaryRegistry m_registry{"kestrel-registry"};
 };
 }  // namespace
 

@@ -1,11 +1,9 @@
 #include "plxhelper/cluster_cache.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
 
 #include "comrt/registry.h"
+#include "test_support/temporary_registry.h"
 
 namespace {
 
@@ -14,18 +12,7 @@ using Plxlibhelper400::CAPSClusterCacheManager;
 
 class ClusterCacheTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/cluster-cache-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        setenv("VM_REGISTRY_DIR", m_folder.c_str(), 1);
-        ComRtRegReload();
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(m_folder);
-        ComRtRegReload();
-    }
-    std::string m_folder;
+    VmTest::TemporaryRegistry m_registry{"cluster-cache"};
 };
 
 TEST_F(ClusterCacheTest, MemberListsPersistUnderTheUsersClusterMemberKey) {

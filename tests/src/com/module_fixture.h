@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include "VantixMeridorLib.h"
 #include "comrt/comrt.h"
+#include "test_support/temporary_registry.h"
 
 // ASCII text (paths, GUIDs, ProgIDs) for messages and comparisons.
 inline std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
@@ -24,11 +24,6 @@ inline std::string Narrow(REFGUID guid) {
 class ModuleTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vm_module_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        setenv("VM_REGISTRY_DIR", m_dir.c_str(), 1);
-        ComRtRegReload();
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
         m_module = LoadLibraryA(VM_MODULE_PATH);
         ASSERT_NE(m_module, nullptr);
@@ -43,9 +38,6 @@ class ModuleTest : public ::testing::Test {
         if (m_module) FreeLibrary(m_module);
         CoFreeUnusedLibraries();
         CoUninitialize();
-        std::filesystem::remove_all(m_dir);
-        unsetenv("VM_REGISTRY_DIR");
-        ComRtRegReload();
     }
 
     // The module's path as the registration writes it.
@@ -91,7 +83,9 @@ class ModuleTest : public ::testing::Test {
         return true;
     }
 
-    std::string m_dir;
+    // Made before SetUp and dropped after TearDown.
+    VmTest::TemporaryRegistry m_registry{"vm-module-test"};
+    const std::string m_dir = m_registry.Folder();
     HMODULE m_module = nullptr;
     LPFNGETCLASSOBJECT m_getClassObject = nullptr;
     LPFNCANUNLOADNOW m_canUnloadNow = nullptr;

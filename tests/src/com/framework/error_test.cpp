@@ -9,13 +9,13 @@
 #include "atl/support_error_info.h"
 #include "com_boundary.h"
 #include "comrt/comrt.h"
-#include "error_test_registry.h"
 #include "kestrel/sassert.h"
 #include "kestrel/sresmanager.h"
 #include "scommethodguard.h"
 #include "scomobjectbase.h"
 #include "string_conversion.h"
 #include "test_object.h"
+#include "test_support/temporary_registry.h"
 
 using Kestrel400::SWCharString;
 using Plxlibhelper400::GenericClientException;
@@ -100,7 +100,7 @@ std::u16string GuidText(REFGUID guid) {
 
 class ErrorTest : public ::testing::Test {
   protected:
-    ScopedTestRegistry m_registry;
+    VmTest::TemporaryRegistry m_registry{"vm-framework-test"};
     void SetUp() override {
         Kestrel400::SetAssertObserver([this](const Kestrel400::SAssertReport& r) { m_asserts.push_back(r); });
         Kestrel400::SResManager::AddMessageTable(0x040C, kFrench, 2);

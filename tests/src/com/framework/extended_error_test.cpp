@@ -5,13 +5,13 @@
 
 #include "VantixMeridorLib.h"
 #include "comrt/comrt.h"
-#include "error_test_registry.h"
 #include "extended_error_helper.h"
 #include "extended_error_info.h"
 #include "kestrel/sassert.h"
 #include "kestrel/slogger.h"
 #include "plxhelper/report_pelloran_error.h"
 #include "test_object.h"
+#include "test_support/temporary_registry.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ class ExtendedErrorTest : public ::testing::Test {
     // The helper's object for what is on the thread now.
     HRESULT Get(ISExtendedErrorInfo** info) { return m_helper->GetMeridorError(info); }
 
-    ScopedTestRegistry m_registry;
+    VmTest::TemporaryRegistry m_registry{"vm-framework-test"};
     ATL::CComObject<CPelloranErrorHelper>* m_helper = nullptr;
     int m_asserts = 0;
 };

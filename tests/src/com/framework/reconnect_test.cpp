@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "comrt/comrt.h"
-#include "error_test_registry.h"
 #include "kestrel/sassert.h"
 #include "scommethodguard.h"
 #include "scomobjectbase.h"
 #include "test_object.h"
+#include "test_support/temporary_registry.h"
 
 using Plxlibhelper400::GenericClientException;
 
@@ -147,7 +147,7 @@ class ReconnectTest : public ::testing::Test {
         return text;
     }
 
-    ScopedTestRegistry m_registry;
+    VmTest::TemporaryRegistry m_registry{"vm-framework-test"};
     FakeSession m_session;
     ATL::CComObject<CChildThing>* m_child = nullptr;
 };

@@ -8,7 +8,6 @@
 
 #include "com_boundary.h"
 #include "comrt/comrt.h"
-#include "error_test_registry.h"
 #include "kestrel/sassert.h"
 #include "kestrel/slogger.h"
 #include "kestrel/strace.h"
@@ -16,6 +15,7 @@
 #include "scomobjectbase.h"
 #include "string_conversion.h"
 #include "test_object.h"
+#include "test_support/temporary_registry.h"
 #include "trace_macros.h"
 
 using Kestrel400::SWCharString;
@@ -92,7 +92,7 @@ class CTraceTarget : public SComObjectBase, public ITraceTarget {
 
 class TraceTest : public ::testing::Test {
   protected:
-    ScopedTestRegistry m_registry;
+    VmTest::TemporaryRegistry m_registry{"vm-framework-test"};
     void SetUp() override {
         m_previous =
             Kestrel400::SLogger::SetSink([this](int, const std::string& line) { m_lines.push_back(line); });

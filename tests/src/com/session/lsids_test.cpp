@@ -21,13 +21,8 @@ TEST(Lsids, ItemByPositionIdKeyOrNothing) {
     LONG value = 0;
     VARIANT missing;
     VariantInit(&missing);
-    VARIANT null;
-    VariantInit(&null);
-    null.vt = VT_NULL;
-    VARIANT nullObject;
-    VariantInit(&nullObject);
-    nullObject.vt = VT_DISPATCH;
-    nullObject.pdispVal = nullptr;
+    VARIANT null = MakeNull();
+    VARIANT nullObject = MakeNullObject();
     VARIANT idKey = MakeText(u"#1036");
     VARIANT twiceAdded = MakeText(u"#1033");
     VARIANT digits = MakeText(u"2");

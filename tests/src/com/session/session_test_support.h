@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,28 +12,21 @@
 #include "comrt/comrt.h"
 #include "enum_impl_base.h"
 #include "kestrel/sassert.h"
+#include "test_support/temporary_directory.h"
+#include "test_support/temporary_registry.h"
 
+// A temporary folder per test, its registry in the folder's "registry".
 class TempFolderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/session-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        std::filesystem::create_directories(m_dir + "/registry");
-        setenv("VM_REGISTRY_DIR", (m_dir + "/registry").c_str(), 1);
-        ComRtRegReload();
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(m_dir);
-        ComRtRegReload();
-    }
     std::string Write(const std::string& name, const std::string& text) {
         const std::string path = m_dir + "/" + name;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    std::string m_dir;
+    VmTest::TemporaryDirectory m_folder{"session-test"};
+    VmTest::TemporaryRegistry m_registry{m_folder, "registry"};
+    const std::string m_dir = m_folder.Path();
 };
 
 struct ReportRecorder {
@@ -65,6 +57,20 @@ inline VARIANT MakeR8(double d) {
     VariantInit(&v);
     v.vt = VT_R8;
     v.dblVal = d;
+    return v;
+}
+inline VARIANT MakeNull() {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_NULL;
+    return v;
+}
+// A VT_DISPATCH holding no object.
+inline VARIANT MakeNullObject() {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_DISPATCH;
+    v.pdispVal = nullptr;
     return v;
 }
 // The caller frees it (VariantClear).

@@ -43,13 +43,8 @@ TEST(StringEnum, ItemByPositionOnly) {
     ReportRecorder recorder;
     VARIANT two = MakeText(u"2");
     VARIANT name = MakeText(u"two");
-    VARIANT null;
-    VariantInit(&null);
-    null.vt = VT_NULL;
-    VARIANT nullObject;
-    VariantInit(&nullObject);
-    nullObject.vt = VT_DISPATCH;
-    nullObject.pdispVal = nullptr;
+    VARIANT null = MakeNull();
+    VARIANT nullObject = MakeNullObject();
     EXPECT_EQ(ItemText(e, MakeI4(1)), u"one");
     EXPECT_EQ(ItemText(e, MakeI4(3)), u"three");
     EXPECT_EQ(ItemText(e, MakeR8(2.0)), u"two");

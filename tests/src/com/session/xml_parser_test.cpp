@@ -1,15 +1,14 @@
 #include "xml_parser.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 #include <xercesc/framework/MemBufInputSource.hpp>
 
 #include "kestrel/slogger.h"
+#include "test_support/temporary_directory.h"
 
 using Kestrel400::CSmartRefCountPtr;
 using Kestrel400::SWCharString;
@@ -39,9 +38,6 @@ class RecordingHandler : public CXmlHandlerBase {
 class XmlParser : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/xml-parser-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
         m_handler = new RecordingHandler;
         m_handler->addRef();  // the test keeps one reference of its own
         ASSERT_TRUE(m_parser.Init());
@@ -49,7 +45,6 @@ class XmlParser : public ::testing::Test {
     }
     void TearDown() override {
         m_handler->release();
-        std::filesystem::remove_all(m_dir);
     }
     std::string Write(const std::string& name, const std::string& text) {
         const std::string path = m_dir + "/" + name;
@@ -57,7 +52,8 @@ class XmlParser : public ::testing::Test {
         return path;
     }
 
-    std::string m_dir;
+    VmTest::TemporaryDirectory m_folder{"xml-parser"};
+    const std::string m_dir = m_folder.Path();
     RecordingHandler* m_handler = nullptr;
     CXmlParser m_parser;
 };

@@ -2,8 +2,6 @@
 // it through the registry and unregistering it again.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +9,7 @@
 #include "TypelibTestLib.h"
 #include "comrt/dispatch_impl.h"
 #include "comrt/typelib_data.h"
+#include "test_support/temporary_registry.h"
 
 namespace {
 
@@ -25,18 +24,6 @@ std::string ReadFile(const std::string& path) {
 
 class TypeLibRegistration : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/typelib_registry_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        setenv("VM_REGISTRY_DIR", dir.c_str(), 1);
-        ComRtRegReload();
-    }
-    void TearDown() override {
-        unsetenv("VM_REGISTRY_DIR");
-        ComRtRegReload();
-        std::filesystem::remove_all(dir);
-    }
     std::u16string Value(const std::u16string& key, const OLECHAR* name = nullptr) {
         OLECHAR buf[512] = {};
         DWORD type = 0, size = sizeof(buf);
@@ -59,7 +46,8 @@ protected:
                        DWORD((value.size() + 1) * sizeof(OLECHAR)));
         RegCloseKey(h);
     }
-    std::string dir;
+    VmTest::TemporaryRegistry registry{"typelib-registry"};
+    const std::string dir = registry.Folder();
     const std::u16string module = Wide(TYPELIB_TEST_MODULE);
 };
 

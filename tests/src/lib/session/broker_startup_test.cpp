@@ -3,17 +3,14 @@
 #include "session/broker_startup.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <map>
 #include <set>
 
 #include "kestrel/sassert.h"
 #include "session/session_registry.h"
 #include "session_test_support.h"
+#include "test_support/loopback_listener.h"
 
 namespace {
 
@@ -47,7 +44,7 @@ class BrokerStartupTest : public ::testing::Test {
         return 999999999;
     }
 
-    SessionTest::TempRegistry m_registry;
+    VmTest::TemporaryRegistry m_registry{"session-registry"};
     std::set<int> m_taken;
 };
 
@@ -215,23 +212,14 @@ TEST_F(BrokerStartupTest, PortBoundsThatAreNoNumbersLog49601) {
 }
 
 TEST_F(BrokerStartupTest, TheRealProbeSkipsAPortInUse) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(0, ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
-    ASSERT_EQ(0, ::listen(fd, 1));
-    socklen_t size = sizeof address;
-    ASSERT_EQ(0, ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size));
-    const std::u16string port = SWCharString(std::to_string(ntohs(address.sin_port))).str();
+    VmTest::LoopbackListener listener;
+    const std::u16string port = SWCharString(std::to_string(listener.Port())).str();
     Write(u"RequestPortLower", port.c_str());
     Write(u"RequestPortUpper", port.c_str());
     SessionTest::LogCapture log;
     Broker::BrokerStartup startup;
     ReadBrokerSettings(QXRRegistry(), startup);
-    ::close(fd);
+    listener.Close();
     EXPECT_FALSE(startup.properties.hasProperty("ooc.boa.port"));
     EXPECT_TRUE(log.Has("log 28/49600"));
 }

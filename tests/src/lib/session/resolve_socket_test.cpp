@@ -1,19 +1,15 @@
 // Reaching the server factory of a CMS by host and port, against the fake CMS.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <omniORB4/CORBA.h>
 #include <omniORB4/IIOP.h>
 #include <omniORB4/omniIOR.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstring>
 
 #include "broker/broker_record.h"
 #include "broker/wide_string.h"
 #include "fake_cms_process.h"
 #include "plxhelper/service_names.h"
 #include "plxhelper/simple_factory.h"
+#include "test_support/loopback_listener.h"
 
 namespace {
 
@@ -47,19 +43,8 @@ class ResolveSocketTest : public ::testing::Test {
 };
 CORBA::ORB_ptr ResolveSocketTest::s_orb = CORBA::ORB::_nil();
 
-// A loopback port that nothing listens on (bound, then let go).
-int UnusedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+// A loopback port that nothing listens on (taken, then let go).
+int UnusedPort() { return VmTest::LoopbackListener().Port(); }
 
 TEST_F(ResolveSocketTest, ReachesTheFactoryOfTheFakeCms) {
     FakeCmsTest::FakeCmsProcess cms;

@@ -10,7 +10,7 @@
 namespace {
 
 TEST(SessionManagerFailedStart, AFailedStartReturnsFalseAndALaterOneWorks) {
-    SessionTest::TempRegistry registry;
+    VmTest::TemporaryRegistry registry("session-registry");
     SessionTest::LogCapture log;
     Kestrel400::CSmartRefCountPtr<CInfoSessionManager> manager(new CInfoSessionManager);
     char program[] = "client";

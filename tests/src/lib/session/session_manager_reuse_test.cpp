@@ -15,7 +15,7 @@ namespace {
 class SessionManagerReuse : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { CORBA::ORB_var orb = Broker::StartBroker(); }
-    SessionTest::TempRegistry m_registry;
+    VmTest::TemporaryRegistry m_registry{"session-registry"};
 };
 
 TEST_F(SessionManagerReuse, AnExistingBrokerIsUsedWithoutItsSettings) {

@@ -13,7 +13,7 @@
 namespace {
 
 TEST(SessionManagerStart, StartsTheBrokerFromTheRegistryOnce) {
-    SessionTest::TempRegistry registry;
+    VmTest::TemporaryRegistry registry("session-registry");
     SessionTest::LogCapture log;
     ASSERT_TRUE(QXRRegistry().WriteValue(u"ConnectionTimeout", u"30000"));
     ASSERT_TRUE(QXRRegistry().WriteValue(u"ConnectionPool", u"7"));

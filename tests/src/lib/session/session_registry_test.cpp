@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "session_test_support.h"
+#include "test_support/temporary_registry.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ using Kestrel400::SWCharString;
 
 class SessionRegistryTest : public ::testing::Test {
   protected:
-    SessionTest::TempRegistry m_registry;
+    VmTest::TemporaryRegistry m_registry{"session-registry"};
 };
 
 TEST_F(SessionRegistryTest, KeyClassesNameTheirKeys) {

@@ -1,41 +1,17 @@
-// Shared pieces of the session library's tests: a registry folder of the
-// test's own, and a capture of the logger's lines.
+// Shared pieces of the session library's tests: a capture of the logger's
+// lines (a registry of the test's own is VmTest::TemporaryRegistry).
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "comrt/registry.h"
 #include "kestrel/slogger.h"
+#include "test_support/temporary_registry.h"
 
 namespace SessionTest {
-
-// Points VM_REGISTRY_DIR at a new folder for its lifetime.
-class TempRegistry {
-  public:
-    TempRegistry() {
-        char pattern[] = "/tmp/session-registry-XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
-        m_folder = pattern;
-        setenv("VM_REGISTRY_DIR", m_folder.c_str(), 1);
-        ComRtRegReload();
-    }
-    ~TempRegistry() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-        ComRtRegReload();
-    }
-    TempRegistry(const TempRegistry&) = delete;
-    TempRegistry& operator=(const TempRegistry&) = delete;
-
-  private:
-    std::string m_folder;
-};
 
 // Collects the logger's lines for its lifetime.
 class LogCapture {
