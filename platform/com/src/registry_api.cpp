@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace comrt::registry {
 
@@ -61,26 +62,47 @@ LSTATUS CopyName(const std::u16string& name, LPWSTR buffer, DWORD* cch) {
     return ERROR_SUCCESS;
 }
 
+// Keys have no class: an empty one where a buffer is given.
+LSTATUS AnswerNoClass(LPWSTR lpClass, DWORD* lpcchClass) {
+    return lpClass ? CopyName(std::u16string(), lpClass, lpcchClass) : ERROR_SUCCESS;
+}
+
+// One call's hold on the registry: its lock, and once Prepare succeeds the
+// handle's key read (see PrepareKey).
+struct LockedKey {
+    Registry& registry = Registry::Instance();
+    std::lock_guard<std::mutex> lock{registry.Mutex()};
+    KeyHandle handle;
+    std::vector<const RegKey*> keys;
+
+    LSTATUS Prepare(HKEY key, REGSAM needed) { return PrepareKey(registry, key, needed, handle, keys); }
+};
+
 void ClearFileTime(void* fileTime) {
     if (fileTime) std::memset(fileTime, 0, 8);  // a FILETIME
+}
+
+// The places a root's key is read from, in hive order, with their hives
+// (hives[i] holds locations[i]).
+std::vector<KeyLocation> HiveLocations(Registry& registry, RootKind root,
+                                       const std::vector<std::u16string>& path,
+                                       std::vector<HiveFile*>& hives) {
+    auto locations = Registry::ReadLocations(root, path);
+    std::sort(locations.begin(), locations.end(),
+              [](const KeyLocation& a, const KeyLocation& b) { return a.hive < b.hive; });
+    for (const auto& location : locations) hives.push_back(&registry.Hive(location.hive));
+    return locations;
 }
 
 // Removes a key (with everything below it) from every place it is found.
 LSTATUS RemoveKeyEverywhere(Registry& registry, RootKind root, const std::vector<std::u16string>& path,
                             bool onlyContents) {
     std::vector<HiveFile*> hives;
-    std::vector<std::vector<std::u16string>> paths;
-    auto locations = Registry::ReadLocations(root, path);
-    std::sort(locations.begin(), locations.end(),
-              [](const KeyLocation& a, const KeyLocation& b) { return a.hive < b.hive; });
-    for (const auto& location : locations) {
-        hives.push_back(&registry.Hive(location.hive));
-        paths.push_back(location.path);
-    }
+    const auto locations = HiveLocations(registry, root, path, hives);
     return HiveFile::Modify(hives, [&](std::vector<RegKey*>& roots, bool& changed) -> LSTATUS {
         bool found = false;
         for (size_t i = 0; i < roots.size(); ++i) {
-            const auto& where = paths[i];
+            const auto& where = locations[i].path;
             RegKey* key = roots[i]->Find(where);
             if (!key) continue;
             found = true;
@@ -141,30 +163,26 @@ COMRT_EXTERN_C LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWST
     *phkResult = nullptr;
     std::vector<std::u16string> names;
     if (!SplitKeyPath(lpSubKey, names) || !StorablePath(names)) return ERROR_INVALID_PARAMETER;
-    Registry& registry = Registry::Instance();
-    std::lock_guard lock(registry.Mutex());
-    KeyHandle handle;
-    std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, 0, handle, keys); status != ERROR_SUCCESS)
-        return status;
-    KeyHandle result{handle.root, Joined(handle.path, names), NormalizeAccess(samDesired)};
+    LockedKey locked;
+    if (const LSTATUS status = locked.Prepare(hKey, 0); status != ERROR_SUCCESS) return status;
+    KeyHandle result{locked.handle.root, Joined(locked.handle.path, names), NormalizeAccess(samDesired)};
     DWORD disposition = REG_OPENED_EXISTING_KEY;
-    if (registry.FindKeys(result.root, result.path).empty()) {
-        if ((handle.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
+    if (locked.registry.FindKeys(result.root, result.path).empty()) {
+        if ((locked.handle.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
         const auto where = HivePath(result.root, result.path);
         if (where.size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;  // the hive could not be read back
-        const HiveIndex target = registry.WriteHive(result.root, result.path);
+        const HiveIndex target = locked.registry.WriteHive(result.root, result.path);
         bool created = false;  // another process may have made it meanwhile
-        const LSTATUS status =
-            HiveFile::Modify({&registry.Hive(target)}, [&](std::vector<RegKey*>& roots, bool& changed) {
-                roots[0]->Create(where, &changed);
-                created = changed;
-                return ERROR_SUCCESS;
-            });
+        const LSTATUS status = HiveFile::Modify({&locked.registry.Hive(target)},
+                                                [&](std::vector<RegKey*>& roots, bool& changed) {
+                                                    roots[0]->Create(where, &changed);
+                                                    created = changed;
+                                                    return ERROR_SUCCESS;
+                                                });
         if (status != ERROR_SUCCESS) return status;
         if (created) disposition = REG_CREATED_NEW_KEY;
     }
-    *phkResult = registry.Open(std::move(result));
+    *phkResult = locked.registry.Open(std::move(result));
     if (lpdwDisposition) *lpdwDisposition = disposition;
     return ERROR_SUCCESS;
 }
@@ -185,15 +203,12 @@ COMRT_EXTERN_C LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM 
     *phkResult = nullptr;
     std::vector<std::u16string> names;
     if (lpSubKey && !SplitKeyPath(lpSubKey, names)) return ERROR_FILE_NOT_FOUND;
-    Registry& registry = Registry::Instance();
-    std::lock_guard lock(registry.Mutex());
-    KeyHandle handle;
-    std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, 0, handle, keys); status != ERROR_SUCCESS)
-        return status;
-    KeyHandle result{handle.root, Joined(handle.path, names), NormalizeAccess(samDesired)};
-    if (!names.empty() && registry.FindKeys(result.root, result.path).empty()) return ERROR_FILE_NOT_FOUND;
-    *phkResult = registry.Open(std::move(result));
+    LockedKey locked;
+    if (const LSTATUS status = locked.Prepare(hKey, 0); status != ERROR_SUCCESS) return status;
+    KeyHandle result{locked.handle.root, Joined(locked.handle.path, names), NormalizeAccess(samDesired)};
+    if (!names.empty() && locked.registry.FindKeys(result.root, result.path).empty())
+        return ERROR_FILE_NOT_FOUND;
+    *phkResult = locked.registry.Open(std::move(result));
     return ERROR_SUCCESS;
 }
 
@@ -208,14 +223,9 @@ COMRT_EXTERN_C LSTATUS RegCloseKey(HKEY hKey) {
 COMRT_EXTERN_C LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD* lpReserved, DWORD* lpType,
                                         BYTE* lpData, DWORD* lpcbData) {
     if (lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
-    Registry& registry = Registry::Instance();
-    std::lock_guard lock(registry.Mutex());
-    KeyHandle handle;
-    std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, KEY_QUERY_VALUE, handle, keys);
-        status != ERROR_SUCCESS)
-        return status;
-    for (const RegKey* key : keys)
+    LockedKey locked;
+    if (const LSTATUS status = locked.Prepare(hKey, KEY_QUERY_VALUE); status != ERROR_SUCCESS) return status;
+    for (const RegKey* key : locked.keys)
         if (const RegValue* value = key->FindValue(ValueName(lpValueName)))
             return AnswerData(*value, lpType, lpData, lpcbData);
     return ERROR_FILE_NOT_FOUND;
@@ -226,17 +236,12 @@ COMRT_EXTERN_C LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWO
     if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
     const std::u16string_view name = ValueName(lpValueName);
     if (!StorableName(name)) return ERROR_INVALID_PARAMETER;
-    Registry& registry = Registry::Instance();
-    std::lock_guard lock(registry.Mutex());
-    KeyHandle handle;
-    std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, KEY_SET_VALUE, handle, keys);
-        status != ERROR_SUCCESS)
-        return status;
-    const HiveIndex target = registry.WriteHive(handle.root, handle.path);
-    const auto where = HivePath(handle.root, handle.path);
+    LockedKey locked;
+    if (const LSTATUS status = locked.Prepare(hKey, KEY_SET_VALUE); status != ERROR_SUCCESS) return status;
+    const HiveIndex target = locked.registry.WriteHive(locked.handle.root, locked.handle.path);
+    const auto where = HivePath(locked.handle.root, locked.handle.path);
     std::vector<BYTE> data(lpData, lpData + cbData);
-    return HiveFile::Modify({&registry.Hive(target)}, [&](std::vector<RegKey*>& roots, bool& changed) {
+    return HiveFile::Modify({&locked.registry.Hive(target)}, [&](std::vector<RegKey*>& roots, bool& changed) {
         RegKey* key = roots[0]->Find(where);
         if (!key) return ERROR_KEY_DELETED;
         const RegValue* old = key->FindValue(name);
@@ -248,19 +253,11 @@ COMRT_EXTERN_C LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWO
 }
 
 COMRT_EXTERN_C LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
-    Registry& registry = Registry::Instance();
-    std::lock_guard lock(registry.Mutex());
-    KeyHandle handle;
-    std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, KEY_SET_VALUE, handle, keys);
-        status != ERROR_SUCCESS)
-        return status;
+    LockedKey locked;
+    if (const LSTATUS status = locked.Prepare(hKey, KEY_SET_VALUE); status != ERROR_SUCCESS) return status;
     const std::u16string_view name = ValueName(lpValueName);
-    auto locations = Registry::ReadLocations(handle.root, handle.path);
-    std::sort(locations.begin(), locations.end(),
-              [](const KeyLocation& a, const KeyLocation& b) { return a.hive < b.hive; });
     std::vector<HiveFile*> hives;
-    for (const auto& location : locations) hives.push_back(&registry.Hive(location.hive));
+    const auto locations = HiveLocations(locked.registry, locked.handle.root, locked.handle.path, hives);
     return HiveFile::Modify(hives, [&](std::vector<RegKey*>& roots, bool& changed) {
         for (size_t i = 0; i < roots.size(); ++i)
             if (RegKey* key = roots[i]->Find(locations[i].path)) changed = key->RemoveValue(name) || changed;
@@ -272,63 +269,48 @@ COMRT_EXTERN_C LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     if (!lpSubKey) return ERROR_INVALID_PARAMETER;
     std::vector<std::u16string> names;
     if (!SplitKeyPath(lpSubKey, names)) return ERROR_FILE_NOT_FOUND;
-    Registry& registry = Registry::Instance();
-    std::lock_guard lock(registry.Mutex());
-    KeyHandle handle;
-    std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, 0, handle, keys); status != ERROR_SUCCESS)
-        return status;
-    const auto path = Joined(handle.path, names);
+    LockedKey locked;
+    if (const LSTATUS status = locked.Prepare(hKey, 0); status != ERROR_SUCCESS) return status;
+    const auto path = Joined(locked.handle.path, names);
     if (path.empty()) return ERROR_ACCESS_DENIED;  // a predefined key
-    if (names.empty() && (handle.access & kDelete) == 0) return ERROR_ACCESS_DENIED;
-    const auto found = registry.FindKeys(handle.root, path);
+    if (names.empty() && (locked.handle.access & kDelete) == 0) return ERROR_ACCESS_DENIED;
+    const auto found = locked.registry.FindKeys(locked.handle.root, path);
     if (found.empty()) return ERROR_FILE_NOT_FOUND;
     for (const RegKey* key : found)
         if (!key->SubKeys().empty()) return ERROR_ACCESS_DENIED;
-    return RemoveKeyEverywhere(registry, handle.root, path, false);
+    return RemoveKeyEverywhere(locked.registry, locked.handle.root, path, false);
 }
 
 COMRT_EXTERN_C LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
     std::vector<std::u16string> names;
     if (lpSubKey && !SplitKeyPath(lpSubKey, names)) return ERROR_FILE_NOT_FOUND;
-    Registry& registry = Registry::Instance();
-    std::lock_guard lock(registry.Mutex());
-    KeyHandle handle;
-    std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, 0, handle, keys); status != ERROR_SUCCESS)
-        return status;
+    LockedKey locked;
+    if (const LSTATUS status = locked.Prepare(hKey, 0); status != ERROR_SUCCESS) return status;
     if (names.empty()) {
         const REGSAM needed = kDelete | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
-        if ((handle.access & needed) != needed) return ERROR_ACCESS_DENIED;
-        const LSTATUS status = RemoveKeyEverywhere(registry, handle.root, handle.path, true);
+        if ((locked.handle.access & needed) != needed) return ERROR_ACCESS_DENIED;
+        const LSTATUS status =
+            RemoveKeyEverywhere(locked.registry, locked.handle.root, locked.handle.path, true);
         return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;  // the classes root may be in no hive
     }
-    const auto path = Joined(handle.path, names);
-    if (registry.FindKeys(handle.root, path).empty()) return ERROR_FILE_NOT_FOUND;
-    return RemoveKeyEverywhere(registry, handle.root, path, false);
+    const auto path = Joined(locked.handle.path, names);
+    if (locked.registry.FindKeys(locked.handle.root, path).empty()) return ERROR_FILE_NOT_FOUND;
+    return RemoveKeyEverywhere(locked.registry, locked.handle.root, path, false);
 }
 
 COMRT_EXTERN_C LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWORD* lpcchName,
                                      DWORD* lpReserved, LPWSTR lpClass, DWORD* lpcchClass,
                                      void* lpftLastWriteTime) {
     if (!lpName || !lpcchName || lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
-    Registry& registry = Registry::Instance();
-    std::lock_guard lock(registry.Mutex());
-    KeyHandle handle;
-    std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, KEY_ENUMERATE_SUB_KEYS, handle, keys);
-        status != ERROR_SUCCESS)
+    LockedKey locked;
+    if (const LSTATUS status = locked.Prepare(hKey, KEY_ENUMERATE_SUB_KEYS); status != ERROR_SUCCESS)
         return status;
-    const MergedKey merged = MergeKeys(keys);
+    const MergedKey merged = MergeKeys(locked.keys);
     if (dwIndex >= merged.subKeys.size()) return ERROR_NO_MORE_ITEMS;
     if (const LSTATUS status = CopyName(merged.subKeys[dwIndex]->Name(), lpName, lpcchName);
         status != ERROR_SUCCESS)
         return status;
-    if (lpClass) {
-        if (*lpcchClass < 1) return ERROR_MORE_DATA;
-        lpClass[0] = 0;
-        *lpcchClass = 0;
-    }
+    if (const LSTATUS status = AnswerNoClass(lpClass, lpcchClass); status != ERROR_SUCCESS) return status;
     ClearFileTime(lpftLastWriteTime);
     return ERROR_SUCCESS;
 }
@@ -337,14 +319,9 @@ COMRT_EXTERN_C LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueNam
                                      DWORD* lpReserved, DWORD* lpType, BYTE* lpData, DWORD* lpcbData) {
     if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData))
         return ERROR_INVALID_PARAMETER;
-    Registry& registry = Registry::Instance();
-    std::lock_guard lock(registry.Mutex());
-    KeyHandle handle;
-    std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, KEY_QUERY_VALUE, handle, keys);
-        status != ERROR_SUCCESS)
-        return status;
-    const MergedKey merged = MergeKeys(keys);
+    LockedKey locked;
+    if (const LSTATUS status = locked.Prepare(hKey, KEY_QUERY_VALUE); status != ERROR_SUCCESS) return status;
+    const MergedKey merged = MergeKeys(locked.keys);
     if (dwIndex >= merged.values.size()) return ERROR_NO_MORE_ITEMS;
     const RegValue& value = *merged.values[dwIndex];
     if (const LSTATUS status = CopyName(value.name, lpValueName, lpcchValueName); status != ERROR_SUCCESS)
@@ -357,18 +334,10 @@ COMRT_EXTERN_C LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, DWORD* lpcchC
                                         DWORD* lpcValues, DWORD* lpcbMaxValueNameLen, DWORD* lpcbMaxValueLen,
                                         DWORD* lpcbSecurityDescriptor, void* lpftLastWriteTime) {
     if (lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
-    Registry& registry = Registry::Instance();
-    std::lock_guard lock(registry.Mutex());
-    KeyHandle handle;
-    std::vector<const RegKey*> keys;
-    if (const LSTATUS status = PrepareKey(registry, hKey, KEY_QUERY_VALUE, handle, keys);
-        status != ERROR_SUCCESS)
-        return status;
-    const MergedKey merged = MergeKeys(keys);
-    if (lpClass) {
-        if (*lpcchClass < 1) return ERROR_MORE_DATA;
-        lpClass[0] = 0;
-    }
+    LockedKey locked;
+    if (const LSTATUS status = locked.Prepare(hKey, KEY_QUERY_VALUE); status != ERROR_SUCCESS) return status;
+    const MergedKey merged = MergeKeys(locked.keys);
+    if (const LSTATUS status = AnswerNoClass(lpClass, lpcchClass); status != ERROR_SUCCESS) return status;
     if (lpcchClass) *lpcchClass = 0;
     DWORD maxSubKey = 0, maxValueName = 0, maxValue = 0;
     for (const RegKey* sub : merged.subKeys)

@@ -32,6 +32,25 @@ SWCharString TextOf(const std::vector<BYTE>& data) {
     return SWCharString(std::move(text));
 }
 
+// Collects the names an enumeration call hands out one index at a time,
+// growing the buffer while a name does not fit (up to 64K characters).
+template <typename EnumCall>
+bool EnumNames(SIArray<SWCharString>& names, EnumCall enumAt) {
+    std::vector<char16_t> buffer(256);
+    for (DWORD index = 0;;) {
+        DWORD length = static_cast<DWORD>(buffer.size());
+        const LSTATUS rc = enumAt(index, buffer.data(), &length);
+        if (rc == ERROR_NO_MORE_ITEMS) return true;
+        if (rc == ERROR_MORE_DATA && buffer.size() < 65536) {
+            buffer.resize(buffer.size() * 4);
+            continue;
+        }
+        if (rc != ERROR_SUCCESS) return false;
+        names.Add(SWCharString(buffer.data(), length));
+        ++index;
+    }
+}
+
 const char16_t* RootName(HKEY root) {
     if (root == HKEY_LOCAL_MACHINE) return u"HKEY_LOCAL_MACHINE";
     if (root == HKEY_CURRENT_USER) return u"HKEY_CURRENT_USER";
@@ -224,41 +243,17 @@ bool Registry::DeleteValue(const SWCharString& name) const {
 bool Registry::EnumSubKeys(SIArray<SWCharString>& names) const {
     names.RemoveAll();
     KeyHandle key(Open(false));
-    if (!key) return false;
-    std::vector<char16_t> buffer(256);
-    for (DWORD index = 0;;) {
-        DWORD length = static_cast<DWORD>(buffer.size());
-        const LSTATUS rc =
-            RegEnumKeyExW(key.get(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS) return true;
-        if (rc == ERROR_MORE_DATA && buffer.size() < 65536) {
-            buffer.resize(buffer.size() * 4);
-            continue;
-        }
-        if (rc != ERROR_SUCCESS) return false;
-        names.Add(SWCharString(buffer.data(), length));
-        ++index;
-    }
+    return key && EnumNames(names, [&](DWORD index, char16_t* buffer, DWORD* length) {
+               return RegEnumKeyExW(key.get(), index, buffer, length, nullptr, nullptr, nullptr, nullptr);
+           });
 }
 
 bool Registry::EnumValues(SIArray<SWCharString>& names) const {
     names.RemoveAll();
     KeyHandle key(Open(false));
-    if (!key) return false;
-    std::vector<char16_t> buffer(256);
-    for (DWORD index = 0;;) {
-        DWORD length = static_cast<DWORD>(buffer.size());
-        const LSTATUS rc =
-            RegEnumValueW(key.get(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS) return true;
-        if (rc == ERROR_MORE_DATA && buffer.size() < 65536) {
-            buffer.resize(buffer.size() * 4);
-            continue;
-        }
-        if (rc != ERROR_SUCCESS) return false;
-        names.Add(SWCharString(buffer.data(), length));
-        ++index;
-    }
+    return key && EnumNames(names, [&](DWORD index, char16_t* buffer, DWORD* length) {
+               return RegEnumValueW(key.get(), index, buffer, length, nullptr, nullptr, nullptr, nullptr);
+           });
 }
 
 const SWCharString& CompanyRegistry::CompanyKeyPath() {
