@@ -81,6 +81,26 @@ inline Kestrel400::SWCharString TraceIndex(const VARIANT& index) {
     return text;
 }
 
+// The failure of an index that selects nothing, reported with the index's
+// text, when it has one, as the message's parameter.
+inline HRESULT ReportIndexSelectsNothing(REFCLSID clsid, REFIID iid, const VARIANT& index) {
+    Kestrel400::SWCharString text;
+    return SEnumReportErrorText(clsid, iid, kMsgEnumIndexSelectsNothing,
+                                IndexText(index, text) ? text.c_str() : nullptr, kEnumIndexSelectsNothing);
+}
+
+// The common start of index resolution: a by-reference index resolved, a
+// missing one made the first position; false when it cannot be resolved.
+inline bool PrepareIndex(ATL::CComVariant& index) {
+    if (!Dereference(index)) return false;
+    if (index.vt == VT_EMPTY || index.vt == VT_ERROR) {
+        index.Clear();
+        index.vt = VT_I4;
+        index.lVal = 1;
+    }
+    return true;
+}
+
 // A position n in 1..count as a 0-based index.
 inline bool Position(int64_t n, size_t count, long* index) {
     if (n < 1 || static_cast<uint64_t>(n) > count) return false;
@@ -97,9 +117,8 @@ class IEnumImpl : public ATL::CComCoClass<Derived, pclsid>,
                   public EnumImplBase {
   public:
     typedef ATL::CComObject<Derived> CollectionObject;
-    typedef ATL::CComEnum<IEnumVARIANT, &IID_IEnumVARIANT, VARIANT, ATL::_Copy<VARIANT>> VariantEnum;
 
-    IEnumImpl() : m_position(0) {}
+    IEnumImpl() = default;
     ~IEnumImpl() override {
         m_elements.RemoveAll();
         m_keys.RemoveAll();
@@ -150,14 +169,8 @@ class IEnumImpl : public ATL::CComCoClass<Derived, pclsid>,
     STDMETHOD(Skip)(LONG count) override {
         SObjectLock hold(this);
         SENUM_TRACE_IN(u"IEnumImpl::Skip", static_cast<int32_t>(count));
-        HRESULT hr = S_OK;
-        for (int64_t remaining = count; remaining != 0; --remaining) {
-            if (m_position >= m_elements.size()) {
-                hr = S_FALSE;
-                break;
-            }
-            ++m_position;
-        }
+        int64_t remaining = 0;
+        const HRESULT hr = StepCursor(count, m_elements.size(), &remaining);
         SENUM_TRACE_OUT(u"IEnumImpl::Skip", hr, static_cast<int32_t>(count));
         return hr;
     }
@@ -169,29 +182,16 @@ class IEnumImpl : public ATL::CComCoClass<Derived, pclsid>,
             SENUM_ASSERT("enumimpl", "ppIEnElements!=NULL");
             return E_POINTER;
         }
-        *ppIEnElements = nullptr;
         CollectionObject* clone = nullptr;
-        const HRESULT created = SComCreateObject(&clone);
-        if (FAILED(created) || !clone) {
+        bool created = false;
+        const HRESULT hr = CloneCollection(&clone, *piid, reinterpret_cast<void**>(ppIEnElements), &created,
+                                           [this](CollectionObject& copy) {
+                                               copy.m_elements = m_elements;
+                                               return S_OK;
+                                           });
+        if (!created) {
             SENUM_TRACE_OUT(u"IEnumImpl::Clone", kEnumCloneFailed);
             return ReportError(kEnumCloneFailed, kMsgEnumCloneFailed, nullptr, *piid);
-        }
-        HRESULT hr = S_OK;
-        {
-            SObjectLock hold(this);
-            try {
-                clone->m_elements = m_elements;
-                clone->m_position = m_position;
-                clone->m_keys = m_keys;
-            } catch (const std::bad_alloc&) {
-                hr = E_OUTOFMEMORY;
-            }
-            clone->m_ObjectLocale = GetObjectLocale();
-        }
-        if (SUCCEEDED(hr)) hr = clone->QueryInterface(*piid, reinterpret_cast<void**>(ppIEnElements));
-        if (FAILED(hr)) {
-            *ppIEnElements = nullptr;
-            delete clone;  // still at count 0
         }
         SENUM_TRACE_OUT(u"IEnumImpl::Clone", hr, SEnumTracePointer(SUCCEEDED(hr) ? clone : nullptr));
         return hr;
@@ -252,20 +252,8 @@ class IEnumImpl : public ATL::CComCoClass<Derived, pclsid>,
             SObjectLock hold(this);
             n = m_elements.size();
         }
-        VARIANT* items = new (std::nothrow) VARIANT[n ? n : 1];
-        if (!items) {
-            SENUM_TRACE_OUT(u"IEnumImpl::_NewEnum", E_OUTOFMEMORY);
-            return E_OUTOFMEMORY;
-        }
-        for (size_t i = 0; i < n; ++i) VariantInit(&items[i]);
-        HRESULT hr = S_OK;
-        ATL::CComObject<VariantEnum>* enumerator = nullptr;
-        if (FAILED(ATL::CComObject<VariantEnum>::CreateInstance(&enumerator)) || !enumerator) {
-            delete[] items;
-            SENUM_TRACE_OUT(u"IEnumImpl::_NewEnum", E_OUTOFMEMORY);
-            return ReportError(E_OUTOFMEMORY, kMsgEnumNoEnumerator, nullptr, *piid);
-        }
-        {
+        bool noEnumerator = false;
+        const HRESULT hr = NewVariantEnum(n, pVal, &noEnumerator, [this, n](VARIANT* items) {
             SObjectLock hold(this);
             // Elements are only ever appended before the collection is handed
             // out, so the count read above still holds.
@@ -278,15 +266,11 @@ class IEnumImpl : public ATL::CComCoClass<Derived, pclsid>,
                     items[i].pdispVal = dispatch;
                 }
             }
+        });
+        if (noEnumerator) {
+            SENUM_TRACE_OUT(u"IEnumImpl::_NewEnum", E_OUTOFMEMORY);
+            return ReportError(E_OUTOFMEMORY, kMsgEnumNoEnumerator, nullptr, *piid);
         }
-        hr = enumerator->Init(items, items + n, nullptr, ATL::AtlFlagCopy);
-        if (SUCCEEDED(hr)) hr = enumerator->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(pVal));
-        if (FAILED(hr)) {
-            *pVal = nullptr;
-            delete enumerator;
-        }
-        for (size_t i = 0; i < n; ++i) VariantClear(&items[i]);
-        delete[] items;
         if (SUCCEEDED(hr)) {
             SENUM_TRACE_OUT(u"IEnumImpl::_NewEnum", hr, SEnumTracePointer(*pVal));
         } else {
@@ -320,32 +304,21 @@ class IEnumImpl : public ATL::CComCoClass<Derived, pclsid>,
         HRESULT hr = VariantCopy(&v, &varIndex);
         if (FAILED(hr)) return hr;
         if (Resolve(v, index)) return S_OK;
-        Kestrel400::SWCharString text;
-        if (SEnumDetail::IndexText(v, text))
-            return ReportError(kEnumIndexSelectsNothing, kMsgEnumIndexSelectsNothing, text.c_str(), *piid);
-        return ReportError(kEnumIndexSelectsNothing, kMsgEnumIndexSelectsNothing, nullptr, *piid);
+        return SEnumDetail::ReportIndexSelectsNothing(*pclsid, *piid, v);
     }
 
     // Reports through the library's error reporting with the collection's
     // CLSID; text, when given, is the message's one parameter.
     static HRESULT ReportError(HRESULT hr, unsigned long messageId, const OLECHAR* text, REFIID iid) {
-        SEnumMessageParams params;
-        if (text) params.Add(Kestrel400::SWCharString(text));
-        return SEnumReportError(*pclsid, iid, messageId, params, hr);
+        return SEnumReportErrorText(*pclsid, iid, messageId, text, hr);
     }
 
   protected:
     Kestrel400::SIArray<ATL::CAdapt<ATL::CComPtr<IElem>>> m_elements;
-    unsigned m_position;
 
   private:
     bool Resolve(ATL::CComVariant& v, long* index) {
-        if (!SEnumDetail::Dereference(v)) return false;
-        if (v.vt == VT_EMPTY || v.vt == VT_ERROR) {
-            v.Clear();
-            v.vt = VT_I4;
-            v.lVal = 1;
-        }
+        if (!SEnumDetail::PrepareIndex(v)) return false;
         if (v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) {
             if (!v.punkVal) return false;
             IElem* element = nullptr;

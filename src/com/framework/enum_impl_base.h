@@ -1,11 +1,14 @@
 // EnumImplBase: the common base of the collection templates (IEnumImpl over
 // element objects, IEnumTypesImpl over plain values): the key map from names
-// and id keys to 0-based element indices, and the error report of the
-// collections.
+// and id keys to 0-based element indices, the cursor, the error report of the
+// collections and the parts of Skip, Clone and _NewEnum they share.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <new>
 
+#include "atl/com_enum.h"
 #include "comrt/comrt.h"
 #include "kestrel/containers.h"
 #include "kestrel/swcharstring.h"
@@ -38,10 +41,18 @@ SEnumErrorObserver SEnumSetErrorObserver(SEnumErrorObserver observer);
 // sets the calling thread's error object and answers hr.
 HRESULT SEnumReportError(REFCLSID clsid, REFIID iid, unsigned long messageId,
                          const SEnumMessageParams& params, HRESULT hr);
+// The same with at most one message parameter: text, when given.
+inline HRESULT SEnumReportErrorText(REFCLSID clsid, REFIID iid, unsigned long messageId, const OLECHAR* text,
+                                    HRESULT hr) {
+    SEnumMessageParams params;
+    if (text) params.Add(Kestrel400::SWCharString(text));
+    return SEnumReportError(clsid, iid, messageId, params, hr);
+}
 
 class EnumImplBase : public SComObjectBase {
   public:
     typedef Kestrel400::SIMap<Kestrel400::SWCharMapStringCI, int> KeyMap;
+    typedef ATL::CComEnum<IEnumVARIANT, &IID_IEnumVARIANT, VARIANT, ATL::_Copy<VARIANT>> VariantEnum;
 
     EnumImplBase() = default;
     ~EnumImplBase() override = default;
@@ -56,5 +67,82 @@ class EnumImplBase : public SComObjectBase {
     int FindKey(const Kestrel400::SWCharStringCI& key);
 
   protected:
+    // Moves the cursor on by up to count of size items: S_FALSE when it
+    // reached the end first. remaining: the steps not taken.
+    HRESULT StepCursor(LONG count, size_t size, int64_t* remaining) {
+        HRESULT hr = S_OK;
+        int64_t left = count;
+        for (; left != 0; --left) {
+            if (m_position >= size) {
+                hr = S_FALSE;
+                break;
+            }
+            ++m_position;
+        }
+        *remaining = left;
+        return hr;
+    }
+
+    // Makes a new collection object, copies into it under the object lock the
+    // items (copyItems(clone), answering an HRESULT), the cursor, the keys and
+    // the locale, and queries it for iid into *out. A clone that is not handed
+    // out is deleted. created: false when no object could be made
+    // (kEnumCloneFailed).
+    template <class Object, class CopyItems>
+    HRESULT CloneCollection(Object** clone, REFIID iid, void** out, bool* created, CopyItems copyItems) {
+        *clone = nullptr;
+        *out = nullptr;
+        const HRESULT made = SComCreateObject(clone);
+        *created = SUCCEEDED(made) && *clone;
+        if (!*created) return kEnumCloneFailed;
+        Object* copy = *clone;
+        HRESULT hr = S_OK;
+        {
+            SObjectLock hold(this);
+            try {
+                hr = copyItems(*copy);
+                copy->m_position = m_position;
+                copy->m_keys = m_keys;
+            } catch (const std::bad_alloc&) {
+                hr = E_OUTOFMEMORY;
+            }
+            copy->m_ObjectLocale = GetObjectLocale();
+        }
+        if (SUCCEEDED(hr)) hr = copy->QueryInterface(iid, out);
+        if (FAILED(hr)) {
+            *out = nullptr;
+            delete copy;  // still at count 0
+        }
+        return hr;
+    }
+
+    // An enumerator over n VARIANTs, which fill(items) sets (doing its own
+    // locking), into *pVal. noEnumerator: set when no enumerator object could
+    // be made (E_OUTOFMEMORY).
+    template <class Fill>
+    static HRESULT NewVariantEnum(size_t n, IUnknown** pVal, bool* noEnumerator, Fill fill) {
+        *noEnumerator = false;
+        VARIANT* items = new (std::nothrow) VARIANT[n ? n : 1];
+        if (!items) return E_OUTOFMEMORY;
+        for (size_t i = 0; i < n; ++i) VariantInit(&items[i]);
+        ATL::CComObject<VariantEnum>* enumerator = nullptr;
+        if (FAILED(ATL::CComObject<VariantEnum>::CreateInstance(&enumerator)) || !enumerator) {
+            delete[] items;
+            *noEnumerator = true;
+            return E_OUTOFMEMORY;
+        }
+        fill(items);
+        HRESULT hr = enumerator->Init(items, items + n, nullptr, ATL::AtlFlagCopy);
+        if (SUCCEEDED(hr)) hr = enumerator->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(pVal));
+        if (FAILED(hr)) {
+            *pVal = nullptr;
+            delete enumerator;
+        }
+        for (size_t i = 0; i < n; ++i) VariantClear(&items[i]);
+        delete[] items;
+        return hr;
+    }
+
     KeyMap m_keys;
+    unsigned m_position = 0;
 };

@@ -22,9 +22,8 @@ class IEnumTypesImpl : public ATL::IDispatchImpl<IColl, piid, plibid, 1, 0>,
                        public EnumImplBase {
   public:
     typedef ATL::CComObject<Derived> CollectionObject;
-    typedef ATL::CComEnum<IEnumVARIANT, &IID_IEnumVARIANT, VARIANT, ATL::_Copy<VARIANT>> VariantEnum;
 
-    IEnumTypesImpl() : m_position(0) {}
+    IEnumTypesImpl() = default;
     ~IEnumTypesImpl() override {
         m_values.RemoveAll();
         m_keys.RemoveAll();
@@ -41,15 +40,8 @@ class IEnumTypesImpl : public ATL::IDispatchImpl<IColl, piid, plibid, 1, 0>,
     STDMETHOD(Skip)(LONG count) override {
         SObjectLock hold(this);
         SENUM_TRACE_IN(u"IEnumTypesImpl::Skip", static_cast<int32_t>(count));
-        HRESULT hr = S_OK;
-        int64_t remaining = count;
-        for (; remaining != 0; --remaining) {
-            if (m_position >= m_values.size()) {
-                hr = S_FALSE;
-                break;
-            }
-            ++m_position;
-        }
+        int64_t remaining = 0;
+        const HRESULT hr = StepCursor(count, m_values.size(), &remaining);
         SENUM_TRACE_OUT(u"IEnumTypesImpl::Skip", hr, static_cast<int32_t>(remaining));
         return hr;
     }
@@ -90,31 +82,19 @@ class IEnumTypesImpl : public ATL::IDispatchImpl<IColl, piid, plibid, 1, 0>,
             SENUM_ASSERT("enumtypesimpl", "ppIEnElements!=NULL");
             return E_POINTER;
         }
-        *ppColl = nullptr;
         CollectionObject* clone = nullptr;
-        const HRESULT created = SComCreateObject(&clone);
-        if (FAILED(created) || !clone) {
+        bool created = false;
+        const HRESULT hr = CloneCollection(
+            &clone, *piid, reinterpret_cast<void**>(ppColl), &created, [this](CollectionObject& copy) {
+                HRESULT copied = S_OK;
+                copy.m_values.SetSize(m_values.GetSize());
+                for (size_t i = 0; i < m_values.size() && SUCCEEDED(copied); ++i)
+                    copied = copy.m_values[i].Copy(&m_values[i]);
+                return copied;
+            });
+        if (!created) {
             SENUM_TRACE_OUT(u"IEnumTypesImpl::Clone", kEnumCloneFailed);
             return ReportError(kEnumCloneFailed, kMsgEnumCloneFailed, nullptr);
-        }
-        HRESULT hr = S_OK;
-        {
-            SObjectLock hold(this);
-            try {
-                clone->m_values.SetSize(m_values.GetSize());
-                for (size_t i = 0; i < m_values.size() && SUCCEEDED(hr); ++i)
-                    hr = clone->m_values[i].Copy(&m_values[i]);
-                clone->m_position = m_position;
-                clone->m_keys = m_keys;
-            } catch (const std::bad_alloc&) {
-                hr = E_OUTOFMEMORY;
-            }
-            clone->m_ObjectLocale = GetObjectLocale();
-        }
-        if (SUCCEEDED(hr)) hr = clone->QueryInterface(*piid, reinterpret_cast<void**>(ppColl));
-        if (FAILED(hr)) {
-            *ppColl = nullptr;
-            delete clone;  // still at count 0
         }
         SENUM_TRACE_OUT(u"IEnumTypesImpl::Clone", hr, SEnumTracePointer(SUCCEEDED(hr) ? clone : nullptr));
         return hr;
@@ -146,30 +126,15 @@ class IEnumTypesImpl : public ATL::IDispatchImpl<IColl, piid, plibid, 1, 0>,
             SObjectLock hold(this);
             n = m_values.size();
         }
-        VARIANT* items = new (std::nothrow) VARIANT[n ? n : 1];
-        if (!items) {
-            SENUM_TRACE_OUT(u"IEnumTypesImpl::_NewEnum", E_OUTOFMEMORY);
-            return E_OUTOFMEMORY;
-        }
-        for (size_t i = 0; i < n; ++i) VariantInit(&items[i]);
-        ATL::CComObject<VariantEnum>* enumerator = nullptr;
-        if (FAILED(ATL::CComObject<VariantEnum>::CreateInstance(&enumerator)) || !enumerator) {
-            delete[] items;
+        bool noEnumerator = false;
+        const HRESULT hr = NewVariantEnum(n, pVal, &noEnumerator, [this, n](VARIANT* items) {
+            SObjectLock hold(this);
+            for (size_t i = 0; i < n && i < m_values.size(); ++i) VariantCopy(&items[i], &m_values[i]);
+        });
+        if (noEnumerator) {
             SENUM_TRACE_OUT(u"IEnumTypesImpl::_NewEnum", E_OUTOFMEMORY);
             return ReportError(E_OUTOFMEMORY, kMsgEnumNoEnumerator, nullptr);
         }
-        {
-            SObjectLock hold(this);
-            for (size_t i = 0; i < n && i < m_values.size(); ++i) VariantCopy(&items[i], &m_values[i]);
-        }
-        HRESULT hr = enumerator->Init(items, items + n, nullptr, ATL::AtlFlagCopy);
-        if (SUCCEEDED(hr)) hr = enumerator->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(pVal));
-        if (FAILED(hr)) {
-            *pVal = nullptr;
-            delete enumerator;
-        }
-        for (size_t i = 0; i < n; ++i) VariantClear(&items[i]);
-        delete[] items;
         if (SUCCEEDED(hr)) {
             SENUM_TRACE_OUT(u"IEnumTypesImpl::_NewEnum", hr, SEnumTracePointer(*pVal));
         } else {
@@ -204,30 +169,19 @@ class IEnumTypesImpl : public ATL::IDispatchImpl<IColl, piid, plibid, 1, 0>,
         const HRESULT hr = VariantCopy(&v, &varIndex);
         if (FAILED(hr)) return hr;
         if (Resolve(v, index)) return S_OK;
-        Kestrel400::SWCharString text;
-        if (SEnumDetail::IndexText(v, text))
-            return ReportError(kEnumIndexSelectsNothing, kMsgEnumIndexSelectsNothing, text.c_str());
-        return ReportError(kEnumIndexSelectsNothing, kMsgEnumIndexSelectsNothing, nullptr);
+        return SEnumDetail::ReportIndexSelectsNothing(*pclsid, *piid, v);
     }
 
     static HRESULT ReportError(HRESULT hr, unsigned long messageId, const OLECHAR* text) {
-        SEnumMessageParams params;
-        if (text) params.Add(Kestrel400::SWCharString(text));
-        return SEnumReportError(*pclsid, *piid, messageId, params, hr);
+        return SEnumReportErrorText(*pclsid, *piid, messageId, text, hr);
     }
 
   protected:
     Kestrel400::SIArray<ATL::CComVariant> m_values;
-    unsigned m_position;
 
   private:
     bool Resolve(ATL::CComVariant& v, long* index) {
-        if (!SEnumDetail::Dereference(v)) return false;
-        if (v.vt == VT_EMPTY || v.vt == VT_ERROR) {
-            v.Clear();
-            v.vt = VT_I4;
-            v.lVal = 1;
-        }
+        if (!SEnumDetail::PrepareIndex(v)) return false;
         SObjectLock hold(this);
         if (v.vt == VT_BSTR) {
             const int* keyed =

@@ -5,11 +5,12 @@
 #pragma once
 
 #include "VantixMeridorLib.h"
-#include "extended_error_dispatch.h"
+#include "atl/dispatch_impl.h"
 #include "scomobjectbase.h"
 
 class CPelloranErrorHelper : public SComObjectBase,
-                             public SLinkedDispatchImpl<ISExtendedErrorHelper, &IID_ISExtendedErrorHelper>,
+                             public ATL::IDispatchImpl<ISExtendedErrorHelper, &IID_ISExtendedErrorHelper,
+                                                       &LIBID_VantixMeridorLib, 1, 0>,
                              public ISPrivateExtendedErrorHelper {
   public:
     DECLARE_GET_CONTROLLING_UNKNOWN()

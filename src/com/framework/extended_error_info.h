@@ -7,13 +7,14 @@
 #pragma once
 
 #include "VantixMeridorLib.h"
-#include "extended_error_dispatch.h"
+#include "atl/dispatch_impl.h"
 #include "scomobjectbase.h"
 
-class CPelloranErrorInfo : public SComObjectBase,
-                           public SLinkedDispatchImpl<ISExtendedErrorInfo, &IID_ISExtendedErrorInfo>,
-                           public SLinkedDispatchImpl<ISExtBatchErrInfo, &IID_ISExtBatchErrInfo>,
-                           public ISCreateExtendedErrorInfo {
+class CPelloranErrorInfo
+    : public SComObjectBase,
+      public ATL::IDispatchImpl<ISExtendedErrorInfo, &IID_ISExtendedErrorInfo, &LIBID_VantixMeridorLib, 1, 0>,
+      public ATL::IDispatchImpl<ISExtBatchErrInfo, &IID_ISExtBatchErrInfo, &LIBID_VantixMeridorLib, 1, 0>,
+      public ISCreateExtendedErrorInfo {
   public:
     CPelloranErrorInfo();
     ~CPelloranErrorInfo() override;

@@ -6,13 +6,14 @@
 #pragma once
 
 #include "VantixMeridorLib.h"
+#include "atl/dispatch_impl.h"
 #include "atl/support_error_info.h"
-#include "extended_error_dispatch.h"
 #include "scomobjectbase.h"
 
-class CScriptingHelper : public SComObjectBase,
-                         public SLinkedDispatchImpl<ISScriptingHelper, &IID_ISScriptingHelper>,
-                         public ATL::ISupportErrorInfoImpl<&IID_ISScriptingHelper> {
+class CScriptingHelper
+    : public SComObjectBase,
+      public ATL::IDispatchImpl<ISScriptingHelper, &IID_ISScriptingHelper, &LIBID_VantixMeridorLib, 1, 0>,
+      public ATL::ISupportErrorInfoImpl<&IID_ISScriptingHelper> {
   public:
     DECLARE_GET_CONTROLLING_UNKNOWN()
     BEGIN_COM_MAP(CScriptingHelper)
