@@ -188,6 +188,45 @@ TEST_F(RegistrarTest, MalformedScriptIsRefusedWhereItFailsAndWritesNothing) {
     }
 }
 
+TEST_F(RegistrarTest, KeysNestAtMost512LevelsDeep) {
+    // Software and RegTest are the first two levels; `levels` keys named K
+    // follow, the deepest with a value.
+    const std::string prefix = "HKCU { NoRemove Software { RegTest { ";
+    const auto nested = [&](size_t levels) {
+        std::string script = prefix;
+        for (size_t i = 1; i < levels; ++i) script += "K { ";
+        script += "K = s 'deepest'";
+        for (size_t i = 1; i < levels; ++i) script += " }";
+        return script + " } } }";
+    };
+    std::u16string deepest = u"Software\\RegTest";
+    for (int i = 0; i < 510; ++i) deepest += u"\\K";
+
+    const std::string tooDeep = nested(511);
+    const std::string column = std::to_string(prefix.size() + 510 * 4 + 1);
+    EXPECT_EQ(Register(tooDeep.c_str()), DISP_E_EXCEPTION);
+    EXPECT_EQ(m_Registrar.GetErrorText().rfind("registration script error: line 1, column " + column +
+                                                   ": keys nested more than 512 levels deep",
+                                               0),
+              0u)
+        << m_Registrar.GetErrorText();
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, u"Software\\RegTest"));
+    EXPECT_EQ(Unregister(tooDeep.c_str()), DISP_E_EXCEPTION);
+
+    const std::string deepestAllowed = nested(510);
+    ASSERT_EQ(Register(deepestAllowed.c_str()), S_OK) << m_Registrar.GetErrorText();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, deepest.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    char16_t text[16] = {};
+    DWORD size = sizeof text;
+    EXPECT_EQ(RegQueryValueExW(key, u"", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(text), u"deepest");
+    RegCloseKey(key);
+    ASSERT_EQ(Unregister(deepestAllowed.c_str()), S_OK) << m_Registrar.GetErrorText();
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, u"Software\\RegTest"));
+}
+
 TEST_F(RegistrarTest, FailingRegistryStepEndsTheRunWithItsResult) {
     // An empty part in a key path is refused by the registry.
     const char script[] =

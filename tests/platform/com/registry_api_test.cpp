@@ -37,6 +37,16 @@ std::vector<TypedValue> SampleValues() {
     };
 }
 
+// A path of `levels` keys named "K".
+std::u16string NestedPath(size_t levels) {
+    std::u16string path;
+    for (size_t i = 0; i < levels; ++i) {
+        if (i) path += u'\\';
+        path += u'K';
+    }
+    return path;
+}
+
 void ExpectValues(HKEY key, const std::vector<TypedValue>& values) {
     for (const auto& value : values) {
         SCOPED_TRACE(std::string(value.stored));
@@ -239,6 +249,38 @@ TEST_F(RegistryTest, BadHandlesPointersAndAccess) {
     EXPECT_EQ(RegCloseKey(writeOnly), ERROR_INVALID_HANDLE);  // closed already
     RegCloseKey(readOnly);
     RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, KeysNestAtMost512LevelsDeepInTheirHive) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, NestedPath(512).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key, u"V", u"deepest"), ERROR_SUCCESS);
+    const std::string userBefore = ReadText(UserHive());
+
+    // One level more, whether named from the root or from the deepest key,
+    // and the classes root's keys, which sit two levels down in the hive.
+    HKEY out = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, NestedPath(513).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &out, nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(RegCreateKeyExW(key, u"K", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &out, nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, NestedPath(511).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &out, nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(ReadText(UserHive()), userBefore);
+    EXPECT_FALSE(std::filesystem::exists(MachineHive()));
+    EXPECT_EQ(SubKeyNames(key), Names{});
+
+    // What was written reads back from the hive file.
+    RegCloseKey(key);
+    ComRtRegReload();
+    EXPECT_EQ(GetString(HKEY_CURRENT_USER, NestedPath(512).c_str(), u"V"), u"deepest");
+    RegCloseKey(Create(HKEY_CLASSES_ROOT, NestedPath(510).c_str()));
+    EXPECT_TRUE(std::filesystem::exists(MachineHive()));
 }
 
 TEST_F(RegistryTest, ClassesRootOverlaysTheUsersClassesOnTheMachines) {

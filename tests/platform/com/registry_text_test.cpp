@@ -184,6 +184,38 @@ TEST_F(RegistryTest, MalformedImportChangesNothingAndNamesFileAndLine) {
     EXPECT_EQ(ComRtRegImportFile(nullptr, nullptr), ERROR_INVALID_PARAMETER);
 }
 
+TEST_F(RegistryTest, ImportRefusesKeysNestedDeeperThanAHiveHolds) {
+    const auto nested = [](const char* root, size_t levels) {
+        std::string line = std::string("[") + root;
+        for (size_t i = 0; i < levels; ++i) line += "\\K";
+        return line + "]\n";
+    };
+    const std::string header = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\New]\n";
+    const std::string file = m_Folder + "/deep.reg";
+    // The classes root's keys sit two levels down in the machine's hive.
+    for (const std::string& deepest : {nested("HKEY_CURRENT_USER", 513), nested("HKEY_CLASSES_ROOT", 511)}) {
+        SCOPED_TRACE(deepest.substr(0, 20));
+        WriteText(file, header + deepest + "\"V\"=\"x\"\n");
+        char* error = nullptr;
+        EXPECT_EQ(ComRtRegImportFile(file.c_str(), &error), ERROR_BAD_FORMAT);
+        EXPECT_EQ(TakeError(error), file + ", line 4: key nested more than 512 levels deep");
+        EXPECT_FALSE(std::filesystem::exists(UserHive()));
+        EXPECT_FALSE(std::filesystem::exists(MachineHive()));
+    }
+
+    WriteText(file, header + nested("HKEY_CURRENT_USER", 512) + nested("HKEY_CLASSES_ROOT", 510));
+    char* error = nullptr;
+    ASSERT_EQ(ComRtRegImportFile(file.c_str(), &error), ERROR_SUCCESS) << TakeError(error);
+    std::u16string path = u"K";
+    for (int i = 1; i < 510; ++i) path += u"\\K";
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    path += u"\\K\\K";
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, ExportWritesTheSubtreeThatImportReadsBack) {
     HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Exp \"quoted\"");
     ASSERT_EQ(SetString(key, u"Path\\With\"Quotes", u"C:\\dir\\\"x\""), ERROR_SUCCESS);

@@ -184,6 +184,24 @@ TEST(BagText, MalformedTextIsRefusedWithItsPosition) {
     EXPECT_NE(Malformed(deep).find("nested too deeply"), std::string::npos);
 }
 
+TEST(BagText, AnyWhoseTypeCodeTheCodecCannotCheckIsRefused) {
+    // The type codes name a value type (a sequence alias with its kind
+    // changed, the shape fuzzing found) and a native: the codec's own walk
+    // follows neither, so neither may reach the broker's decoder.
+    const char* const cases[] = {
+        "PB3{3=a010000001D00000050000000010000002000000049444C3A76616E7469782E636F6D2F504C582F5365714E616"
+        "D65733A312E3000090000005365714E616D6573000000001300000010000000010000001B00000000000000000000000"
+        "20000000E000000FFFE53005F004E0041004D0045000C000000FFFE53005F0049004400;}",
+        "PB3{3=a010000001F00000033000000010000001E00000049444C3A76616E7469782E636F6D2F504C582F48616E646C6"
+        "53A312E300000000700000048616E646C6500;}",
+    };
+    for (const char* text : cases) {
+        const std::string reason = Malformed(text);
+        EXPECT_NE(reason.find("position 7: not an encoded any value"), std::string::npos)
+            << text << " -> " << reason;
+    }
+}
+
 TEST(BagText, WideTextRefusesRawLoneSurrogates) {
     CSmartRefCountPtr<CPropWireObject> bag = NewBag();
     SWCharString text(u"PB3{3=s\"");
