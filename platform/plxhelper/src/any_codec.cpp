@@ -379,7 +379,7 @@ bool DecodeAny(const unsigned char* bytes, size_t length, CORBA::Any& out) {
     if (length == 0 || length > 0x7FFFFFFFu) return false;
     EnsureAnyCodeSets();
     // Our own walk first: what it finds malformed, or cannot check (value
-    // types, natives, object references), never reaches the broker's decoder,
+    // types, value boxes, natives), never reaches the broker's decoder,
     // which keeps parts of a type code it refuses and crashes on some
     // malformed value type codes.
     std::vector<unsigned char> copy(bytes, bytes + length);
