@@ -4,7 +4,7 @@
 #include <cwchar>
 
 #include "comrt/bstr.h"
-#include "utf.h"
+#include "kestrel/utf.h"
 
 namespace Kestrel400 {
 

@@ -1,5 +1,5 @@
 // UTF conversions.
-#include "utf.h"
+#include "kestrel/utf.h"
 
 namespace Kestrel400::Utf {
 namespace {
