@@ -6,6 +6,7 @@
 
 #include "factory_registry.h"
 #include "fake_servants.h"
+#include "object_store.h"
 #include "script_book.h"
 
 namespace FakeCmsServer {
@@ -37,6 +38,22 @@ class ControlServant : public virtual POA_FakeCms::Control {
   CORBA::ULong isACount(const char* key) override {
     return static_cast<CORBA::ULong>(ScriptBook::Instance().IsACount(key));
   }
+  void storeObjects(const char* table, const PLX::PLXi::InfoWireObjects3& objects) override {
+    ObjectStore::Instance().Seed(table, objects);
+  }
+  void clearStore() override { ObjectStore::Instance().Clear(); }
+  void setStoreBatchSize(CORBA::ULong size) override { ObjectStore::Instance().SetBatchSize(size); }
+  void setCommitAnswers(const FakeCms::CommitAnswers& answers) override {
+    ObjectStore::Instance().SetCommitAnswers(answers);
+  }
+  void setStoreSkew(CORBA::Long countSkew, CORBA::ULong reservationShortfall) override {
+    ObjectStore::Instance().SetSkew(countSkew, reservationShortfall);
+  }
+  FakeCms::StoreCommits* commitLog() override { return ObjectStore::Instance().Commits(); }
+  CORBA::ULong storeCalls(const char* operation) override {
+    return static_cast<CORBA::ULong>(ObjectStore::Instance().Calls(operation));
+  }
+  PLX::PLXi::InfoWireObjects3* storedObjects() override { return ObjectStore::Instance().Objects(); }
   void shutdown() override {
     ScriptBook::Instance().ShutDown();
     m_orb->shutdown(false);

@@ -1,7 +1,8 @@
-// The RuduZadar in two generations over an in-memory object store: the first
-// (RuduZadar only) and the newest (RuduZadarEx4). Commits store the objects
-// and answer them with their ids filled in; queries answer the stored objects,
-// two per batch where a cursor is offered.
+// The RuduZadar's wire forms in two generations: the first (RuduZadar only)
+// and the newest (RuduZadarEx4). Commits keep the records as they came and
+// answer them with their ids filled in; queries answer every kept record,
+// whatever the text, two per batch where a cursor is offered. The RuduZadar
+// that reads queries and keeps objects is the object store's (store_servants.cpp).
 #include <mutex>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "broker/wide_string.h"
 #include "fake_servants.h"
 #include "names.h"
+#include "object_store.h"
 #include "scripted_servant.h"
 
 namespace FakeCmsServer {
@@ -205,6 +207,7 @@ class RuduZadarServant : public RuduZadarBase<POA_PLX::PLXi::RuduZadar> {
 void ActivateRuduZadar(PortableServer::POA_ptr adapter) {
   ActivateFixed(adapter, "RuduZadar", new RuduZadarServant);
   ActivateFixed(adapter, "RuduZadarEx4", new RuduZadarEx4Servant);
+  ActivateStoreRuduZadar(adapter);
 }
 
 }  // namespace FakeCmsServer

@@ -1,0 +1,91 @@
+// CInfoObject: an RuduZadar object as the client works with it. It belongs to
+// one collection, reports its property changes there so that the next commit
+// picks them up, and produces its commit record (only the changes, or all
+// properties for a new or replaced object).
+//
+// Locks: the object's lock is the wire bag's re-entrant lock. Change reports
+// go to the collection while this lock is held; the collection calls into its
+// objects while holding its own, so the two are taken in both orders.
+#pragma once
+
+#include <cstdint>
+
+#include "kestrel/containers.h"
+#include "kestrel/refcount.h"
+#include "kestrel/swcharstring.h"
+#include "ruduzadar/info_object_helpers.h"
+#include "ruduzadar/info_wire_object.h"
+
+class CInfoCollection;
+class CRuduZadar;
+
+class CInfoObject : public CInfoWireObject {
+  public:
+    // Property ids used by the commit record.
+    static constexpr unsigned int kPropStampId = 23;
+    static constexpr unsigned int kPropScheduleStampId = 171;
+    static constexpr unsigned int kPropScheduleCondition = 500;
+    // Properties flagged this way are secret: their values never reach a trace.
+    static constexpr uint32_t kEncryptedPropertyFlag = 0x00800000;
+
+    explicit CInfoObject(CInfoCollection* collection);
+    ~CInfoObject() override;
+
+    // The per-object information of later changes: each raises
+    // GenericClientException (E_NOTIMPL) until it is there.
+    Kestrel400::CSmartRefCountPtr<CScheduleInfo> GetSchedulingInfo();
+    Kestrel400::CSmartRefCountPtr<CProcessInfo> GetProcessingInfo();
+    Kestrel400::CSmartRefCountPtr<CInfoObSecurityInfo> GetSecurityInfo(void* argument, bool create);
+    Kestrel400::CSmartRefCountPtr<CInfoObSecurityInfo2> GetSecurityInfo2(bool create);
+    Kestrel400::CSmartRefCountPtr<CInfoObjFileOpInfo> GetFileOps();
+    bool HasSchedulingInfo() const;
+
+    Kestrel400::CSmartRefCountPtr<CInfoCollection> GetCollection() const;
+    uint32_t GetTimeZoneId() const;
+    bool IsLegacyFormat() const;
+    void MarkChildUpdate();
+    void SetUpdateScheduleFlag(bool update);
+    bool GetUpdateScheduleFlag() const;
+    void SetReplaced(bool replaced);
+    bool IsReplaced() const;
+    void DetachFromCollection();
+
+    // The commit record: identity, then full bags or only the changes; the
+    // record's bag bytes are added to byteCount.
+    void CopyDirtyProperties(PLX_PLXi_info_wire_ob3& record, int& byteCount, bool schedule);
+    // Fetches the named properties the object lacks with one query. Names must
+    // be identifier-shaped (optionally qualified with an inner bag's name);
+    // another name raises GenericClientException (E_INVALIDARG) before any query.
+    void LoadProperties(const Kestrel400::SIArray<Kestrel400::SWCharString>& names);
+    void GetObjectFilePath(Kestrel400::SWCharString& path, const Kestrel400::SWCharString& basePath) const;
+    void AddName(const Kestrel400::SWCharString& name);
+    void GetNames(Kestrel400::SIArray<Kestrel400::SWCharString>& names) const;
+    void PrepareForSchedule();
+    void CheckDestinationCleared();
+
+    // --- overrides of the wire helper's callbacks and copies
+    void RemoveChildReferences() override;
+    void CleanupDirtyProperties() override;
+    void MarkParentDirty(unsigned int id) override;
+    void SetSpecialProperties(unsigned int id, const VARIANT& value) override;
+    void UpdateUrlProps() override;
+    void CopyFromWithFlags(CInfoWireObjectPtr source, uint32_t excludeMask, uint32_t includeMask) override;
+    void CopyFromWithOptions(CInfoWireObjectPtr source, Plxlibhelper400::EnumPropOptions options,
+                             bool markDirty) override;
+
+  private:
+    Kestrel400::CSmartRefCountPtr<CRuduZadar> GetConnection() const;
+    void DumpBag(const char* bagName, const Plxlibhelper400::CWireObject& bag, int byteCount, bool schedule);
+
+    Kestrel400::CSmartRefCountPtr<CInfoCollection> m_pInfoCollection;
+    Kestrel400::CSmartRefCountPtr<CScheduleInfo> m_pScheduleInfo;
+    Kestrel400::CSmartRefCountPtr<CProcessInfo> m_pProcessInfo;
+    Kestrel400::CSmartRefCountPtr<CInfoObSecurityInfo> m_pSecurityInfo;
+    Kestrel400::CSmartRefCountPtr<CInfoObSecurityInfo2> m_pSecurityInfo2;
+    Kestrel400::CSmartRefCountPtr<CInfoObjFileOpInfo> m_pFileOps;
+    Kestrel400::SIArray<Kestrel400::SWCharString> m_Names;
+    bool m_bUpdateSchedule = true;
+    bool m_bReplaced = false;
+};
+
+typedef Kestrel400::CSmartRefCountPtr<CInfoObject> CInfoObjectPtr;
