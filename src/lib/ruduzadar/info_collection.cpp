@@ -369,9 +369,9 @@ void CInfoCollection::MarkDirty(unsigned int id) {
 
 template <class Fn>
 void CInfoCollection::ForEachOrdered(Fn&& fn) {
+    // The objects' calls back into the collection (marks) leave the ordered list as it is.
     CS_Lock lock(m_lock);
-    const std::vector<CInfoWireObjectPtr> objects = m_OrderedList;
-    for (const CInfoWireObjectPtr& object : objects) {
+    for (const CInfoWireObjectPtr& object : m_OrderedList) {
         CInfoObject* infoObject = AsInfoObject(object);
         KESTREL_ASSERT(infoObject != nullptr);
         if (infoObject) fn(*infoObject);

@@ -94,16 +94,22 @@ void CInfoWireObject::InitFromWire(const PLX_PLXi_info_wire_ob& wire, EnumPropOp
 }
 
 void CInfoWireObject::InitFromWire3(const PLX_PLXi_info_wire_ob3& wire) {
-    CWireObjectPtr main(new CWireObject(m_urlVersion));
-    if (*wire.propBag.in()) main->Set(wire.propBag.in());
+    // The inner bags are read first; the main bag's Set takes the whole text or
+    // nothing, so a refused record leaves the object as it was.
     CWireObjectPtr scheduling = *wire.scheduleInfo.in() ? BagFromText(wire.scheduleInfo.in()) : CWireObjectPtr();
     CWireObjectPtr processing =
         *wire.processingInfo.in() ? BagFromText(wire.processingInfo.in()) : CWireObjectPtr();
+    std::u16string name = Broker::FromCorbaWString(wire.name.in());
     CS_Lock lock(m_lock);
-    const std::u16string name = Broker::FromCorbaWString(wire.name.in());
-    Init(wire.uid, wire.parentId, name.c_str(), wire.objType, wire.options, wire.lastTimeStamp, scheduling,
-         processing);
-    Set(*main, ePropOptAll, false);
+    if (*wire.propBag.in()) {
+        Set(wire.propBag.in());
+    } else {
+        Set(CWireObject(m_urlVersion), ePropOptAll, false);  // the empty text is an empty bag
+    }
+    Init(wire.uid, wire.parentId, nullptr, wire.objType, wire.options, wire.lastTimeStamp, nullptr, nullptr);
+    m_Name = Kestrel400::SWCharStringCI(SWCharString(std::move(name)));
+    if (scheduling) m_pSchedulingBag = std::move(scheduling);
+    if (processing) m_pProcessingBag = std::move(processing);
 }
 
 void CInfoWireObject::ToWire(PLX_PLXi_info_wire_ob& wire, EnumPropOptions options, bool clearDirty) const {

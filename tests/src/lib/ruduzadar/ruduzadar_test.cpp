@@ -298,4 +298,53 @@ TEST_F(RuduZadarConnection, FreeOnReleaseForOlderGenerationsOnly) {
     }
 }
 
+TEST_F(RuduZadarConnection, NewObjectInputDirectoryFromTheCMSOptions) {
+    GTEST_SKIP() << "the fake CMS's administrator hands out its service only under \"APSAdmin\", not under the "
+                    "wire helper's name \"PLXa.APSAdmin\"";
+    CORBA::Object_var admin = m_control->lookup("Administrator");
+    m_control->registerService(L"PLXa.Administrator", admin.in());
+    FakeCms::Script script;
+    script.action = FakeCms::act_answer;
+    script.errCode = 0;
+    script.details = CORBA::wstring_dup(L"");
+    script.foreignId = CORBA::string_dup("");
+    script.target = CORBA::Object::_nil();
+    CORBA::WString_var url = Broker::NewCorbaWString(u"FRS://Input/new/objects");
+    script.value <<= url.in();
+    m_control->setScript("ServiceAdmin", script);
+    CRuduZadarPtr rz = Connect();
+    EXPECT_TRUE(rz->RetrieveNewObjectInputDir(SWCharString(u"token")));
+    m_control->clearScript("ServiceAdmin");
+    EXPECT_EQ(u"FRS://Input/new/objects", rz->GetNewObjectInputDirectory().str());
+    EXPECT_EQ(u"Input", rz->GetInputServer().str());
+    EXPECT_EQ(u"/new/objects", rz->GetInputPath().str());
+    EXPECT_EQ(u"Input.frs", rz->GetInputServerId().str());
+    EXPECT_TRUE(rz->RetrieveNewObjectInputDir(SWCharString(u"token")));  // once retrieved, kept
+}
+
+TEST_F(RuduZadarConnection, BatchQueryOnTheNewestGenerationOnly) {
+    SeedFive();
+    m_control->setStoreBatchSize(3);
+    PLX_PLXi_QueryStringBatch3 queries;
+    queries.length(2);
+    queries[0] = Broker::NewCorbaWString(u"SELECT * FROM CI_INFOOBJECTS");
+    queries[1] = Broker::NewCorbaWString(u"SELECT * FROM CI_INFOOBJECTS WHERE SI_ID = 12");
+    CRuduZadarPtr rz = Connect();
+    PLX_PLXi_InfoWireObjectsBatch3_var objects;
+    PLX_PLXi_InfoObjectWireIteratorBatch3_var cursors;
+    rz->BatchQuery(queries, objects.out(), cursors.out());
+    ASSERT_EQ(2u, objects->length());
+    EXPECT_EQ(3u, objects[0].length());
+    EXPECT_FALSE(CORBA::is_nil(cursors[0].in()));
+    cursors[0]->free();
+    EXPECT_EQ(1u, objects[1].length());
+    EXPECT_TRUE(CORBA::is_nil(cursors[1].in()));
+
+    CRuduZadarPtr older = Connect("StoreRuduZadarEx3");
+    PLX_PLXi_InfoWireObjectsBatch3_var none;
+    PLX_PLXi_InfoObjectWireIteratorBatch3_var noCursors;
+    older->BatchQuery(queries, none.out(), noCursors.out());
+    EXPECT_EQ(0u, Calls("batchQuery") - 1);
+}
+
 }  // namespace
