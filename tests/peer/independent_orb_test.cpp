@@ -65,7 +65,7 @@ TEST_F(IndependentOrb, EightBitTextTravelsBothWays) {
   CORBA::String_var result;
   PLX::PLXs::Buffer_var challenge;
   const PLX::PLXs::STATUS status =
-      s_logon->UserLogonEx4(1200, "caf\u00e9 Zo\u00eb", data, L"secEnterprise", result.out(), challenge.out());
+      s_logon->UserLogonEx4(1200, "caf\u00e9 Zo\u00eb", data, L"secMeridor", result.out(), challenge.out());
   EXPECT_EQ(PLX::PLXs::S_CONTINUE_NEEDED, status);
   EXPECT_STREQ("caf\u00e9 Zo\u00eb|8|Zo\u00eb \u00e0 la caf\u00e9", result.in());
   ASSERT_EQ(3u, challenge->length());

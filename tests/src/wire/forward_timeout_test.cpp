@@ -38,7 +38,7 @@ TEST_F(ForwardTimeout, ForwardIsFollowedAndOnlyTheFinalOutcomeIsSeen) {
   PLX::PLXs::Logon_var logon = Ref<PLX::PLXs::Logon>("Logon");
   PLX::SeqProperty_var params;
   try {
-    logon->GetParams(L"secEnterprise", params.out());
+    logon->GetParams(L"secMeridor", params.out());
     FAIL() << "the target's exception did not arrive";
   } catch (const PLX::plx_abuse& ex) {
     EXPECT_EQ(0x2903, ex.errCode);
