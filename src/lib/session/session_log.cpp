@@ -6,20 +6,26 @@ namespace {
 
 const int kTraceLevel = 3;
 
+bool Traced(int level, const std::source_location& where) {
+    return Kestrel400::SLogger::ShouldTrace(level, where.file_name());
+}
+
 void Emit(int level, const Kestrel400::SWCharString& text, const std::source_location& where) {
-    if (!Kestrel400::SLogger::ShouldTrace(level, where.file_name())) return;
     Kestrel400::STraceObj(level, where.file_name(), static_cast<int32_t>(where.line()), 0)(text);
 }
 
 }  // namespace
 
 void SessionTrace(const char* text, const std::source_location& where) {
-    if (!Kestrel400::SLogger::ShouldTrace(kTraceLevel, where.file_name())) return;
-    Emit(kTraceLevel, Kestrel400::SWCharString(text ? text : ""), where);
+    if (Traced(kTraceLevel, where)) Emit(kTraceLevel, Kestrel400::SWCharString(text ? text : ""), where);
 }
 
 void SessionTrace(const Kestrel400::SWCharString& text, const std::source_location& where) {
-    Emit(kTraceLevel, text, where);
+    if (Traced(kTraceLevel, where)) Emit(kTraceLevel, text, where);
+}
+
+void SessionLogLine(int level, const char* text, const std::source_location& where) {
+    if (Traced(level, where)) Emit(level, Kestrel400::SWCharString(text ? text : ""), where);
 }
 
 std::string LogEntryText(unsigned int id, int category,
@@ -36,6 +42,5 @@ std::string LogEntryText(unsigned int id, int category,
 
 void WriteLogEntry(unsigned int id, int level, int category,
                    std::initializer_list<Kestrel400::SWCharString> params, const std::source_location& where) {
-    if (!Kestrel400::SLogger::ShouldTrace(level, where.file_name())) return;
-    Emit(level, Kestrel400::SWCharString(LogEntryText(id, category, params).c_str()), where);
+    if (Traced(level, where)) Emit(level, Kestrel400::SWCharString(LogEntryText(id, category, params)), where);
 }

@@ -15,6 +15,10 @@ void SessionTrace(const char* text, const std::source_location& where = std::sou
 void SessionTrace(const Kestrel400::SWCharString& text,
                   const std::source_location& where = std::source_location::current());
 
+// A line of its own at the level given (omniORB's log lines, for one).
+void SessionLogLine(int level, const char* text,
+                    const std::source_location& where = std::source_location::current());
+
 void WriteLogEntry(unsigned int id, int level, int category,
                    std::initializer_list<Kestrel400::SWCharString> params = {},
                    const std::source_location& where = std::source_location::current());

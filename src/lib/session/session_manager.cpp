@@ -7,7 +7,6 @@
 #include "broker/broker_record.h"
 #include "comrt/kernel.h"
 #include "kestrel/sassert.h"
-#include "kestrel/strace.h"
 #include "plxhelper/broker_setup.h"
 #include "session/session_log.h"
 #include "session/session_registry.h"
@@ -32,11 +31,7 @@ void Assert(const char* text) {
 
 // omniORB's own log lines go to the logger, unless someone else takes them,
 // as level-2 trace lines of this file.
-void BrokerLineToLogger(const char* line) {
-    const int level = 2;
-    if (!Kestrel400::SLogger::ShouldTrace(level, __FILE__)) return;
-    Kestrel400::STraceObj(level, __FILE__, __LINE__, 0)(line ? line : "");
-}
+void BrokerLineToLogger(const char* line) { SessionLogLine(2, line); }
 
 void RouteBrokerLog() {
     const Broker::BrokerLogHook previous = Broker::SetBrokerLogHook(&BrokerLineToLogger);

@@ -10,10 +10,9 @@
 // - Server exceptions (PLX_plx_abuse): the HRESULT is Map_Server_ErrorCode of
 //   errCode; the first numbered message (wherever it stands in the sequence)
 //   gives the message id, and the string messages that belong to it are the
-//   parameters; the text
-//   is the whole message sequence rendered by buildPLXExceptionMsg (the
-//   server's details when that is empty); the detail begins with the server's
-//   details.
+//   parameters; the text is the whole message sequence rendered by
+//   buildPLXExceptionMsg (the server's details when that is empty); the
+//   detail begins with the server's details.
 // - Broker system exceptions: the HRESULT of the table below (by exception
 //   name; CORBA system exceptions not in it give vmErrorFrameworkUnknown); the
 //   text names the exception, its minor code and its completion status.

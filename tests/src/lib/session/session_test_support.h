@@ -18,8 +18,8 @@ namespace SessionTest {
 // of their files); tracing is off again afterwards.
 class LogCapture {
   public:
-    explicit LogCapture(const std::string& traceLevels = "*=7") {
-        Kestrel400::SLogger::ConfigureTrace(traceLevels, "");
+    LogCapture() {
+        Kestrel400::SLogger::ConfigureTrace("*=7", "");
         m_previous = Kestrel400::SLogger::SetSink([this](int, const std::string& line) {
             std::lock_guard<std::mutex> guard(m_lock);
             m_lines.push_back(line);
