@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     FakeCmsServer::ActivatePinger(ins.in());
     FakeCmsServer::ActivatePlugins(ins.in());
     FakeCmsServer::ActivateRuduZadar(ins.in());
+    FakeCmsServer::ActivateForeign(ins.in());
 
     PortableServer::POAManager_var rootManager = root->the_POAManager();
     rootManager->activate();

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <omniORB4/CORBA.h>
-#include <sys/types.h>
 
+#include <memory>
 #include <string>
 
+#include "child_process.h"
 #include "fake_control.hh"
 
 namespace FakeCmsTest {
@@ -40,10 +41,10 @@ class FakeCmsProcess {
   // -1 when it did not exit normally or was not running. A process that has
   // not ended within the time is killed and reaped (-1).
   int WaitForExit(int timeoutMs = 20000);
-  bool Running() const { return m_pid > 0; }
+  bool Running() const { return m_process && m_process->Running(); }
 
  private:
-  pid_t m_pid = -1;
+  std::unique_ptr<ChildProcess> m_process;
   std::string m_address;
 };
 

@@ -18,5 +18,6 @@ void ActivateAdmin(PortableServer::POA_ptr adapter);     // "Administrator", "Se
 void ActivatePinger(PortableServer::POA_ptr adapter);    // "Pinger"
 void ActivatePlugins(PortableServer::POA_ptr adapter);   // "PluginDistribution"
 void ActivateRuduZadar(PortableServer::POA_ptr adapter); // "RuduZadar", "RuduZadarEx4"
+void ActivateForeign(PortableServer::POA_ptr adapter);   // "ForeignLogon", "ForeignFactory"
 
 }  // namespace FakeCmsServer

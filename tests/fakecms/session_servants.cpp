@@ -233,7 +233,7 @@ class SessionServant : public ScriptedServant<POA_PLX::PLXs::SessionBatchEx> {
     userName = WDup(u"Administrator");
     description = WDup(u"Built-in account");
     userId = WDup(u"12");
-    authMethod = WDup(u"secEnterprise");
+    authMethod = WDup(u"secMeridor");
     return PLX::PLXs::S_OK;
   }
   PLX::PLXs::STATUS GetPasswordExpiry(CORBA::ULong& expiry) override {

@@ -23,7 +23,7 @@ Record& TheRecord() {
 }
 
 bool IsOwnOption(const std::string& name) {
-  return name == "defaultWCharCodeSet" || name == "clientCallTimeOutPeriod" ||
+  return name == "nativeCharCodeSet" || name == "defaultWCharCodeSet" || name == "clientCallTimeOutPeriod" ||
          name == "clientConnectTimeOutPeriod" || name == "supportPerThreadTimeOut" ||
          name == "resetTimeOutOnRetries";
 }
@@ -42,6 +42,7 @@ CORBA::ORB_ptr StartBroker(const BrokerSettings& settings) {
   const std::string connect = std::to_string(connectMs);
 
   std::vector<std::pair<std::string, std::string>> all = {
+      {"nativeCharCodeSet", "UTF-8"},
       {"defaultWCharCodeSet", "UTF-16"},
       {"clientCallTimeOutPeriod", call},
       {"clientConnectTimeOutPeriod", connect},
@@ -50,9 +51,13 @@ CORBA::ORB_ptr StartBroker(const BrokerSettings& settings) {
       // included: the bound of a forward loop
       {"resetTimeOutOnRetries", "0"},
   };
+  bool sizeGiven = false;
   for (const auto& option : settings.options) {
-    if (!IsOwnOption(option.first)) all.push_back(option);
+    if (IsOwnOption(option.first)) continue;
+    sizeGiven = sizeGiven || option.first == "giopMaxMsgSize";
+    all.push_back(option);
   }
+  if (!sizeGiven) all.emplace_back("giopMaxMsgSize", std::to_string(kMaxMessageBytes));
   std::unique_ptr<const char*[][2]> flat(new const char*[all.size() + 1][2]);
   for (std::size_t i = 0; i < all.size(); ++i) {
     flat[i][0] = all[i].first.c_str();

@@ -217,10 +217,12 @@ TranslatedBroker TranslateBrokerStartup(const BrokerStartup& startup) {
         if (startup.boaConcModel == ConcModelThreadPool)
             Apply("BOA thread pool", std::to_string(startup.threadPoolSize), work);
     }
-    if (!work.timeOutSet)
-        work.notApplicable.push_back(
-            "no time-out: not applicable (every call keeps the broker's own bound of " +
-            std::to_string(work.settings.callTimeOutMs) + " ms)");
+    if (!work.timeOutSet) {
+        work.settings.callTimeOutMs = kNoTimeOutBoundMs;
+        work.settings.connectTimeOutMs = kNoTimeOutBoundMs;
+        work.notApplicable.push_back("no time-out: not applicable (every call keeps a bound of " +
+                                     std::to_string(kNoTimeOutBoundMs) + " ms)");
+    }
 
     if (work.numeric >= 0)
         work.options.emplace_back("endPointPublish",

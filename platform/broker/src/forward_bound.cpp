@@ -19,9 +19,12 @@ namespace {
 
 using omni::omniInterceptors;
 
-// omniORB's own pause between retries of a failed forwarded call: one second
-// more for every retry, at most this many.
-constexpr unsigned long kMaxPauseSeconds = 30;
+// A failed forwarded call is retried this many times, after a pause that
+// doubles from the first one, then its failure is passed on: at most about
+// 1.4 s, so that a forward to a server that is gone fails nearly as fast as a
+// direct call to it.
+constexpr CORBA::ULong kForwardRetries = 3;
+constexpr unsigned long kFirstPauseMs = 200;
 
 bool IsSet(const omni_time_t& t) { return t.s != 0 || t.ns != 0; }
 
@@ -60,9 +63,12 @@ CORBA::Boolean OnReceiveReply(omniInterceptors::clientReceiveReply_T::info_T& in
 
 // Replaces omniORB's default transient handler, which retries a failed
 // forwarded call without end and declines every other transient failure.
+// Declining passes the failure on: the TRANSIENT of a target that cannot be
+// reached, or the TIMEOUT of a call whose time ran out.
 CORBA::Boolean OnTransient(void*, CORBA::ULong retries, const CORBA::TRANSIENT& ex, CORBA::Object_ptr obj,
                            const char*) {
   if (ex.minor() != omni::TRANSIENT_FailedOnForwarded) return false;
+  if (retries >= kForwardRetries) return false;
   const omni_time_t now = Now();
   if (retries == 0 || !IsSet(t_firstFailure)) t_firstFailure = now;
 
@@ -73,9 +79,9 @@ CORBA::Boolean OnTransient(void*, CORBA::ULong retries, const CORBA::TRANSIENT& 
   } else {
     end = t_firstFailure + Milliseconds(BrokerCallTimeOutMs());
   }
-  if (now >= end) return false;  // omniORB raises TIMEOUT for a timed-out call
+  if (now >= end) return false;
 
-  omni_time_t pause(retries < kMaxPauseSeconds ? retries : kMaxPauseSeconds, 0);
+  omni_time_t pause = Milliseconds(kFirstPauseMs << retries);
   const omni_time_t left = end - now;
   if (left < pause) pause = left;
   if (IsSet(pause)) omni_thread::sleep(pause.s, pause.ns);

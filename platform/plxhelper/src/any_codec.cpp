@@ -30,11 +30,11 @@ void EnsureAnyCodeSets() {
         v.major = 1;
         v.minor = 2;
         if (!orbParameters::nativeCharCodeSet)
-            orbParameters::nativeCharCodeSet = omniCodeSet::getNCS_C(omniCodeSet::ID_8859_1);
+            orbParameters::nativeCharCodeSet = omniCodeSet::getNCS_C(omniCodeSet::ID_UTF_8);
         if (!orbParameters::nativeWCharCodeSet)
             orbParameters::nativeWCharCodeSet = omniCodeSet::getNCS_W(omniCodeSet::ID_UTF_16);
         if (!orbParameters::anyCharCodeSet)
-            orbParameters::anyCharCodeSet = omniCodeSet::getTCS_C(omniCodeSet::ID_8859_1, v);
+            orbParameters::anyCharCodeSet = omniCodeSet::getTCS_C(omniCodeSet::ID_UTF_8, v);
         if (!orbParameters::anyWCharCodeSet)
             orbParameters::anyWCharCodeSet = omniCodeSet::getTCS_W(omniCodeSet::ID_UTF_16, v);
     });

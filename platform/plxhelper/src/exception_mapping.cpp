@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "broker/wide_string.h"
-#include "kestrel/slogger.h"
 #include "kestrel/swcharstring_conv.h"
 #include "plxhelper/hresults.h"
 
@@ -48,12 +47,6 @@ std::atomic<PLXMessageTextResolver> g_resolver{nullptr};
 
 GenericClientException Passthrough(HRESULT code, const SWCharString& text) {
     return GenericClientException(code, PLX_MSG_PASSTHROUGH, SIMessageParams{text}, text);
-}
-
-[[noreturn]] void Raise(GenericClientException& e, const char* file, int line) {
-    e.add_SourcePosition(file, line);
-    if (Kestrel400::SLogger::IsInitialized()) Kestrel400::SLogger::Write(0, e.get_Detail());
-    throw e;
 }
 
 SWCharString Fill(const SWCharString& pattern, const SIMessageParams& params) {
@@ -169,8 +162,9 @@ void MapServerException(const PLX_plx_abuse& abuse, GenericClientException& e, c
     const SWCharString details(Broker::FromCorbaWString(abuse.details.in()));
     SWCharString text = buildPLXExceptionText(abuse.messages);
     if (text.isEmpty()) text = details;
-    if (abuse.messages.length() > 0 && abuse.messages[0]._d() == PLX::mt_id) {
-        CORBA::ULong pos = 0;
+    CORBA::ULong pos = 0;
+    while (pos < abuse.messages.length() && abuse.messages[pos]._d() != PLX::mt_id) ++pos;
+    if (pos < abuse.messages.length()) {
         unsigned int id;
         SIMessageParams params;
         ReadNumbered(abuse.messages, pos, id, params);
@@ -188,13 +182,13 @@ void MapServerException(const PLX_plx_abuse& abuse, GenericClientException& e, c
 void MapThrowServer(const PLX_plx_abuse& abuse, const char* file, int line) {
     GenericClientException e;
     MapServerException(abuse, e);
-    Raise(e, file, line);
+    ThrowGenericClientException(e, file, line);
 }
 
 void MapThrowCORBASystem(const CORBA::SystemException& se, const char* file, int line) {
     GenericClientException e;
     MapCORBASystemException(se, e);
-    Raise(e, file, line);
+    ThrowGenericClientException(e, file, line);
 }
 
 void MapThrowCORBAUser(const CORBA::UserException& ue, const char* file, int line) {
@@ -203,7 +197,7 @@ void MapThrowCORBAUser(const CORBA::UserException& ue, const char* file, int lin
     const char* id = ue._rep_id();
     text.append(SWCharString(id ? id : "?"));
     GenericClientException e = Passthrough(PLX_E_SESSION_UNKNOWN, text);
-    Raise(e, file, line);
+    ThrowGenericClientException(e, file, line);
 }
 
 void MapThrowCORBAException(const CORBA::Exception& ce, const char* file, int line) {
@@ -213,7 +207,7 @@ void MapThrowCORBAException(const CORBA::Exception& ce, const char* file, int li
     const char* name = ce._name();
     text.append(SWCharString(name ? name : "?"));
     GenericClientException e = Passthrough(PLX_E_SESSION_UNKNOWN, text);
-    Raise(e, file, line);
+    ThrowGenericClientException(e, file, line);
 }
 
 }  // namespace Plxlibhelper400

@@ -70,7 +70,8 @@ bool IorReaches(CORBA::ORB_ptr orb, const std::string& ior, const std::set<std::
     try {
         CORBA::Object_var object = orb->string_to_object(ior.c_str());
         if (CORBA::is_nil(object)) return false;
-        omniIOR* parsed = object->_PR_getobj()->_getIOR();
+        // released on every path, a malformed profile's exception included
+        omniIOR_var parsed(object->_PR_getobj()->_getIOR());
         bool reaches = false;
         const IOP::TaggedProfileList& profiles = parsed->iopProfiles();
         for (CORBA::ULong i = 0; i < profiles.length() && !reaches; ++i) {
@@ -82,7 +83,6 @@ bool IorReaches(CORBA::ORB_ptr orb, const std::string& ior, const std::set<std::
                 if (addresses.count(a)) reaches = true;
             }
         }
-        parsed->release();
         return reaches;
     } catch (const CORBA::Exception&) {
         return false;

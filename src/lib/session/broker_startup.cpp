@@ -1,5 +1,7 @@
 #include "session/broker_startup.h"
 
+#include <cstdint>
+
 #include "broker/port_probe.h"
 #include "kestrel/sassert.h"
 #include "kestrel/swcharstring_conv.h"
@@ -11,14 +13,16 @@ using Kestrel400::SWCharStringConv;
 
 namespace {
 
-const unsigned long kDefaultPool = 5;
-const unsigned long kMaxPool = 100;
-const unsigned long kDefaultTimeOutMs = 600000;
-const unsigned long kMinTimeOutMs = 30000;
-const long kDefaultPoolThreads = 32;
-const long kMinPoolThreads = 12;
-const long kMaxPoolThreads = 150;
-const long kHighestPort = 65535;
+// Numbers of the settings convert as the 32-bit types they are on the
+// platform's servers: text beyond 32 bits is unreadable.
+const uint32_t kDefaultPool = 5;
+const uint32_t kMaxPool = 100;
+const uint32_t kDefaultTimeOutMs = 600000;
+const uint32_t kMinTimeOutMs = 30000;
+const int32_t kDefaultPoolThreads = 32;
+const int32_t kMinPoolThreads = 12;
+const int32_t kMaxPoolThreads = 150;
+const int32_t kHighestPort = 65535;
 
 const int kLogLevel = 2;
 const int kLogCategory = 28;
@@ -40,10 +44,10 @@ void ApplyBinding(const Kestrel400::Registry& key, Broker::OBProperties& propert
     properties.setProperty("ooc.boa.numeric", numeric ? "true" : "false");
 }
 
-unsigned long ApplyConnectionPool(const Kestrel400::Registry& key, Broker::OBProperties& properties) {
+uint32_t ApplyConnectionPool(const Kestrel400::Registry& key, Broker::OBProperties& properties) {
     SWCharString text = Read(key, u"ConnectionPool", u"5");
     if (text.isEmpty()) text = u"5";
-    unsigned long pool = kDefaultPool;  // also the policy's size when the text is no number
+    uint32_t pool = kDefaultPool;  // also the policy's size when the text is no number
     if (SWCharStringConv::FromString(text, pool) && pool > kMaxPool) {
         pool = kDefaultPool;
         text = u"5";
@@ -56,15 +60,15 @@ void ApplyListeningPort(const Kestrel400::Registry& key, Broker::OBProperties& p
                         const PortInUseProbe& portInUse) {
     const SWCharString lowerText = Read(key, u"RequestPortLower", u"0");
     const SWCharString upperText = Read(key, u"RequestPortUpper", u"65536");
-    long lower = 0, upper = 0;
+    int32_t lower = 0, upper = 0;
     if (!SWCharStringConv::FromString(lowerText, lower) || !SWCharStringConv::FromString(upperText, upper)) {
         WriteLogEntry(49601, kLogLevel, kLogCategory, {SWCharString(u"0"), SWCharString(u"65536")});
         return;
     }
     if (lower <= 0) return;
     // Beyond the highest port there is nothing to probe.
-    const long last = upper < kHighestPort ? upper : kHighestPort;
-    for (long port = lower; port <= last; ++port) {
+    const int32_t last = upper < kHighestPort ? upper : kHighestPort;
+    for (int32_t port = lower; port <= last; ++port) {
         const bool taken =
             portInUse ? portInUse(static_cast<int>(port)) : Broker::IsPortInUse(static_cast<int>(port));
         if (!taken) {
@@ -79,8 +83,8 @@ void ApplyListeningPort(const Kestrel400::Registry& key, Broker::OBProperties& p
     WriteLogEntry(49600, kLogLevel, kLogCategory);
 }
 
-unsigned long ReadTimeOut(const Kestrel400::Registry& key) {
-    unsigned long ms = 0;
+uint32_t ReadTimeOut(const Kestrel400::Registry& key) {
+    uint32_t ms = 0;
     if (!SWCharStringConv::FromString(Read(key, u"ConnectionTimeout", u"600000"), ms))
         return kDefaultTimeOutMs;
     if (ms > 0 && ms < kMinTimeOutMs) return kDefaultTimeOutMs;
@@ -89,7 +93,7 @@ unsigned long ReadTimeOut(const Kestrel400::Registry& key) {
 
 void ApplyThreadModel(const Kestrel400::Registry& key, Broker::BrokerStartup& startup) {
     const SWCharString text = Read(key, u"ThreadPoolSize");
-    long threads = 0;
+    int32_t threads = 0;
     if (!text.isEmpty() && !SWCharStringConv::FromString(text, threads)) threads = 0;
     if (threads == 0) {
         startup.boaConcModel = Broker::ConcModelThreadPerRequest;
@@ -106,10 +110,10 @@ void ReadBrokerSettings(const Kestrel400::Registry& key, Broker::BrokerStartup& 
                         const PortInUseProbe& portInUse) {
     Broker::OBProperties& properties = startup.properties;
     ApplyBinding(key, properties);
-    const unsigned long pool = ApplyConnectionPool(key, properties);
+    const uint32_t pool = ApplyConnectionPool(key, properties);
     ApplyListeningPort(key, properties, portInUse);
 
-    const unsigned long timeOut = ReadTimeOut(key);
+    const uint32_t timeOut = ReadTimeOut(key);
     startup.policies.push_back({Broker::OB_CONNECTION_REUSE_POLICY, 1});
     startup.policies.push_back({Broker::OB_CONNECTIONPOOL_POLICY, pool});
     startup.policies.push_back({Broker::OB_RECONNECT_POLICY, 1});

@@ -8,10 +8,12 @@
 //   RequestPortLower  -> "ooc.boa.port": the first free port from the lower bound up to
 //   RequestPortUpper     the upper bound (defaults 0 and 65536; lower 0 or less: no port)
 //   ConnectionTimeout -> OB_TIMEOUT_POLICY (ms) and "ooc.orb.client_timeout"/"server_timeout"
-//                        (2 x seconds); default 600000, 0 none, 1..29999 and text: 600000
+//                        (2 x seconds); default 600000, 0 none (the broker layer then
+//                        bounds calls by kNoTimeOutBoundMs), 1..29999 and text: 600000
 //   ThreadPoolSize    -> adapter thread per request (0, none or text) or a pool of 12..150
 //                        threads (other sizes: 32)
-// A value that is not the number expected takes the documented default.
+// A value that is not the number expected takes the documented default;
+// numbers convert as 32-bit values, so text beyond 32 bits is no number.
 #pragma once
 
 #include <functional>

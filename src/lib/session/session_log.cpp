@@ -1,18 +1,32 @@
 #include "session/session_log.h"
 
-#include "kestrel/slogger.h"
+#include "kestrel/strace.h"
 
 namespace {
+
 const int kTraceLevel = 3;
+
+bool Traced(int level, const std::source_location& where) {
+    return Kestrel400::SLogger::ShouldTrace(level, where.file_name());
 }
 
-void SessionTrace(const char* text) {
-    std::string line(text ? text : "");
-    while (!line.empty() && line.back() == '\n') line.pop_back();
-    Kestrel400::SLogger::Write(kTraceLevel, line.c_str());
+void Emit(int level, const Kestrel400::SWCharString& text, const std::source_location& where) {
+    Kestrel400::STraceObj(level, where.file_name(), static_cast<int32_t>(where.line()), 0)(text);
 }
 
-void SessionTrace(const Kestrel400::SWCharString& text) { SessionTrace(text.toUTF8().c_str()); }
+}  // namespace
+
+void SessionTrace(const char* text, const std::source_location& where) {
+    if (Traced(kTraceLevel, where)) Emit(kTraceLevel, Kestrel400::SWCharString(text ? text : ""), where);
+}
+
+void SessionTrace(const Kestrel400::SWCharString& text, const std::source_location& where) {
+    if (Traced(kTraceLevel, where)) Emit(kTraceLevel, text, where);
+}
+
+void SessionLogLine(int level, const char* text, const std::source_location& where) {
+    if (Traced(level, where)) Emit(level, Kestrel400::SWCharString(text ? text : ""), where);
+}
 
 std::string LogEntryText(unsigned int id, int category,
                          std::initializer_list<Kestrel400::SWCharString> params) {
@@ -27,6 +41,6 @@ std::string LogEntryText(unsigned int id, int category,
 }
 
 void WriteLogEntry(unsigned int id, int level, int category,
-                   std::initializer_list<Kestrel400::SWCharString> params) {
-    Kestrel400::SLogger::Write(level, LogEntryText(id, category, params).c_str());
+                   std::initializer_list<Kestrel400::SWCharString> params, const std::source_location& where) {
+    if (Traced(level, where)) Emit(level, Kestrel400::SWCharString(LogEntryText(id, category, params)), where);
 }

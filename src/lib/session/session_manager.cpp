@@ -7,7 +7,6 @@
 #include "broker/broker_record.h"
 #include "comrt/kernel.h"
 #include "kestrel/sassert.h"
-#include "kestrel/slogger.h"
 #include "plxhelper/broker_setup.h"
 #include "session/session_log.h"
 #include "session/session_registry.h"
@@ -30,12 +29,9 @@ void Assert(const char* text) {
     if (Kestrel400::ShouldAssert()) Kestrel400::SAssert(__FILE__, __LINE__, text);
 }
 
-// omniORB's own log lines go to the logger, unless someone else takes them.
-void BrokerLineToLogger(const char* line) {
-    std::string text(line ? line : "");
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    Kestrel400::SLogger::Write(2, text.c_str());
-}
+// omniORB's own log lines go to the logger, unless someone else takes them,
+// as level-2 trace lines of this file.
+void BrokerLineToLogger(const char* line) { SessionLogLine(2, line); }
 
 void RouteBrokerLog() {
     const Broker::BrokerLogHook previous = Broker::SetBrokerLogHook(&BrokerLineToLogger);

@@ -1,5 +1,6 @@
 #include "session/session_registry.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "comrt/kernel.h"
@@ -81,7 +82,7 @@ unsigned long ReadClientTimeoutInMilliSeconds() {
         UserSDKRegistry(u"FRS").ReadValue(name, text, fallback);
     else
         SDKRegistry(u"FRS").ReadValue(name, text, fallback);
-    unsigned long ms = 0;
+    uint32_t ms = 0;  // 32 bits, as on the platform: text beyond them is unreadable
     if (!Kestrel400::SWCharStringConv::FromString(text, ms)) return 900000;
     return ms;
 }

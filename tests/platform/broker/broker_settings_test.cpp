@@ -93,8 +93,10 @@ TEST(BrokerSettings, UnknownOrUnusableSettingsAreNotApplicable) {
     EXPECT_TRUE(Refused(t, "ooc.orb.client_timeout"));
     EXPECT_TRUE(Refused(t, "OB_CONNECTIONPOOL_POLICY"));
     EXPECT_TRUE(Refused(t, "BOA concurrency model"));
-    EXPECT_TRUE(Refused(t, "no time-out"));  // the broker's own bounds stay
-    EXPECT_EQ(Broker::kDefaultCallTimeOutMs, t.settings.callTimeOutMs);
+    // no time-out still bounds every call, by no less than any policy can ask for
+    EXPECT_TRUE(Refused(t, "no time-out"));
+    EXPECT_EQ(0xFFFFFFFFul, t.settings.callTimeOutMs);
+    EXPECT_EQ(0xFFFFFFFFul, t.settings.connectTimeOutMs);
     EXPECT_TRUE(t.settings.options.empty());
 }
 

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "broker/wide_string.h"
+#include "kestrel/slogger.h"
 #include "plxhelper/hresults.h"
 
 using namespace Plxlibhelper400;
@@ -150,6 +154,52 @@ TEST(ExceptionMapping, ServerExceptionKeepsItsMessages) {
     EXPECT_EQ(b.get_ErrorCode(), static_cast<HRESULT>(0x80041912u));
     EXPECT_EQ(b.get_MessageId(), PLX_MSG_PASSTHROUGH);
     EXPECT_EQ(b.get_Reason(), u"file missing");
+}
+
+// A leading string message does not hide the numbered one after it.
+TEST(ExceptionMapping, MessageIdComesFromTheFirstNumberedMessage) {
+    PLX_plx_abuse abuse;
+    abuse.errCode = 0x2907;
+    abuse.messages.length(5);
+    abuse.messages[0] = Text(u"lead");
+    abuse.messages[1] = Numbered(10503, 1);
+    abuse.messages[2] = Text(u"Report");
+    abuse.messages[3] = Numbered(10504, 1);
+    abuse.messages[4] = Text(u"other");
+    const GenericClientException e = Caught([&] { MapThrowServer(abuse, "f", 1); });
+    EXPECT_EQ(e.get_MessageId(), 10503u);
+    ASSERT_EQ(e.get_MessageParams().size(), 1u);
+    EXPECT_EQ(e.get_MessageParams()[0], u"Report");
+    EXPECT_EQ(e.get_Reason(), u"lead Message 10503: Report Message 10504: other");
+}
+
+// What the server said (here a user name) reaches the log only when the
+// raising file is traced.
+TEST(ExceptionMapping, ARaiseIsTracedOnlyWhenItsFileIs) {
+    std::vector<std::string> lines;
+    Kestrel400::SLogger::Initialize();
+    const Kestrel400::SLogger::Sink previous =
+        Kestrel400::SLogger::SetSink([&](int, const std::string& line) { lines.push_back(line); });
+    PLX_plx_abuse abuse;
+    abuse.errCode = 0x2907;
+    abuse.details = Broker::NewCorbaWString(u"user Alice denied");
+
+    Kestrel400::SLogger::ConfigureTrace("", "");
+    Caught([&] { MapThrowServer(abuse, "rights.cpp", 33); });
+    EXPECT_TRUE(lines.empty());
+
+    Kestrel400::SLogger::ConfigureTrace("other.cpp=7", "");
+    Caught([&] { MapThrowServer(abuse, "rights.cpp", 33); });
+    EXPECT_TRUE(lines.empty());
+
+    Kestrel400::SLogger::ConfigureTrace("rights.cpp=0", "");
+    Caught([&] { MapThrowServer(abuse, "rights.cpp", 33); });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("user Alice denied"), std::string::npos) << lines[0];
+
+    Kestrel400::SLogger::ConfigureTrace("", "");
+    Kestrel400::SLogger::SetSink(previous);
+    Kestrel400::SLogger::Terminate();
 }
 
 TEST(ExceptionMapping, BuildMessageAdvancesPastItsStrings) {

@@ -2,6 +2,7 @@
 // members; any other id, even one differing only in version or prefix, and
 // any user exception of an operation that declares none, arrives as UNKNOWN.
 #include <omniORB4/CORBA.h>
+#include <omniORB4/minorCode.h>
 
 #include <functional>
 
@@ -76,31 +77,43 @@ TEST_F(Exceptions, AbuseWithEmptyMembers) {
   }
 }
 
-// The fake sends whatever id it is told (omniORB's server side only warns
-// about an exception its operation does not declare): a look-alike under the
+// The look-alike servants ("ForeignLogon", "ForeignFactory", under the
+// platform's interface ids) declare the foreign exceptions, so the fake really
+// sends their ids and the client's own check decides: a look-alike under the
 // declared id arrives as the declared class.
 TEST_F(Exceptions, LookAlikeUnderTheDeclaredIdIsRecognised) {
+  SetScript("ForeignLogon", WireTest::Foreign(FakeCms::AbuseSameId::_PD_repoId));
+  PLX::PLXs::Logon_var logon = Ref<PLX::PLXs::Logon>("ForeignLogon");
+  PLX::SeqProperty_var params;
+  EXPECT_THROW(logon->GetParams(L"m", params.out()), PLX::plx_abuse);
+}
+
+// The platform's own servant raises the look-alike as the declared class.
+TEST_F(Exceptions, LookAlikeRaisedByTheServantArrivesAsDeclared) {
   SetScript("Logon", WireTest::Foreign(FakeCms::AbuseSameId::_PD_repoId));
   PLX::PLXs::Logon_var logon = Ref<PLX::PLXs::Logon>("Logon");
   PLX::SeqProperty_var params;
   EXPECT_THROW(logon->GetParams(L"m", params.out()), PLX::plx_abuse);
 }
 
-void ExpectUnknown(const std::function<void()>& call) {
+// UNKNOWN with omniORB's minor code for a user exception it cannot match:
+// not completed when the client found the id undeclared, "maybe completed"
+// when the server replaced an exception it does not declare before sending.
+void ExpectUnknown(const std::function<void()>& call, CORBA::CompletionStatus completed) {
   try {
     call();
     ADD_FAILURE() << "no exception";
   } catch (const CORBA::UNKNOWN& ex) {
-    // omniORB's verdict on a reply it cannot match is "maybe completed"
-    EXPECT_EQ(CORBA::COMPLETED_MAYBE, ex.completed());
+    EXPECT_EQ(omni::UNKNOWN_UserException, ex.minor());
+    EXPECT_EQ(completed, ex.completed());
   } catch (const CORBA::Exception& ex) {
     ADD_FAILURE() << "got " << ex._name();
   }
 }
 
 TEST_F(Exceptions, OtherIdsAndUndeclaredExceptionsArriveAsUnknown) {
-  PLX::PLXs::Logon_var logon = Ref<PLX::PLXs::Logon>("Logon");
-  ImplServ::TRVNFactory_var factory = Ref<ImplServ::TRVNFactory>("Factory");
+  PLX::PLXs::Logon_var logon = Ref<PLX::PLXs::Logon>("ForeignLogon");
+  ImplServ::TRVNFactory_var factory = Ref<ImplServ::TRVNFactory>("ForeignFactory");
   PLX::SeqProperty_var params;
   auto getParams = [&] { logon->GetParams(L"m", params.out()); };
   auto logonFree = [&] { logon->free(); };
@@ -113,21 +126,21 @@ TEST_F(Exceptions, OtherIdsAndUndeclaredExceptionsArriveAsUnknown) {
     const char* repoId;
     std::function<void()> call;
   } cases[] = {
-      {"plx_abuse of another version", "Logon", FakeCms::AbuseOtherVersion::_PD_repoId, getParams},
-      {"plx_abuse without the prefix", "Logon", FakeCms::AbuseNoPrefix::_PD_repoId, getParams},
-      {"plx_abuse of another prefix", "Logon", FakeCms::AbuseOtherPrefix::_PD_repoId, getParams},
-      {"an exception nobody declares", "Logon", FakeCms::Undeclared::_PD_repoId, getParams},
-      {"plx_abuse from free, which declares none", "Logon", PLX::plx_abuse::_PD_repoId, logonFree},
-      {"connection_failure of another version", "Factory", FakeCms::FailureOtherVersion::_PD_repoId, newService},
-      {"connection_failure without the prefix", "Factory", FakeCms::FailureNoPrefix::_PD_repoId, newService},
-      {"plx_abuse from the factory", "Factory", PLX::plx_abuse::_PD_repoId, newService},
-      {"anything from killServer", "Factory", FakeCms::Undeclared::_PD_repoId, killServer},
+      {"plx_abuse of another version", "ForeignLogon", FakeCms::AbuseOtherVersion::_PD_repoId, getParams},
+      {"plx_abuse without the prefix", "ForeignLogon", FakeCms::AbuseNoPrefix::_PD_repoId, getParams},
+      {"plx_abuse of another prefix", "ForeignLogon", FakeCms::AbuseOtherPrefix::_PD_repoId, getParams},
+      {"an exception nobody declares", "ForeignLogon", FakeCms::Undeclared::_PD_repoId, getParams},
+      {"plx_abuse from free, which declares none", "ForeignLogon", PLX::plx_abuse::_PD_repoId, logonFree},
+      {"connection_failure of another version", "ForeignFactory", FakeCms::FailureOtherVersion::_PD_repoId, newService},
+      {"connection_failure without the prefix", "ForeignFactory", FakeCms::FailureNoPrefix::_PD_repoId, newService},
+      {"plx_abuse from the factory", "ForeignFactory", PLX::plx_abuse::_PD_repoId, newService},
+      {"anything from killServer", "ForeignFactory", FakeCms::Undeclared::_PD_repoId, killServer},
   };
   FakeCms::Control_var control = Control();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetScript(c.key, WireTest::Foreign(c.repoId));
-    ExpectUnknown(c.call);
+    ExpectUnknown(c.call, CORBA::COMPLETED_NO);
     control->clearScript(c.key);
   }
 }
@@ -155,7 +168,7 @@ TEST_F(Exceptions, ReaderFreeDeclaresAbuse) {
   SetScript("Reader", WireTest::Abuse(0x2900, PLX::MessageSeq(), u"reader"));
   EXPECT_THROW(reader->free(), PLX::plx_abuse);
   SetScript("FileStore", WireTest::Abuse(0x2900, PLX::MessageSeq(), u"store"));
-  ExpectUnknown([&] { store->free(); });
+  ExpectUnknown([&] { store->free(); }, CORBA::COMPLETED_MAYBE);
 }
 
 }  // namespace

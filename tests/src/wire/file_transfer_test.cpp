@@ -85,6 +85,29 @@ TEST_F(FileTransfer, WideContentKeepsSurrogatePairs) {
   reader->free();
 }
 
+// Requests and replies well beyond omniORB's own 2 MiB message limit.
+TEST_F(FileTransfer, ThreeMegabyteRequestAndReply) {
+  TRVN_TRVNfs_FileStore_var store = Ref<TRVN::TRVNfs::FileStore>("FileStore");
+  const std::vector<CORBA::Octet> bytes = Content(3 * 1000 * 1000);
+  PLX_PLXftp_FileSeqWriter_var writer = store->checkout(L"three.bin", 0);
+  PLX_PLXftp_byteStream chunk(static_cast<CORBA::ULong>(bytes.size()), static_cast<CORBA::ULong>(bytes.size()),
+                              const_cast<CORBA::Octet*>(bytes.data()), false);
+  writer->putContent(chunk);  // one 3 MB request
+  writer->flush();
+  writer->free();
+  PLX_PLXftp_FileSeqReader_var reader = store->get(L"three.bin");
+  CORBA::WString_var back = reader->getContentImmediateString();  // one 3 MB reply
+  const std::u16string text = U(back.in());
+  ASSERT_EQ(bytes.size() / 2, text.size());
+  std::vector<CORBA::Octet> read;
+  for (char16_t unit : text) {
+    read.push_back(static_cast<CORBA::Octet>(unit & 0xFF));
+    read.push_back(static_cast<CORBA::Octet>(unit >> 8));
+  }
+  EXPECT_EQ(bytes, read);
+  reader->free();
+}
+
 TEST_F(FileTransfer, StoreOperationsCarryTheirValuesInOrder) {
   TRVN_TRVNfs_FileStoreEx_var store = Ref<TRVN::TRVNfs::FileStoreEx>("FileStore");
   PLX_PLXftp_FileSeqWriter_var writer = store->checkout(L"a.bin", 3);

@@ -1,6 +1,14 @@
 // Location forwards are followed without the caller seeing them; every
 // reference has a call time-out, so a forward loop or a silent server ends in
 // TIMEOUT instead of waiting for ever.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+
 #include "wire_test_support.h"
 
 namespace {
@@ -30,7 +38,7 @@ TEST_F(ForwardTimeout, ForwardIsFollowedAndOnlyTheFinalOutcomeIsSeen) {
   PLX::PLXs::Logon_var logon = Ref<PLX::PLXs::Logon>("Logon");
   PLX::SeqProperty_var params;
   try {
-    logon->GetParams(L"secEnterprise", params.out());
+    logon->GetParams(L"secMeridor", params.out());
     FAIL() << "the target's exception did not arrive";
   } catch (const PLX::plx_abuse& ex) {
     EXPECT_EQ(0x2903, ex.errCode);
@@ -80,6 +88,52 @@ TEST_F(ForwardTimeout, SilentForwardTargetEndsInTimeoutAndLaterCallsWork) {
   logon->GetParams(L"m", params.out());
   ASSERT_EQ(1u, params->length());
   EXPECT_EQ(u"m", WireTest::U(params[0].name.in()));
+}
+
+// A loopback port on which nothing listens: bound, never listening, so a
+// connection is refused at once and nobody else can take the port.
+class ClosedPort {
+ public:
+  ClosedPort() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      throw std::runtime_error("no closed port");
+    m_port = ntohs(address.sin_port);
+  }
+  ~ClosedPort() { ::close(m_fd); }
+  int Port() const { return m_port; }
+
+ private:
+  int m_fd;
+  int m_port = 0;
+};
+
+// A forward to a server that is gone fails about as fast as a direct call to
+// it, with the broker's TRANSIENT, long before the call's time is up; the
+// reference, back on its original profile, serves the next call.
+TEST_F(ForwardTimeout, ForwardToAServerThatIsGoneEndsInTransient) {
+  constexpr unsigned long kLongMs = 60000;
+  ClosedPort closed;
+  CORBA::ORB_var orb = Broker::CurrentBroker();
+  const std::string dead = "corbaloc::1.2@127.0.0.1:" + std::to_string(closed.Port()) + "/Logon";
+  CORBA::Object_var target = orb->string_to_object(dead.c_str());
+  PLX::PLXs::Logon_var direct = PLX::PLXs::Logon::_unchecked_narrow(target.in());
+  PLX::SeqProperty_var params;
+  EXPECT_THROW(direct->GetParams(L"m", params.out()), CORBA::TRANSIENT);
+
+  PLX::PLXs::Logon_var logon = Ref<PLX::PLXs::Logon>("Logon");
+  Broker::SetReferenceCallTimeOut(logon.in(), kLongMs);
+  SetScript("Logon", WireTest::Forward(target.in()));
+  EXPECT_THROW(logon->GetParams(L"m", params.out()), CORBA::TRANSIENT);
+
+  FakeCms::Control_var control = Control();
+  control->clearScript("Logon");
+  logon->GetParams(L"m", params.out());
+  ASSERT_EQ(1u, params->length());
 }
 
 TEST_F(ForwardTimeout, SilentServerEndsInTimeoutAndLaterCallsWork) {

@@ -24,9 +24,9 @@ TEST_F(Narrowing, OlderGenerationGivesNilForNewerAndAProxyForItsOwn) {
   EXPECT_GE(control->isACount("Logon"), asked + 4);  // each narrowing asked the server
 
   PLX::SeqProperty_var params;
-  logon->GetParams(L"secEnterprise", params.out());
+  logon->GetParams(L"secMeridor", params.out());
   ASSERT_EQ(1u, params->length());
-  EXPECT_EQ(u"secEnterprise", WireTest::U(params[0].name.in()));
+  EXPECT_EQ(u"secMeridor", WireTest::U(params[0].name.in()));
 }
 
 TEST_F(Narrowing, RuduZadarOfTheFirstGenerationAnswersOnlyItsOwnId) {

@@ -61,12 +61,12 @@ TEST_F(Services, LogonHandshakeCarriesOctetsAndStatus) {
   first[2] = 3;
   PLX_SeqProperty_var result;
   PLX_PLXs_Buffer_var challenge;
-  EXPECT_EQ(PLX_PLXs_S_CONTINUE_NEEDED, logon->UserLogon(first, L"secEnterprise", result.out(), challenge.out()));
+  EXPECT_EQ(PLX_PLXs_S_CONTINUE_NEEDED, logon->UserLogon(first, L"secMeridor", result.out(), challenge.out()));
   ASSERT_EQ(3u, challenge->length());
   EXPECT_EQ(3, challenge[0]);
   EXPECT_EQ(0u, result->length());
   PLX_PLXs_Buffer_var next;
-  EXPECT_EQ(PLX_PLXs_S_GRANTED, logon->ContinueLogon(challenge.in(), L"secEnterprise", result.out(), next.out()));
+  EXPECT_EQ(PLX_PLXs_S_GRANTED, logon->ContinueLogon(challenge.in(), L"secMeridor", result.out(), next.out()));
   ASSERT_EQ(3u, next->length());
   EXPECT_EQ(1, next[0]);
 }
@@ -92,7 +92,7 @@ TEST_F(Services, SessionWideStringsRoundTrip) {
   EXPECT_EQ(u"Administrator", U(user.in()));
   EXPECT_EQ(u"Built-in account", U(description.in()));
   EXPECT_EQ(u"12", U(id.in()));
-  EXPECT_EQ(u"secEnterprise", U(method.in()));
+  EXPECT_EQ(u"secMeridor", U(method.in()));
 
   CORBA::WString_var token;
   CORBA::WString_var client = W(u"h\u00f6st");

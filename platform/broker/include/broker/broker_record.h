@@ -17,6 +17,12 @@ namespace Broker {
 inline constexpr unsigned long kDefaultCallTimeOutMs = 10000;
 inline constexpr unsigned long kDefaultConnectTimeOutMs = 5000;
 
+// The largest GIOP message (request or reply) the ORB sends or accepts, in
+// bytes. omniORB's own limit of 2 MiB is below what the platform's calls carry
+// (commit chunks exceed it); an "-ORBgiopMaxMsgSize <bytes>" option given to
+// the start-up replaces this one.
+inline constexpr unsigned long kMaxMessageBytes = 64ul * 1024 * 1024;
+
 struct BrokerSettings {
   // Bound of every two-way call (location forwards included); 0 takes the
   // default.
@@ -32,10 +38,12 @@ struct BrokerSettings {
 
 // Starts the ORB with the settings, or, when this process already started or
 // adopted one, returns that one and ignores the settings. Returns a new
-// reference. The options always set: UTF-16 as the default wide-character
-// code set, the call and connect time-outs, per-thread time-outs enabled, and
-// one deadline for a whole call (its location forwards and retries included),
-// so that a forward loop ends in CORBA::TIMEOUT.
+// reference. The options always set: UTF-8 as the native code set of 8-bit
+// text (the system keeps char text as UTF-8), UTF-16 as the default
+// wide-character code set, the call and connect time-outs, per-thread
+// time-outs enabled, and one deadline for a whole call (its location forwards
+// and retries included), so that a forward loop ends in CORBA::TIMEOUT. The
+// message size limit is kMaxMessageBytes unless the options give another.
 // Failures of ORB_init pass through as CORBA system exceptions.
 CORBA::ORB_ptr StartBroker(const BrokerSettings& settings = BrokerSettings());
 

@@ -75,6 +75,12 @@ struct BrokerStartup {
     unsigned long threadPoolSize = 0;  // with ConcModelThreadPool
 };
 
+// The bound of every call and connect when the start-up asks for no time-out
+// (no OB_TIMEOUT_POLICY): the largest time-out the policy can carry, 2^32 - 1
+// ms (about 49.7 days), so that no setting gives a longer wait than "none" and
+// still no call waits for ever.
+inline constexpr unsigned long kNoTimeOutBoundMs = 0xFFFFFFFFul;
+
 struct TranslatedBroker {
     // What StartBroker is given: time-outs and omniORB options.
     BrokerSettings settings;

@@ -3,14 +3,16 @@
 // Every mapped exception carries message id 33000 (PLX_MSG_PASSTHROUGH) with
 // the formatted text as its one parameter, unless the server named a message
 // of its own (MapThrowServer), and gets the source position of the catch as
-// detail ("file(line) ").
+// detail ("file(line) "). A raise is a level-0 trace line of the raising
+// source file, written only when that file is traced (the detail may hold what
+// the server said).
 //
 // - Server exceptions (PLX_plx_abuse): the HRESULT is Map_Server_ErrorCode of
-//   errCode; when the first message is a numbered one, its id is the message
-//   id and the string messages that belong to it are the parameters; the text
-//   is the whole message sequence rendered by buildPLXExceptionMsg (the
-//   server's details when that is empty); the detail begins with the server's
-//   details.
+//   errCode; the first numbered message (wherever it stands in the sequence)
+//   gives the message id, and the string messages that belong to it are the
+//   parameters; the text is the whole message sequence rendered by
+//   buildPLXExceptionMsg (the server's details when that is empty); the
+//   detail begins with the server's details.
 // - Broker system exceptions: the HRESULT of the table below (by exception
 //   name; CORBA system exceptions not in it give vmErrorFrameworkUnknown); the
 //   text names the exception, its minor code and its completion status.

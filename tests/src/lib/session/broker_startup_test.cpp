@@ -85,7 +85,8 @@ TEST_F(BrokerStartupTest, ConnectionPoolAboveOneHundredFallsBackToFive) {
         unsigned long pool;
     };
     const Case cases[] = {
-        {u"150", "5", 5}, {u"100", "100", 100}, {u"1", "1", 1}, {u"", "5", 5}, {u"many", "many", 5}};
+        {u"150", "5", 5},     {u"100", "100", 100}, {u"1", "1", 1},
+        {u"", "5", 5},        {u"many", "many", 5}, {u"4294967297", "4294967297", 5}};
     for (const Case& c : cases) {
         Write(u"ConnectionPool", c.value);
         const Broker::BrokerStartup startup = Read();
@@ -104,7 +105,9 @@ TEST_F(BrokerStartupTest, ConnectionTimeoutBelowThirtySecondsOrUnreadableIsTheDe
     };
     const Case cases[] = {{u"29999", 600000, "1200"}, {u"30000", 30000, "60"}, {u"1", 600000, "1200"},
                           {u"soon", 600000, "1200"},  {u"-5", 600000, "1200"}, {u"0", 0, "<unset>"},
-                          {u"45678", 45678, "90"}};
+                          {u"45678", 45678, "90"},     {u"4294967295", 4294967295ul, "8589934"},
+                          // beyond 32 bits the text is unreadable
+                          {u"5000000000", 600000, "1200"}};
     for (const Case& c : cases) {
         Write(u"ConnectionTimeout", c.value);
         const Broker::BrokerStartup startup = Read();
@@ -113,8 +116,9 @@ TEST_F(BrokerStartupTest, ConnectionTimeoutBelowThirtySecondsOrUnreadableIsTheDe
         EXPECT_EQ(c.seconds, Property(startup, "ooc.orb.server_timeout")) << c.ms;
         if (c.ms == 0) {
             EXPECT_EQ(3u, startup.policies.size());
-            // no time-out is not honoured: the broker keeps its own bound
-            EXPECT_EQ(Broker::kDefaultCallTimeOutMs, t.settings.callTimeOutMs);
+            // no time-out still has a bound, longer than any accepted setting
+            EXPECT_EQ(Broker::kNoTimeOutBoundMs, t.settings.callTimeOutMs);
+            EXPECT_LE(4294967295ul, t.settings.callTimeOutMs);
             EXPECT_EQ("<unset>", Option(t, "outConScanPeriod"));
         } else {
             EXPECT_EQ(4u, startup.policies.size());
@@ -137,7 +141,10 @@ TEST_F(BrokerStartupTest, ThreadPoolSizeOutsideTwelveToOneHundredFiftyIsThirtyTw
                           {u"151", Broker::ConcModelThreadPool, "32"},
                           {u"-3", Broker::ConcModelThreadPool, "32"},
                           {u"0", Broker::ConcModelThreadPerRequest, "<unset>"},
-                          {u"lots", Broker::ConcModelThreadPerRequest, "<unset>"}};
+                          {u"lots", Broker::ConcModelThreadPerRequest, "<unset>"},
+                          // beyond 32 bits the text is unreadable: 0
+                          {u"4294967296", Broker::ConcModelThreadPerRequest, "<unset>"},
+                          {u"-2147483649", Broker::ConcModelThreadPerRequest, "<unset>"}};
     for (const Case& c : cases) {
         Write(u"ThreadPoolSize", c.value);
         const Broker::BrokerStartup startup = Read();
@@ -194,7 +201,9 @@ TEST_F(BrokerStartupTest, NoFreePortInTheRangeSetsNoPortAndLogs49600) {
 }
 
 TEST_F(BrokerStartupTest, PortBoundsThatAreNoNumbersLog49601) {
-    const std::pair<const char16_t*, const char16_t*> cases[] = {{u"low", u"7002"}, {u"7000", u"high"}};
+    // numbers beyond 32 bits are no numbers either
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"low", u"7002"}, {u"7000", u"high"}, {u"99999999999", u"7002"}, {u"7000", u"4294967296"}};
     for (const auto& c : cases) {
         Write(u"RequestPortLower", c.first);
         Write(u"RequestPortUpper", c.second);

@@ -43,7 +43,8 @@ TEST_F(SessionRegistryTest, ClientTimeoutDefaultsTo900000ForMissingOrBadText) {
     ASSERT_TRUE(SDKRegistry(u"FRS").WriteValue(u"ClientTimeoutInMilliSeconds", u"1000"));
     EXPECT_EQ(900000u, ReadClientTimeoutInMilliSeconds());  // the machine's key is not read here
     const std::pair<const char16_t*, unsigned long> cases[] = {
-        {u"120000", 120000}, {u"0", 0}, {u"fast", 900000}, {u"-1", 900000}, {u"", 900000}};
+        {u"120000", 120000}, {u"0", 0},           {u"fast", 900000},      {u"-1", 900000},
+        {u"", 900000},       {u"4294967295", 4294967295ul}, {u"4294967296", 900000}};
     for (const auto& c : cases) {
         ASSERT_TRUE(UserSDKRegistry(u"FRS").WriteValue(u"ClientTimeoutInMilliSeconds", c.first));
         EXPECT_EQ(c.second, ReadClientTimeoutInMilliSeconds());

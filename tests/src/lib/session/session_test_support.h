@@ -13,16 +13,22 @@
 
 namespace SessionTest {
 
-// Collects the logger's lines for its lifetime.
+// Collects the logger's lines for its lifetime, with every file traced at
+// every level (the session library's traces and log entries are trace lines
+// of their files); tracing is off again afterwards.
 class LogCapture {
   public:
     LogCapture() {
+        Kestrel400::SLogger::ConfigureTrace("*=7", "");
         m_previous = Kestrel400::SLogger::SetSink([this](int, const std::string& line) {
             std::lock_guard<std::mutex> guard(m_lock);
             m_lines.push_back(line);
         });
     }
-    ~LogCapture() { Kestrel400::SLogger::SetSink(m_previous); }
+    ~LogCapture() {
+        Kestrel400::SLogger::SetSink(m_previous);
+        Kestrel400::SLogger::ConfigureTrace("", "");
+    }
     std::vector<std::string> Lines() {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_lines;
