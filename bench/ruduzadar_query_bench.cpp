@@ -1,7 +1,8 @@
 // A RuduZadar query of 10,000 objects of 20 properties each, in batches of
 // 1,200, from a fake CMS process on loopback: decoded into a collection by
 // the client, and, side by side, fetched through the bare stubs without
-// decoding. Counters: objects a second (items_per_second), and the memory a decoded object keeps
+// decoding. Letting a decoded collection go is left out of the timing.
+// Counters: objects a second (items_per_second), and the memory a decoded object keeps
 // (heap in use while the collection is held, per object).
 #include <benchmark/benchmark.h>
 
@@ -104,7 +105,10 @@ void BM_QueryDecoded(benchmark::State& state) {
             break;
         }
         bytesPerObject = (HeapInUse() - before) / objects;
+        state.PauseTiming();  // letting the objects go is not part of the query
         collection->DetachObjects();
+        collection = nullptr;
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * objects);
     state.counters["heap_bytes_per_object"] = bytesPerObject;
@@ -151,7 +155,10 @@ void BM_DecodeOnly(benchmark::State& state) {
     for (auto _ : state) {
         CInfoCollectionPtr collection(new CInfoCollection(cms.connection.get()));
         for (const PLX_PLXi_InfoWireObjects3_var& batch : batches) collection->Set(batch.in());
+        state.PauseTiming();
         collection->DetachObjects();
+        collection = nullptr;
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * objects);
 }

@@ -53,7 +53,6 @@ class ControlServant : public virtual POA_FakeCms::Control {
   CORBA::ULong storeCalls(const char* operation) override {
     return static_cast<CORBA::ULong>(ObjectStore::Instance().Calls(operation));
   }
-  PLX::PLXi::InfoWireObjects3* storedObjects() override { return ObjectStore::Instance().Objects(); }
   void shutdown() override {
     ScriptBook::Instance().ShutDown();
     m_orb->shutdown(false);

@@ -145,15 +145,6 @@ unsigned long ObjectStore::Calls(const std::string& operation) {
   return it == m_calls.end() ? 0 : it->second;
 }
 
-PLX::PLXi::InfoWireObjects3* ObjectStore::Objects() {
-  std::lock_guard<std::mutex> guard(m_lock);
-  auto* out = new PLX::PLXi::InfoWireObjects3;
-  out->length(static_cast<CORBA::ULong>(m_objects.size()));
-  CORBA::ULong i = 0;
-  for (const auto& [id, s] : m_objects) (*out)[i++] = s.record;
-  return out;
-}
-
 std::vector<PLX::PLXi::info_wire_ob3> ObjectStore::Query(const CORBA::WChar* text) {
   ParsedQuery q;
   try {

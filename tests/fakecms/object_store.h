@@ -32,7 +32,6 @@ class ObjectStore {
   FakeCms::StoreCommits* Commits();
   void Count(const std::string& operation);
   unsigned long Calls(const std::string& operation);
-  PLX::PLXi::InfoWireObjects3* Objects();
 
   // The query's records in order (an order row first when it sorts); raises
   // PLX::plx_abuse for a query the store does not understand.

@@ -20,7 +20,6 @@ using Kestrel400::SWCharString;
 using Plxlibhelper400::CWireObject;
 using Plxlibhelper400::CWireObjectPtr;
 using Plxlibhelper400::CWireValue;
-using Plxlibhelper400::EnumPropOptions;
 
 namespace {
 
@@ -200,14 +199,6 @@ void CInfoObject::UpdateUrlProps() {
     // The schedule and processing information refresh their properties here
     // once they exist; the object's own bags need nothing more.
     CInfoWireObject::UpdateUrlProps();
-}
-
-void CInfoObject::CopyFromWithFlags(CInfoWireObjectPtr source, uint32_t excludeMask, uint32_t includeMask) {
-    CInfoWireObject::CopyFromWithFlags(source, excludeMask, includeMask);
-}
-
-void CInfoObject::CopyFromWithOptions(CInfoWireObjectPtr source, EnumPropOptions options, bool markDirty) {
-    CInfoWireObject::CopyFromWithOptions(source, options, markDirty);
 }
 
 void CInfoObject::DumpBag(const char* bagName, const CWireObject& bag, int byteCount, bool schedule) {

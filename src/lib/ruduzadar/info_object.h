@@ -63,15 +63,12 @@ class CInfoObject : public CInfoWireObject {
     void PrepareForSchedule();
     void CheckDestinationCleared();
 
-    // --- overrides of the wire helper's callbacks and copies
+    // --- overrides of the wire helper's callbacks
     void RemoveChildReferences() override;
     void CleanupDirtyProperties() override;
     void MarkParentDirty(unsigned int id) override;
     void SetSpecialProperties(unsigned int id, const VARIANT& value) override;
     void UpdateUrlProps() override;
-    void CopyFromWithFlags(CInfoWireObjectPtr source, uint32_t excludeMask, uint32_t includeMask) override;
-    void CopyFromWithOptions(CInfoWireObjectPtr source, Plxlibhelper400::EnumPropOptions options,
-                             bool markDirty) override;
 
   private:
     Kestrel400::CSmartRefCountPtr<CRuduZadar> GetConnection() const;

@@ -1,6 +1,6 @@
 // Commits at the chunk limit over GIOP: the largest request exceeds 2 MiB by
-// its last object, so these run only where the broker's message limit (client
-// and fake CMS) admits such requests.
+// its last object, which the broker's message limit (client and fake CMS)
+// admits.
 #include <gtest/gtest.h>
 
 #include "ruduzadar/ruduzadar.h"
@@ -11,36 +11,16 @@ namespace {
 using namespace RuduZadarTest;
 
 const unsigned int kPadding = 4300;
-const CORBA::ULong kBigMessage = 5u * 512 * 1024;  // 2.5 MiB
 
 class CommitChunks : public StoreSuite {
   protected:
     void SetUp() override {
         StoreSuite::SetUp();
         m_rz = Connect();
-        if (!BigMessagesPass()) GTEST_SKIP() << "the broker's message limit does not yet admit requests over 2 MiB";
         m_collection = m_rz->NewCollection();
     }
     void TearDown() override {
         if (m_collection) m_collection->DetachObjects();
-    }
-
-    // Whether a request of 2.4 MB reaches the fake CMS and its answer comes back.
-    bool BigMessagesPass() {
-        if (omniORB::giopMaxMsgSize() < kBigMessage) return false;
-        CORBA::Object_var obj = s_cms->Object("StoreRuduZadarEx4");
-        PLX_PLXi_RuduZadarEx3_var rz = PLX_PLXi_RuduZadarEx3::_narrow(obj.in());
-        CORBA::WString_var text = Broker::NewCorbaWString(std::u16string(1200000, u'x'));
-        try {
-            PLX_PLXi_InfoWireObjects3_var objects;
-            PLX_PLXi_InfoObjectWireIteratorEx3_var cursor;
-            rz->queryEx3(1200, 0, text.in(), objects.out(), cursor.out());
-        } catch (const PLX_plx_abuse&) {
-            return true;  // read and refused as a query: the request got through
-        } catch (const CORBA::SystemException&) {
-            return false;
-        }
-        return true;
     }
 
     // New objects whose commit records have exactly the given sizes.

@@ -231,6 +231,10 @@ TEST_F(RuduZadarConnection, RejectedCommitKeepsTheChanges) {
     EXPECT_EQ(std::set<unsigned int>{11}, c->GetMarkedIds());
     EXPECT_TRUE(rz->Commit(0, c, eActionCommit));
     EXPECT_TRUE(c->GetMarkedIds().empty());
+    FakeCms::StoreCommits_var log = m_control->commitLog();
+    EXPECT_TRUE(rz->Commit(0, c, eActionCommit));  // nothing marked: no request, success
+    FakeCms::StoreCommits_var after = m_control->commitLog();
+    EXPECT_EQ(log->length(), after->length());
 }
 
 TEST_F(RuduZadarConnection, NewObjectsAndDeletionsReachTheStore) {
@@ -278,6 +282,19 @@ TEST_F(RuduZadarConnection, OutputFileRepositoryFromTheCMSObject) {
     const unsigned long queries = Calls("queryEx3");
     EXPECT_EQ(u"Output", rz->GetFileRepositoryOutputName().str());
     EXPECT_EQ(queries, Calls("queryEx3"));  // found once, never asked again
+}
+
+TEST_F(RuduZadarConnection, LegacyFormatFilePaths) {
+    UseService("StoreRuduZadarEx4");
+    CRuduZadarPtr rz(new CRuduZadar);
+    ASSERT_TRUE(rz->Initialize(SWCharString(s_cms->Corbaloc("Factory")), SWCharString(u"t"), 0, true));
+    CInfoCollectionPtr c = rz->NewCollection();
+    EXPECT_EQ(1u, c->GetUrlVersion());
+    CInfoObjectPtr o(new CInfoObject(c.get()));
+    o->SetObjectId(1234);
+    SWCharString path;
+    o->GetObjectFilePath(path, SWCharString(u"/store"));
+    EXPECT_EQ(u"/store/34/1234/", path.str());
 }
 
 TEST_F(RuduZadarConnection, FreeOnReleaseForOlderGenerationsOnly) {
