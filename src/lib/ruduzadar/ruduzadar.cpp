@@ -91,13 +91,13 @@ struct CursorRelease {
 
 }  // namespace
 
-int RuduZadarGeneration(PLX_PLXi_RuduZadar_ptr reference) {
-    if (CORBA::is_nil(reference)) return 0;
-    if (dynamic_cast<PLX_PLXi_RuduZadarEx4_ptr>(reference)) return 5;
-    if (dynamic_cast<PLX_PLXi_RuduZadarEx3_ptr>(reference)) return 4;
-    if (dynamic_cast<PLX_PLXi_RuduZadarEx2_ptr>(reference)) return 3;
-    if (dynamic_cast<PLX_PLXi_RuduZadarEx_ptr>(reference)) return 2;
-    return 1;
+ERuduZadarInterface RuduZadarGeneration(PLX_PLXi_RuduZadar_ptr reference) {
+    if (CORBA::is_nil(reference)) return eNoRuduZadar;
+    if (dynamic_cast<PLX_PLXi_RuduZadarEx4_ptr>(reference)) return eRuduZadarEx4;
+    if (dynamic_cast<PLX_PLXi_RuduZadarEx3_ptr>(reference)) return eRuduZadarEx3;
+    if (dynamic_cast<PLX_PLXi_RuduZadarEx2_ptr>(reference)) return eRuduZadarEx2;
+    if (dynamic_cast<PLX_PLXi_RuduZadarEx_ptr>(reference)) return eRuduZadarEx;
+    return eRuduZadar;
 }
 
 std::vector<CCommitChunk> PlanCommitChunks(const SIArray<int>& sizes) {
@@ -133,7 +133,7 @@ CRuduZadar::~CRuduZadar() {
 
 void CRuduZadar::Cleanup() {
     m_iFactory = ImplServ_TRVNFactory::_nil();
-    if (!CORBA::is_nil(m_iRuduZadar) && m_bFreeOnRelease && GetGeneration() < 4) {
+    if (!CORBA::is_nil(m_iRuduZadar) && m_bFreeOnRelease && GetGeneration() < eRuduZadarEx3) {
         try {
             m_iRuduZadar->free();
         } catch (...) {
@@ -251,8 +251,8 @@ bool CRuduZadar::Query(long option, const SWCharString& text, CInfoCollectionPtr
     const CORBA::Long queryOption = static_cast<CORBA::Long>(option);
     CORBA::Long count = 0;
     try {
-        const int generation = GetGeneration();
-        if (generation >= 4) {
+        const ERuduZadarInterface generation = GetGeneration();
+        if (generation >= eRuduZadarEx3) {
             auto* rz = dynamic_cast<PLX_PLXi_RuduZadarEx3_ptr>(m_iRuduZadar.in());
             if (!QueryPaged<PLX_PLXi_InfoWireObjects3_var, PLX_PLXi_InfoObjectWireIteratorEx3_var>(
                     *collection, count,
@@ -262,7 +262,7 @@ bool CRuduZadar::Query(long option, const SWCharString& text, CInfoCollectionPtr
                     [](PLX_PLXi_InfoObjectWireIteratorEx3_ptr it, PLX_PLXi_InfoWireObjects3_var& batch,
                        CORBA::Boolean& more) { return it->getNextBatchEx3(kClientVersion, batch.out(), more); }))
                 return false;
-        } else if (generation >= 2) {
+        } else if (generation >= eRuduZadarEx) {
             auto* rz = dynamic_cast<PLX_PLXi_RuduZadarEx_ptr>(m_iRuduZadar.in());
             if (!QueryPaged<PLX_PLXi_InfoWireObjects_var, PLX_PLXi_InfoObjectWireIterator_var>(
                     *collection, count,

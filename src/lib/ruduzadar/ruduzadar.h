@@ -36,8 +36,17 @@ enum RuduZadarAction {
     eActionDeliverToInbox = 4,
 };
 
-// The interface generation a reference answers to (0: none).
-int RuduZadarGeneration(PLX_PLXi_RuduZadar_ptr reference);
+// The newest of the five interfaces a reference answers to (eNoRuduZadar for
+// none). From eRuduZadarEx3 on, objects travel with 8-bit text bags.
+enum ERuduZadarInterface {
+    eNoRuduZadar = 0,
+    eRuduZadar = 1,
+    eRuduZadarEx = 2,
+    eRuduZadarEx2 = 3,
+    eRuduZadarEx3 = 4,
+    eRuduZadarEx4 = 5,
+};
+ERuduZadarInterface RuduZadarGeneration(PLX_PLXi_RuduZadar_ptr reference);
 
 // One request of a chunked commit: records [first, end).
 struct CCommitChunk {
@@ -91,8 +100,8 @@ class CRuduZadar : public Kestrel400::CRefCount {
     // itself at clean-up; cleared when the CMS was taken out of service.
     void SetFreeOnRelease(bool freeOnRelease) { m_bFreeOnRelease = freeOnRelease; }
     bool GetFreeOnRelease() const { return m_bFreeOnRelease; }
-    // The generation of the held service object (0 without one).
-    int GetGeneration() const { return RuduZadarGeneration(m_iRuduZadar.in()); }
+    // The interface of the held service object (eNoRuduZadar without one).
+    ERuduZadarInterface GetGeneration() const { return RuduZadarGeneration(m_iRuduZadar.in()); }
 
   private:
     // Sends the marked objects; fills the ids of the records the server accepted.

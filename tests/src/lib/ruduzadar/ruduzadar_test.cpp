@@ -49,15 +49,15 @@ class RuduZadarConnection : public StoreSuite {
 TEST_F(RuduZadarConnection, QueryRoadOfEveryGeneration) {
     struct Case {
         const char* key;
-        int generation;
+        ERuduZadarInterface generation;
         const char* query;
         const char* next;
     } cases[] = {
-        {"StoreRuduZadar", 1, "query", nullptr},
-        {"StoreRuduZadarEx", 2, "queryEx", "getNextBatch"},
-        {"StoreRuduZadarEx2", 3, "queryEx", "getNextBatch"},
-        {"StoreRuduZadarEx3", 4, "queryEx3", "getNextBatchEx3"},
-        {"StoreRuduZadarEx4", 5, "queryEx3", "getNextBatchEx3"},
+        {"StoreRuduZadar", eRuduZadar, "query", nullptr},
+        {"StoreRuduZadarEx", eRuduZadarEx, "queryEx", "getNextBatch"},
+        {"StoreRuduZadarEx2", eRuduZadarEx2, "queryEx", "getNextBatch"},
+        {"StoreRuduZadarEx3", eRuduZadarEx3, "queryEx3", "getNextBatchEx3"},
+        {"StoreRuduZadarEx4", eRuduZadarEx4, "queryEx3", "getNextBatchEx3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -88,7 +88,7 @@ TEST_F(RuduZadarConnection, QueryRoadOfEveryGeneration) {
 TEST_F(RuduZadarConnection, NarrowsToTheNewestGenerationOffered) {
     const unsigned long before = m_control->isACount("StoreRuduZadarEx2");
     CRuduZadarPtr rz = Connect("StoreRuduZadarEx2");
-    EXPECT_EQ(3, rz->GetGeneration());
+    EXPECT_EQ(eRuduZadarEx2, rz->GetGeneration());
     // Ex4 and Ex3 are asked; the reference's own type answers for Ex2
     EXPECT_EQ(2u, m_control->isACount("StoreRuduZadarEx2") - before);
 
