@@ -116,6 +116,12 @@ class CCdrCanon {
         pos += len;
         return true;
     }
+    bool String(size_t& pos, const Ctx& c) {  // ulong length, the text and its NUL
+        uint32_t len;
+        if (!ULong(pos, c, len) || len == 0 || len > m_n - pos || m_b[pos + len - 1] != 0) return false;
+        pos += len;
+        return true;
+    }
     Node* NewNode(uint32_t kind) {
         m_nodes.emplace_back();
         m_nodes.back().kind = kind;
@@ -226,13 +232,13 @@ class CCdrCanon {
             case CORBA::tk_native:
             case CORBA::tk_abstract_interface:
             case CORBA::tk_local_interface:
-                if (!Bytes(pos, c) || !Bytes(pos, c)) return false;
+                if (!String(pos, c) || !String(pos, c)) return false;
                 break;
             case CORBA::tk_struct:
             case CORBA::tk_except:
-                if (!Bytes(pos, c) || !Bytes(pos, c) || !ULong(pos, c, count)) return false;
+                if (!String(pos, c) || !String(pos, c) || !ULong(pos, c, count)) return false;
                 for (uint32_t i = 0; i < count; ++i) {
-                    if (!Bytes(pos, c)) return false;
+                    if (!String(pos, c)) return false;
                     const Node* m = TypeCode(pos, c, depth + 1);
                     if (!m) return false;
                     node->members.push_back(m);
@@ -240,13 +246,13 @@ class CCdrCanon {
                 break;
             case CORBA::tk_union: {
                 uint64_t def;
-                if (!Bytes(pos, c) || !Bytes(pos, c) || !(node->disc = TypeCode(pos, c, depth + 1)) ||
+                if (!String(pos, c) || !String(pos, c) || !(node->disc = TypeCode(pos, c, depth + 1)) ||
                     !Read(pos, c, 4, def) || !ULong(pos, c, count))
                     return false;
                 node->defaultIndex = static_cast<int32_t>(def);
                 for (uint32_t i = 0; i < count; ++i) {
                     int64_t label;
-                    if (!Label(pos, c, node->disc, label) || !Bytes(pos, c)) return false;
+                    if (!Label(pos, c, node->disc, label) || !String(pos, c)) return false;
                     const Node* m = TypeCode(pos, c, depth + 1);
                     if (!m) return false;
                     node->labels.push_back(label);
@@ -255,9 +261,9 @@ class CCdrCanon {
                 break;
             }
             case CORBA::tk_enum:
-                if (!Bytes(pos, c) || !Bytes(pos, c) || !ULong(pos, c, count)) return false;
+                if (!String(pos, c) || !String(pos, c) || !ULong(pos, c, count)) return false;
                 for (uint32_t i = 0; i < count; ++i)
-                    if (!Bytes(pos, c)) return false;
+                    if (!String(pos, c)) return false;
                 break;
             case CORBA::tk_sequence:
             case CORBA::tk_array:
@@ -266,7 +272,7 @@ class CCdrCanon {
                 break;
             case CORBA::tk_alias:
             case CORBA::tk_value_box:
-                if (!Bytes(pos, c) || !Bytes(pos, c) || !(node->content = TypeCode(pos, c, depth + 1)))
+                if (!String(pos, c) || !String(pos, c) || !(node->content = TypeCode(pos, c, depth + 1)))
                     return false;
                 break;
             default:  // value types: not followed
@@ -310,6 +316,7 @@ class CCdrCanon {
                 return true;
             }
             case CORBA::tk_string:
+                return String(pos, c);
             case CORBA::tk_wstring:
             case CORBA::tk_Principal:
                 return Bytes(pos, c);
@@ -333,7 +340,7 @@ class CCdrCanon {
                 return TypeCode(pos, c, 0) != nullptr;
             case CORBA::tk_objref: {
                 uint32_t profiles;
-                if (!Bytes(pos, c) || !ULong(pos, c, profiles)) return false;
+                if (!String(pos, c) || !ULong(pos, c, profiles)) return false;
                 for (uint32_t i = 0; i < profiles; ++i)
                     if (!Skip(pos, c, 4) || !Bytes(pos, c)) return false;
                 return true;
