@@ -10,6 +10,8 @@
 #include <mutex>
 #include <new>
 
+#include "broker/broker_record.h"
+
 // The broker's process-wide code sets (declared in its internal headers).
 namespace omni {
 namespace orbParameters {
@@ -339,6 +341,7 @@ class CCdrCanon {
             case CORBA::tk_TypeCode:
                 return TypeCode(pos, c, 0) != nullptr;
             case CORBA::tk_objref: {
+                m_objectReferences = true;
                 uint32_t profiles;
                 if (!String(pos, c) || !ULong(pos, c, profiles)) return false;
                 for (uint32_t i = 0; i < profiles; ++i)
@@ -387,9 +390,15 @@ class CCdrCanon {
     static constexpr size_t kStepsPerByte = 64;
     static constexpr size_t kStepsAtLeast = 1024;
 
+  public:
+    // Whether the encoding holds an object reference value.
+    bool HoldsObjectReferences() const { return m_objectReferences; }
+
+  private:
     unsigned char* m_b;
     size_t m_n;
     size_t m_steps;
+    bool m_objectReferences = false;
     bool m_little = false;
     bool m_stopped = false;
     std::deque<Node> m_nodes;
@@ -416,7 +425,11 @@ bool DecodeAny(const unsigned char* bytes, size_t length, CORBA::Any& out) {
     // which keeps parts of a type code it refuses and crashes on some
     // malformed value type codes.
     std::vector<unsigned char> copy(bytes, bytes + length);
-    if (CCdrCanon(copy.data(), copy.size()).Run() != CCdrCanon::eComplete) return false;
+    CCdrCanon walk(copy.data(), copy.size());
+    if (walk.Run() != CCdrCanon::eComplete) return false;
+    // The broker can make an object reference only once it runs: before,
+    // its decoder crashes on a reference with a profile.
+    if (walk.HoldsObjectReferences() && CORBA::is_nil(CORBA::ORB_var(Broker::CurrentBroker()))) return false;
     try {
         cdrEncapsulationStream s(reinterpret_cast<const CORBA::Octet*>(bytes),
                                  static_cast<CORBA::ULong>(length), 1);

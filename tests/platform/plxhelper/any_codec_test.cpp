@@ -37,3 +37,13 @@ TEST(AnyCodec, MalformedFixedPointValuesAreRefused) {
     CSmartRefCountPtr<CPropWireObject> bag(new CPropWireObject(PLX_URL_VERSION_CURRENT));
     EXPECT_NO_THROW(bag->Set(std::string("PB3{3=a000000000000001C00020001012C;}")));  // 1.2
 }
+
+// Without a running broker an object reference cannot be made: the any is
+// refused instead of reaching the broker's decoder.
+TEST(AnyCodec, ObjectReferencesNeedTheBroker) {
+    const char* const text =
+        "PB3{3=a000000000000000E0000001A000000000000000A49444C3A583A312E3000000000000002580000000000000A49444C"
+        "3A583A312E30000000000000010000000000000019000102000000000A3132372E302E302E31000009000000016B;}";
+    CSmartRefCountPtr<CPropWireObject> bag(new CPropWireObject(PLX_URL_VERSION_CURRENT));
+    EXPECT_THROW(bag->Set(std::string(text)), GenericClientException);
+}
