@@ -206,17 +206,23 @@ void ComRtTypeLib::SetCacheReference(bool cached) {
 
 void ComRtTypeLib::UpdateModulePin() {
     if (owner_.empty()) return;
-    void* unpinned = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(pinLock_);
-        const bool wanted = refs_.load() > cacheRefs_.load();
-        if (wanted && !pin_) {
-            pin_ = dlopen(owner_.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        } else if (!wanted && pin_) {
-            unpinned = pin_;
-            pin_ = nullptr;
-        }
+    // The loader's calls run outside the pin lock: a module's shut-down, which
+    // holds the loader's own lock, may release references of this library.
+    std::unique_lock<std::mutex> hold(pinLock_);
+    if (refs_.load() > cacheRefs_.load()) {
+        if (pin_) return;
+        // Only ever asked by the holder of a reference: the library stays.
+        hold.unlock();
+        void* handle = dlopen(owner_.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        hold.lock();
+        if (!pin_ && refs_.load() > cacheRefs_.load()) std::swap(pin_, handle);
+        hold.unlock();
+        if (handle) dlclose(handle);
+        return;
     }
+    void* unpinned = pin_;
+    pin_ = nullptr;
+    hold.unlock();
     // The last reference on the module may go here, and its shut-down
     // release its cache references: nothing of this library is touched after.
     if (unpinned) dlclose(unpinned);
