@@ -74,6 +74,8 @@ HRESULT PrepareIn(const ComRtTlbElem& p, const VARIANT* src, VARIANT* arg, Owned
         *arg = *src;  // as the caller gave it
         return S_OK;
     }
+    // A reference to nothing is no argument of any declared type.
+    if ((src->vt & VT_BYREF) && !src->byref) return DISP_E_TYPEMISMATCH;
     if (vt == (VT_BYREF | VT_VARIANT)) {  // [in] VARIANT*
         if (src->vt == (VT_BYREF | VT_VARIANT)) {
             *arg = *src;
@@ -116,11 +118,12 @@ HRESULT PrepareIn(const ComRtTlbElem& p, const VARIANT* src, VARIANT* arg, Owned
 // VT_BYREF of the declared type, or a VT_BYREF VARIANT that takes the value.
 HRESULT PrepareOut(const ComRtTlbElem& p, const VARIANT* src, VARIANT* arg, VARIANT* temp, Owned* owned) {
     const VARTYPE vt = p.vt;
+    if ((src->vt & VT_BYREF) && !src->byref) return DISP_E_TYPEMISMATCH;  // nowhere to write to
     if (src->vt == vt) {
         *arg = *src;
         return S_OK;
     }
-    if (src->vt == (VT_BYREF | VT_VARIANT) && src->pvarVal) {
+    if (src->vt == (VT_BYREF | VT_VARIANT)) {
         const VARTYPE base = VARTYPE(vt & ~VT_BYREF);
         VariantInit(temp);
         if (p.flags & PARAMFLAG_FIN) {

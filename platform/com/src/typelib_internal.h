@@ -7,6 +7,8 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -98,6 +100,7 @@ public:
     const ComRtTlbType* Type() const { return type_; }
     TYPEKIND Kind() const { return kind_; }
     UINT Index() const { return index_; }
+    ComRtTypeLib* Library() const { return lib_; }
 
 private:
     struct Member {
@@ -155,6 +158,11 @@ public:
     void STDMETHODCALLTYPE ReleaseTLibAttr(TLIBATTR* pTLibAttr) override;
 
     const ComRtTlbLibrary* Data() const { return data_; }
+    // One reference on this library becomes (cached) or stops being a cache
+    // reference of the module the data lies in: such a reference does not
+    // keep that module loaded. A cache reference is given up right before
+    // its Release.
+    void SetCacheReference(bool cached);
     // The view of type index (side 1: the interface side of a dual).
     ComRtTypeInfo* View(UINT index, bool interfaceSide) const;
     HRESULT RefTypeInfo(HREFTYPE href, ITypeInfo** pp);
@@ -167,9 +175,20 @@ private:
     };
     void AddName(const OLECHAR* name, UINT index, MEMBERID memid);
 
+    // Keeps the module the data lies in loaded while references other than
+    // its own cache references exist; may unload it (and with it, through
+    // the module's shut-down, this library).
+    void UpdateModulePin();
+
     std::atomic<LONG> refs_{1};
     const ComRtTlbLibrary* data_;
     HMODULE module_;
+    // Data linked into a loadable module (not the program, not the runtime,
+    // not a library loaded by path, which holds module_): that module's path.
+    std::string owner_;
+    std::atomic<LONG> cacheRefs_{0};
+    std::mutex pinLock_;
+    void* pin_ = nullptr;  // a dlopen reference on the owner
     TLIBATTR attr_{};
     std::vector<std::unique_ptr<ComRtTypeInfo>> main_;       // per type: the view GetTypeInfo gives
     std::vector<std::unique_ptr<ComRtTypeInfo>> interface_;  // per type: the interface side of a dual, else null

@@ -1,5 +1,8 @@
 // ITypeLib over the constant data of a type library, one object per data
 // while it is alive.
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -56,6 +59,23 @@ bool ValidData(const ComRtTlbLibrary* d) {
     return true;
 }
 
+// The path of the loadable module that holds data linked into it; empty for
+// data of the program or of this runtime, which are never unloaded.
+std::string OwnerModulePath(const void* data) {
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (!dladdr1(data, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map || !map->l_name ||
+        !map->l_name[0])
+        return {};
+    Dl_info own{};
+    link_map* runtime = nullptr;
+    if (dladdr1(reinterpret_cast<const void*>(&OwnerModulePath), &own, reinterpret_cast<void**>(&runtime),
+                RTLD_DL_LINKMAP) &&
+        runtime == map)
+        return {};
+    return map->l_name;
+}
+
 HRESULT SetBstr(BSTR* out, const OLECHAR* text) {
     if (!out) return S_OK;
     *out = nullptr;
@@ -99,7 +119,8 @@ HRESULT ValueToVariant(const ComRtTlbValue& v, VARIANT* out) {
     return S_OK;
 }
 
-ComRtTypeLib::ComRtTypeLib(const ComRtTlbLibrary* data, HMODULE module) : data_(data), module_(module) {
+ComRtTypeLib::ComRtTypeLib(const ComRtTlbLibrary* data, HMODULE module)
+    : data_(data), module_(module), owner_(module ? std::string() : OwnerModulePath(data)) {
     attr_.guid = *data->libid;
     attr_.lcid = data->lcid;
     attr_.syskind = SYS_WIN32;
@@ -147,28 +168,64 @@ HRESULT ComRtTypeLib::Create(const ComRtTlbLibrary* data, HMODULE module, ITypeL
         if (module) FreeLibrary(module);
         return E_INVALIDARG;
     }
-    std::lock_guard<std::mutex> lock(TheCache().lock);
-    auto it = Cache().find(data);
-    if (it != Cache().end()) {
-        LONG n = it->second->refs_.load();
-        while (n > 0 && !it->second->refs_.compare_exchange_weak(n, n + 1)) {
+    ComRtTypeLib* lib = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(TheCache().lock);
+        auto it = Cache().find(data);
+        if (it != Cache().end()) {
+            LONG n = it->second->refs_.load();
+            while (n > 0 && !it->second->refs_.compare_exchange_weak(n, n + 1)) {
+            }
+            if (n > 0) lib = it->second;
         }
-        if (n > 0) {
+        if (lib) {
             if (module) FreeLibrary(module);
-            *pptlib = it->second;
-            return S_OK;
+        } else {
+            try {
+                lib = new ComRtTypeLib(data, module);
+            } catch (...) {
+                if (module) FreeLibrary(module);
+                return E_OUTOFMEMORY;
+            }
+            Cache()[data] = lib;
         }
     }
-    ComRtTypeLib* lib;
-    try {
-        lib = new ComRtTypeLib(data, module);
-    } catch (...) {
-        if (module) FreeLibrary(module);
-        return E_OUTOFMEMORY;
-    }
-    Cache()[data] = lib;
     *pptlib = lib;
+    lib->UpdateModulePin();
     return S_OK;
+}
+
+void ComRtTypeLib::SetCacheReference(bool cached) {
+    if (!cached) {
+        --cacheRefs_;  // the Release that follows settles the pin
+        return;
+    }
+    ++cacheRefs_;
+    if (refs_.load() == cacheRefs_.load()) UpdateModulePin();
+}
+
+void ComRtTypeLib::UpdateModulePin() {
+    if (owner_.empty()) return;
+    // The loader's calls run outside the pin lock: a module's shut-down, which
+    // holds the loader's own lock, may release references of this library.
+    std::unique_lock<std::mutex> hold(pinLock_);
+    if (refs_.load() > cacheRefs_.load()) {
+        if (pin_) return;
+        // Only ever asked by the holder of a reference: the library stays.
+        hold.unlock();
+        void* handle = dlopen(owner_.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        hold.lock();
+        if (!pin_ && refs_.load() > cacheRefs_.load()) std::swap(pin_, handle);
+        hold.unlock();
+        if (handle) dlclose(handle);
+        return;
+    }
+    void* unpinned = pin_;
+    pin_ = nullptr;
+    hold.unlock();
+    // The last reference on the module may go here, and its shut-down
+    // release its cache references: nothing of this library is touched after.
+    if (unpinned) dlclose(unpinned);
 }
 
 HRESULT STDMETHODCALLTYPE ComRtTypeLib::QueryInterface(REFIID riid, void** ppv) {
@@ -182,17 +239,31 @@ HRESULT STDMETHODCALLTYPE ComRtTypeLib::QueryInterface(REFIID riid, void** ppv) 
     return E_NOINTERFACE;
 }
 
-ULONG STDMETHODCALLTYPE ComRtTypeLib::AddRef() { return ULONG(++refs_); }
+ULONG STDMETHODCALLTYPE ComRtTypeLib::AddRef() {
+    const LONG n = ++refs_;
+    if (n - cacheRefs_.load() == 1) UpdateModulePin();
+    return ULONG(n);
+}
 
 ULONG STDMETHODCALLTYPE ComRtTypeLib::Release() {
     const LONG n = --refs_;
-    if (n != 0) return ULONG(n);
+    if (n != 0) {
+        if (n == cacheRefs_.load()) UpdateModulePin();
+        return ULONG(n);
+    }
     {
         std::lock_guard<std::mutex> lock(TheCache().lock);
         auto it = Cache().find(data_);
         if (it != Cache().end() && it->second == this) Cache().erase(it);
     }
+    void* pin = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(pinLock_);
+        pin = pin_;
+        pin_ = nullptr;
+    }
     delete this;
+    if (pin) dlclose(pin);  // after the library: it may unload the module its data lies in
     return 0;
 }
 
@@ -330,4 +401,9 @@ const ComRtTlbLibrary& StandardLibrary() { return kStdOle; }
 
 COMRT_EXTERN_C HRESULT ComRtCreateTypeLibFromData(const ComRtTlbLibrary* data, ITypeLib** pptlib) {
     return comrt_tlb::ComRtTypeLib::Create(data, nullptr, pptlib);
+}
+
+COMRT_EXTERN_C void ComRtSetTypeInfoCacheReference(ITypeInfo* info, BOOL cached) {
+    auto* own = dynamic_cast<comrt_tlb::ComRtTypeInfo*>(info);
+    if (own) own->Library()->SetCacheReference(cached != FALSE);
 }

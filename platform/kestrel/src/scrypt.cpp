@@ -4,9 +4,13 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
 #include <cstdint>
+#include <cstring>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "kestrel/swcharstring_conv.h"
@@ -63,6 +67,78 @@ bool DeriveKey(const std::string& secret, const uint8_t* salt, unsigned iteratio
                              static_cast<int>(kKeySize), key.data) == 1;
 }
 
+// Derived keys by secret, salt and iteration count, so that the derivation,
+// whose cost is what protects a guessable secret, is paid once per salt and
+// not once per token. The secret is held as its SHA-256 fingerprint only.
+// Bounded: the least recently used entry goes (and is wiped) first.
+class DerivedKeyCache {
+  public:
+    explicit DerivedKeyCache(size_t capacity) : m_capacity(capacity) {}
+
+    // The key, derived on the first use of its secret, salt and count.
+    bool Get(const std::string& secret, const uint8_t* salt, unsigned iterations, SecretBytes& key) {
+        SecretBytes fingerprint;
+        SHA256(reinterpret_cast<const unsigned char*>(secret.data()), secret.size(), fingerprint.data);
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+                if (it->iterations != iterations || CRYPTO_memcmp(it->salt, salt, kSaltSize) != 0 ||
+                    CRYPTO_memcmp(it->fingerprint.data, fingerprint.data, kKeySize) != 0)
+                    continue;
+                m_entries.splice(m_entries.begin(), m_entries, it);
+                std::memcpy(key.data, it->key.data, kKeySize);
+                return true;
+            }
+        }
+        // Derived outside the lock: other secrets and salts need not wait.
+        if (!DeriveKey(secret, salt, iterations, key)) return false;
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_entries.emplace_front();
+        Entry& entry = m_entries.front();
+        std::memcpy(entry.fingerprint.data, fingerprint.data, kKeySize);
+        std::memcpy(entry.salt, salt, kSaltSize);
+        entry.iterations = iterations;
+        std::memcpy(entry.key.data, key.data, kKeySize);
+        while (m_entries.size() > m_capacity) m_entries.pop_back();
+        return true;
+    }
+
+  private:
+    struct Entry {
+        SecretBytes fingerprint;
+        uint8_t salt[kSaltSize] = {};
+        unsigned iterations = 0;
+        SecretBytes key;
+    };
+    std::mutex m_lock;
+    std::list<Entry> m_entries;
+    const size_t m_capacity;
+};
+
+// The keys of the tokens this process makes: one per secret and count.
+DerivedKeyCache& SealingKeys() {
+    static DerivedKeyCache* cache = new DerivedKeyCache(8);
+    return *cache;
+}
+// The keys of the tokens this process opens: one per sender's salt.
+DerivedKeyCache& OpeningKeys() {
+    static DerivedKeyCache* cache = new DerivedKeyCache(64);
+    return *cache;
+}
+
+// The salt of every token this process makes, drawn once. The salt keeps a
+// derivation from serving more than one process; the fresh IV of each token
+// keeps its tokens apart.
+bool ProcessSalt(uint8_t* salt) {
+    static std::mutex lock;
+    static uint8_t value[kSaltSize];
+    static bool drawn = false;
+    std::lock_guard<std::mutex> hold(lock);
+    if (!drawn) drawn = RAND_bytes(value, static_cast<int>(kSaltSize)) == 1;
+    if (drawn) std::memcpy(salt, value, kSaltSize);
+    return drawn;
+}
+
 std::string Header(unsigned iterations) { return std::string(kPrefix) + std::to_string(iterations) + "$"; }
 
 typedef std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> CipherCtx;
@@ -110,10 +186,10 @@ bool SCrypt::encrypt(const SWCharString& text, const SCryptKey& key, unsigned it
     uint8_t* iv = salt + kSaltSize;
     uint8_t* body = iv + kIvSize;
     uint8_t* tag = body + plain.size();
-    if (RAND_bytes(salt, static_cast<int>(kSaltSize + kIvSize)) != 1) return false;
+    if (!ProcessSalt(salt) || RAND_bytes(iv, static_cast<int>(kIvSize)) != 1) return false;
 
     SecretBytes derived;
-    if (!DeriveKey(key.m_secret, salt, iterations, derived)) return false;
+    if (!SealingKeys().Get(key.m_secret, salt, iterations, derived)) return false;
 
     CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     int n = 0;
@@ -160,7 +236,7 @@ bool SCrypt::decrypt(const SWCharString& token, const SCryptKey& key, SWCharStri
     const uint8_t* tag = body + bodySize;
 
     SecretBytes derived;
-    if (!DeriveKey(key.m_secret, salt, iterations, derived)) return false;
+    if (!OpeningKeys().Get(key.m_secret, salt, iterations, derived)) return false;
 
     CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     std::string plain(bodySize, '\0');

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <new>
 
+#include "broker/broker_record.h"
+
 // The broker's process-wide code sets (declared in its internal headers).
 namespace omni {
 namespace orbParameters {
@@ -50,7 +52,8 @@ namespace {
 // types), it stops and leaves the rest as it is; the encoding stays valid.
 class CCdrCanon {
   public:
-    CCdrCanon(unsigned char* bytes, size_t length) : m_b(bytes), m_n(length) {}
+    CCdrCanon(unsigned char* bytes, size_t length)
+        : m_b(bytes), m_n(length), m_steps(kStepsPerByte * length + kStepsAtLeast) {}
 
     enum Result { eComplete, eStopped, eMalformed };
 
@@ -115,6 +118,12 @@ class CCdrCanon {
         pos += len;
         return true;
     }
+    bool String(size_t& pos, const Ctx& c) {  // ulong length, the text and its NUL
+        uint32_t len;
+        if (!ULong(pos, c, len) || len == 0 || len > m_n - pos || m_b[pos + len - 1] != 0) return false;
+        pos += len;
+        return true;
+    }
     Node* NewNode(uint32_t kind) {
         m_nodes.emplace_back();
         m_nodes.back().kind = kind;
@@ -141,8 +150,10 @@ class CCdrCanon {
             case CORBA::tk_wstring:
                 return Skip(pos, c, 4) ? node : nullptr;
             case CORBA::tk_fixed: {
-                uint64_t digits;
-                if (!Read(pos, c, 2, digits) || !Skip(pos, c, 2)) return nullptr;
+                // fixed<digits, scale>: 1 to 31 digits, 0 <= scale <= digits.
+                uint64_t digits, scale;
+                if (!Read(pos, c, 2, digits) || !Read(pos, c, 2, scale)) return nullptr;
+                if (digits < 1 || digits > 31 || scale > digits) return nullptr;
                 node->digits = static_cast<uint16_t>(digits);
                 return node;
             }
@@ -211,8 +222,11 @@ class CCdrCanon {
         return true;
     }
 
+    // The parameters of a complex type code: an encapsulation of len bytes
+    // at start (its own byte-order octet first), which they must not leave.
     bool Params(size_t start, uint32_t len, Node* node, int depth) {
-        const Ctx c{start, (m_b[start] & 1) != 0};
+        if (m_b[start] > 1) return false;
+        const Ctx c{start, m_b[start] == 1};
         size_t pos = start + 1;
         uint32_t count;
         switch (node->kind) {
@@ -220,12 +234,13 @@ class CCdrCanon {
             case CORBA::tk_native:
             case CORBA::tk_abstract_interface:
             case CORBA::tk_local_interface:
-                return Bytes(pos, c) && Bytes(pos, c);
+                if (!String(pos, c) || !String(pos, c)) return false;
+                break;
             case CORBA::tk_struct:
             case CORBA::tk_except:
-                if (!Bytes(pos, c) || !Bytes(pos, c) || !ULong(pos, c, count)) return false;
+                if (!String(pos, c) || !String(pos, c) || !ULong(pos, c, count)) return false;
                 for (uint32_t i = 0; i < count; ++i) {
-                    if (!Bytes(pos, c)) return false;
+                    if (!String(pos, c)) return false;
                     const Node* m = TypeCode(pos, c, depth + 1);
                     if (!m) return false;
                     node->members.push_back(m);
@@ -233,13 +248,13 @@ class CCdrCanon {
                 break;
             case CORBA::tk_union: {
                 uint64_t def;
-                if (!Bytes(pos, c) || !Bytes(pos, c) || !(node->disc = TypeCode(pos, c, depth + 1)) ||
+                if (!String(pos, c) || !String(pos, c) || !(node->disc = TypeCode(pos, c, depth + 1)) ||
                     !Read(pos, c, 4, def) || !ULong(pos, c, count))
                     return false;
                 node->defaultIndex = static_cast<int32_t>(def);
                 for (uint32_t i = 0; i < count; ++i) {
                     int64_t label;
-                    if (!Label(pos, c, node->disc, label) || !Bytes(pos, c)) return false;
+                    if (!Label(pos, c, node->disc, label) || !String(pos, c)) return false;
                     const Node* m = TypeCode(pos, c, depth + 1);
                     if (!m) return false;
                     node->labels.push_back(label);
@@ -248,16 +263,20 @@ class CCdrCanon {
                 break;
             }
             case CORBA::tk_enum:
-                if (!Bytes(pos, c) || !Bytes(pos, c) || !ULong(pos, c, count)) return false;
+                if (!String(pos, c) || !String(pos, c) || !ULong(pos, c, count)) return false;
                 for (uint32_t i = 0; i < count; ++i)
-                    if (!Bytes(pos, c)) return false;
+                    if (!String(pos, c)) return false;
                 break;
             case CORBA::tk_sequence:
             case CORBA::tk_array:
-                return (node->content = TypeCode(pos, c, depth + 1)) && ULong(pos, c, node->length);
+                if (!(node->content = TypeCode(pos, c, depth + 1)) || !ULong(pos, c, node->length))
+                    return false;
+                break;
             case CORBA::tk_alias:
             case CORBA::tk_value_box:
-                return Bytes(pos, c) && Bytes(pos, c) && (node->content = TypeCode(pos, c, depth + 1));
+                if (!String(pos, c) || !String(pos, c) || !(node->content = TypeCode(pos, c, depth + 1)))
+                    return false;
+                break;
             default:  // value types: not followed
                 m_stopped = true;
                 return false;
@@ -267,7 +286,8 @@ class CCdrCanon {
 
     bool Value(size_t& pos, const Node* tc, int depth) {
         const Ctx c{0, m_little};
-        if (!tc || depth > 256) return false;
+        if (!tc || depth > 256 || m_steps == 0) return false;
+        --m_steps;
         switch (tc->kind) {
             case CORBA::tk_null:
             case CORBA::tk_void:
@@ -298,12 +318,19 @@ class CCdrCanon {
                 return true;
             }
             case CORBA::tk_string:
+                return String(pos, c);
             case CORBA::tk_wstring:
             case CORBA::tk_Principal:
                 return Bytes(pos, c);
             case CORBA::tk_fixed: {
+                // Packed decimal: a digit (0-9) per half byte, the last half
+                // byte the sign (0xC or 0xD).
                 const size_t len = tc->digits / 2u + 1u;
                 if (len > m_n - pos) return false;
+                for (size_t i = 0; i < len; ++i) {
+                    const unsigned high = m_b[pos + i] >> 4, low = m_b[pos + i] & 0x0Fu;
+                    if (high > 9 || (i + 1 < len ? low > 9 : (low != 0xC && low != 0xD))) return false;
+                }
                 pos += len;
                 return true;
             }
@@ -314,8 +341,9 @@ class CCdrCanon {
             case CORBA::tk_TypeCode:
                 return TypeCode(pos, c, 0) != nullptr;
             case CORBA::tk_objref: {
+                m_objectReferences = true;
                 uint32_t profiles;
-                if (!Bytes(pos, c) || !ULong(pos, c, profiles)) return false;
+                if (!String(pos, c) || !ULong(pos, c, profiles)) return false;
                 for (uint32_t i = 0; i < profiles; ++i)
                     if (!Skip(pos, c, 4) || !Bytes(pos, c)) return false;
                 return true;
@@ -355,8 +383,22 @@ class CCdrCanon {
         }
     }
 
+    // Values an encoding may hold: every value but those of empty types
+    // takes bytes, so a few per byte is plenty; an array of empty values
+    // (its length comes from the type code, not from the bytes) does not
+    // make the walk run on without bound.
+    static constexpr size_t kStepsPerByte = 64;
+    static constexpr size_t kStepsAtLeast = 1024;
+
+  public:
+    // Whether the encoding holds an object reference value.
+    bool HoldsObjectReferences() const { return m_objectReferences; }
+
+  private:
     unsigned char* m_b;
     size_t m_n;
+    size_t m_steps;
+    bool m_objectReferences = false;
     bool m_little = false;
     bool m_stopped = false;
     std::deque<Node> m_nodes;
@@ -383,7 +425,11 @@ bool DecodeAny(const unsigned char* bytes, size_t length, CORBA::Any& out) {
     // which keeps parts of a type code it refuses and crashes on some
     // malformed value type codes.
     std::vector<unsigned char> copy(bytes, bytes + length);
-    if (CCdrCanon(copy.data(), copy.size()).Run() != CCdrCanon::eComplete) return false;
+    CCdrCanon walk(copy.data(), copy.size());
+    if (walk.Run() != CCdrCanon::eComplete) return false;
+    // The broker can make an object reference only once it runs: before,
+    // its decoder crashes on a reference with a profile.
+    if (walk.HoldsObjectReferences() && CORBA::is_nil(CORBA::ORB_var(Broker::CurrentBroker()))) return false;
     try {
         cdrEncapsulationStream s(reinterpret_cast<const CORBA::Octet*>(bytes),
                                  static_cast<CORBA::ULong>(length), 1);
@@ -393,6 +439,8 @@ bool DecodeAny(const unsigned char* bytes, size_t length, CORBA::Any& out) {
         return true;
     } catch (const CORBA::SystemException&) {
         return false;
+    } catch (const omniORB::fatalException&) {
+        return false;  // a check of the broker's own decoder: the bytes are malformed
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -37,10 +37,10 @@
 #include "atl/dispatch_impl.h"
 #include "atl/support_error_info.h"
 #include "enum_impl_base.h"
-#include "enum_impl_trace.h"
 #include "kestrel/sassert.h"
 #include "kestrel/swcharstring_conv.h"
 #include "scommethodguard.h"
+#include "trace_macros.h"
 
 // A broken expectation of the collection templates, reported with the source
 // name of the template and the line.
@@ -69,16 +69,6 @@ inline bool Dereference(ATL::CComVariant& index) {
     if (FAILED(VariantCopyInd(&value, &index))) return false;
     index = value;
     return !(index.vt & VT_BYREF);
-}
-
-// An index as trace text: an object by its address, anything else by its text.
-inline Kestrel400::SWCharString TraceIndex(const VARIANT& index) {
-    if ((index.vt & ~VT_BYREF) == VT_DISPATCH || (index.vt & ~VT_BYREF) == VT_UNKNOWN)
-        return SEnumTracePointer(index.vt & VT_BYREF ? (index.ppunkVal ? *index.ppunkVal : nullptr)
-                                                     : index.punkVal);
-    Kestrel400::SWCharString text;
-    IndexText(index, text);
-    return text;
 }
 
 // The failure of an index that selects nothing, reported with the index's
@@ -128,7 +118,7 @@ class IEnumImpl : public ATL::CComCoClass<Derived, pclsid>,
 
     STDMETHOD(Next)(LONG count, IElem** ppElements, LONG* fetched) override {
         SComMethodGuard guard(this);
-        SENUM_TRACE_IN(u"IEnumImpl::Next", static_cast<int32_t>(count));
+        SDK_TRACE_IN(u"IEnumImpl::Next", static_cast<int32_t>(count));
         if (!ppElements) {
             SENUM_ASSERT("enumimpl", "ppElements!=NULL");
             return E_POINTER;
@@ -140,7 +130,7 @@ class IEnumImpl : public ATL::CComCoClass<Derived, pclsid>,
             while (m_position < m_elements.size() && n < count) {
                 const HRESULT hr = CheckElement(m_position);
                 if (FAILED(hr)) {
-                    SENUM_TRACE_OUT(u"IEnumImpl::Next", hr, static_cast<int32_t>(count));
+                    SDK_TRACE_OUT(u"IEnumImpl::Next", hr, static_cast<int32_t>(count));
                     return hr;
                 }
                 IElem* element = m_elements[m_position].m_T.p;
@@ -152,32 +142,32 @@ class IEnumImpl : public ATL::CComCoClass<Derived, pclsid>,
         }
         if (fetched) *fetched = n;
         const HRESULT result = n < count ? S_FALSE : S_OK;
-        SENUM_TRACE_OUT(u"IEnumImpl::Next", result, static_cast<int32_t>(count),
-                        SEnumTracePointer(n > 0 ? ppElements[0] : nullptr),
-                        static_cast<int32_t>(fetched ? n : 0));
+        SDK_TRACE_OUT(u"IEnumImpl::Next", result, static_cast<int32_t>(count),
+                      TraceStringFromPointer(n > 0 ? ppElements[0] : nullptr),
+                      static_cast<int32_t>(fetched ? n : 0));
         return result;
     }
 
     STDMETHOD(Reset)() override {
-        SENUM_TRACE_IN(u"IEnumImpl::Reset");
+        SDK_TRACE_IN(u"IEnumImpl::Reset");
         SObjectLock hold(this);
         m_position = 0;
-        SENUM_TRACE_OUT(u"IEnumImpl::Reset", S_OK);
+        SDK_TRACE_OUT(u"IEnumImpl::Reset", S_OK);
         return S_OK;
     }
 
     STDMETHOD(Skip)(LONG count) override {
         SObjectLock hold(this);
-        SENUM_TRACE_IN(u"IEnumImpl::Skip", static_cast<int32_t>(count));
+        SDK_TRACE_IN(u"IEnumImpl::Skip", static_cast<int32_t>(count));
         int64_t remaining = 0;
         const HRESULT hr = StepCursor(count, m_elements.size(), &remaining);
-        SENUM_TRACE_OUT(u"IEnumImpl::Skip", hr, static_cast<int32_t>(count));
+        SDK_TRACE_OUT(u"IEnumImpl::Skip", hr, static_cast<int32_t>(count));
         return hr;
     }
 
     STDMETHOD(Clone)(IColl** ppIEnElements) override {
         SComMethodGuard guard(this);
-        SENUM_TRACE_IN(u"IEnumImpl::Clone");
+        SDK_TRACE_IN(u"IEnumImpl::Clone");
         if (!ppIEnElements) {
             SENUM_ASSERT("enumimpl", "ppIEnElements!=NULL");
             return E_POINTER;
@@ -190,23 +180,23 @@ class IEnumImpl : public ATL::CComCoClass<Derived, pclsid>,
                                                return S_OK;
                                            });
         if (!created) {
-            SENUM_TRACE_OUT(u"IEnumImpl::Clone", kEnumCloneFailed);
+            SDK_TRACE_OUT(u"IEnumImpl::Clone", kEnumCloneFailed);
             return ReportError(kEnumCloneFailed, kMsgEnumCloneFailed, nullptr, *piid);
         }
-        SENUM_TRACE_OUT(u"IEnumImpl::Clone", hr, SEnumTracePointer(SUCCEEDED(hr) ? clone : nullptr));
+        SDK_TRACE_OUT(u"IEnumImpl::Clone", hr, TraceStringFromPointer(SUCCEEDED(hr) ? clone : nullptr));
         return hr;
     }
 
     STDMETHOD(get_Count)(LONG* pNElements) override {
         SComMethodGuard guard(this);
-        SENUM_TRACE_IN(u"IEnumImpl::get_Count", static_cast<int32_t>(pNElements ? *pNElements : 0));
+        SDK_TRACE_IN(u"IEnumImpl::get_Count", static_cast<int32_t>(pNElements ? *pNElements : 0));
         if (!pNElements) {
             SENUM_ASSERT("enumimpl", "pNElements!=NULL");
             return E_POINTER;
         }
         SObjectLock hold(this);
         *pNElements = static_cast<LONG>(m_elements.size());
-        SENUM_TRACE_OUT(u"IEnumImpl::get_Count", S_OK, static_cast<int32_t>(*pNElements));
+        SDK_TRACE_OUT(u"IEnumImpl::get_Count", S_OK, static_cast<int32_t>(*pNElements));
         return S_OK;
     }
 
@@ -215,7 +205,7 @@ class IEnumImpl : public ATL::CComCoClass<Derived, pclsid>,
     // reaches the elements through it.
     STDMETHOD(get_Item)(VARIANT varIndex, IElem** pElement) {
         SComMethodGuard guard(this);
-        SENUM_TRACE_IN(u"IEnumImpl::get_Item", SEnumDetail::TraceIndex(varIndex));
+        SDK_TRACE_IN(u"IEnumImpl::get_Item", TraceStringFromVariant(&varIndex));
         if (!pElement) {
             SENUM_ASSERT("enumimpl", "pElement!=NULL");
             return E_POINTER;
@@ -223,19 +213,19 @@ class IEnumImpl : public ATL::CComCoClass<Derived, pclsid>,
         long index = -1;
         HRESULT hr = GetIndexFromVariant(varIndex, &index);
         if (FAILED(hr)) {
-            SENUM_TRACE_OUT(u"IEnumImpl::get_Item", hr, SEnumDetail::TraceIndex(varIndex));
+            SDK_TRACE_OUT(u"IEnumImpl::get_Item", hr, TraceStringFromVariant(&varIndex));
             return hr;
         }
         SObjectLock hold(this);
         hr = CheckElement(static_cast<unsigned>(index));
         if (FAILED(hr)) {
-            SENUM_TRACE_OUT(u"IEnumImpl::get_Item", hr, SEnumDetail::TraceIndex(varIndex));
+            SDK_TRACE_OUT(u"IEnumImpl::get_Item", hr, TraceStringFromVariant(&varIndex));
             return hr;
         }
         *pElement = m_elements[static_cast<size_t>(index)].m_T.p;
         (*pElement)->AddRef();
-        SENUM_TRACE_OUT(u"IEnumImpl::get_Item", S_OK, SEnumDetail::TraceIndex(varIndex),
-                        SEnumTracePointer(*pElement));
+        SDK_TRACE_OUT(u"IEnumImpl::get_Item", S_OK, TraceStringFromVariant(&varIndex),
+                      TraceStringFromPointer(*pElement));
         return S_OK;
     }
 
@@ -246,7 +236,7 @@ class IEnumImpl : public ATL::CComCoClass<Derived, pclsid>,
         }
         *pVal = nullptr;
         SComMethodGuard guard(this);
-        SENUM_TRACE_IN(u"IEnumImpl::_NewEnum");
+        SDK_TRACE_IN(u"IEnumImpl::_NewEnum");
         size_t n = 0;
         {
             SObjectLock hold(this);
@@ -268,13 +258,13 @@ class IEnumImpl : public ATL::CComCoClass<Derived, pclsid>,
             }
         });
         if (noEnumerator) {
-            SENUM_TRACE_OUT(u"IEnumImpl::_NewEnum", E_OUTOFMEMORY);
+            SDK_TRACE_OUT(u"IEnumImpl::_NewEnum", E_OUTOFMEMORY);
             return ReportError(E_OUTOFMEMORY, kMsgEnumNoEnumerator, nullptr, *piid);
         }
         if (SUCCEEDED(hr)) {
-            SENUM_TRACE_OUT(u"IEnumImpl::_NewEnum", hr, SEnumTracePointer(*pVal));
+            SDK_TRACE_OUT(u"IEnumImpl::_NewEnum", hr, TraceStringFromPointer(*pVal));
         } else {
-            SENUM_TRACE_OUT(u"IEnumImpl::_NewEnum", hr);
+            SDK_TRACE_OUT(u"IEnumImpl::_NewEnum", hr);
         }
         return hr;
     }

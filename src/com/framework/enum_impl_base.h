@@ -68,11 +68,14 @@ class EnumImplBase : public SComObjectBase {
 
   protected:
     // Moves the cursor on by up to count of size items: S_FALSE when it
-    // reached the end first. remaining: the steps not taken.
+    // reached the end first. Each step lowers the count before it looks at
+    // the end, so the step that finds the end counts as taken; remaining:
+    // the count left after the loop.
     HRESULT StepCursor(LONG count, size_t size, int64_t* remaining) {
         HRESULT hr = S_OK;
         int64_t left = count;
-        for (; left != 0; --left) {
+        while (left != 0) {
+            --left;
             if (m_position >= size) {
                 hr = S_FALSE;
                 break;

@@ -31,30 +31,30 @@ class IEnumTypesImpl : public ATL::IDispatchImpl<IColl, piid, plibid, 1, 0>,
 
     STDMETHOD(Reset)() override {
         SObjectLock hold(this);
-        SENUM_TRACE_IN(u"IEnumTypesImpl::Reset");
+        SDK_TRACE_IN(u"IEnumTypesImpl::Reset");
         m_position = 0;
-        SENUM_TRACE_OUT(u"IEnumTypesImpl::Reset", S_OK);
+        SDK_TRACE_OUT(u"IEnumTypesImpl::Reset", S_OK);
         return S_OK;
     }
 
     STDMETHOD(Skip)(LONG count) override {
         SObjectLock hold(this);
-        SENUM_TRACE_IN(u"IEnumTypesImpl::Skip", static_cast<int32_t>(count));
+        SDK_TRACE_IN(u"IEnumTypesImpl::Skip", static_cast<int32_t>(count));
         int64_t remaining = 0;
         const HRESULT hr = StepCursor(count, m_values.size(), &remaining);
-        SENUM_TRACE_OUT(u"IEnumTypesImpl::Skip", hr, static_cast<int32_t>(remaining));
+        SDK_TRACE_OUT(u"IEnumTypesImpl::Skip", hr, static_cast<int32_t>(remaining));
         return hr;
     }
 
     STDMETHOD(Next)(LONG count, T* values, LONG* fetched) override {
         SComMethodGuard guard(this);
-        SENUM_TRACE_IN(u"IEnumTypesImpl::Next", static_cast<int32_t>(count));
+        SDK_TRACE_IN(u"IEnumTypesImpl::Next", static_cast<int32_t>(count));
         if (!values) {
             SENUM_ASSERT("enumtypesimpl", "ppElements!=NULL");
             return E_POINTER;
         }
         if (!fetched && count != 1) {
-            SENUM_TRACE_OUT(u"IEnumTypesImpl::Next", E_POINTER, static_cast<int32_t>(count));
+            SDK_TRACE_OUT(u"IEnumTypesImpl::Next", E_POINTER, static_cast<int32_t>(count));
             return ReportError(E_POINTER, kMsgInvalidPointer, nullptr);
         }
         LONG n = 0;
@@ -68,16 +68,16 @@ class IEnumTypesImpl : public ATL::IDispatchImpl<IColl, piid, plibid, 1, 0>,
         }
         if (fetched) *fetched = n;
         const HRESULT result = n < count ? S_FALSE : S_OK;
-        SENUM_TRACE_OUT(u"IEnumTypesImpl::Next", result, static_cast<int32_t>(count),
-                        n > 0 ? Kestrel400::SWCharStringConv::ToString(static_cast<int32_t>(values[0]))
-                              : Kestrel400::SWCharString(),
-                        static_cast<int32_t>(fetched ? n : 0));
+        SDK_TRACE_OUT(u"IEnumTypesImpl::Next", result, static_cast<int32_t>(count),
+                      n > 0 ? Kestrel400::SWCharStringConv::ToString(static_cast<int32_t>(values[0]))
+                            : Kestrel400::SWCharString(),
+                      static_cast<int32_t>(fetched ? n : 0));
         return result;
     }
 
     STDMETHOD(Clone)(IColl** ppColl) override {
         SComMethodGuard guard(this);
-        SENUM_TRACE_IN(u"IEnumTypesImpl::Clone");
+        SDK_TRACE_IN(u"IEnumTypesImpl::Clone");
         if (!ppColl) {
             SENUM_ASSERT("enumtypesimpl", "ppIEnElements!=NULL");
             return E_POINTER;
@@ -93,23 +93,23 @@ class IEnumTypesImpl : public ATL::IDispatchImpl<IColl, piid, plibid, 1, 0>,
                 return copied;
             });
         if (!created) {
-            SENUM_TRACE_OUT(u"IEnumTypesImpl::Clone", kEnumCloneFailed);
+            SDK_TRACE_OUT(u"IEnumTypesImpl::Clone", kEnumCloneFailed);
             return ReportError(kEnumCloneFailed, kMsgEnumCloneFailed, nullptr);
         }
-        SENUM_TRACE_OUT(u"IEnumTypesImpl::Clone", hr, SEnumTracePointer(SUCCEEDED(hr) ? clone : nullptr));
+        SDK_TRACE_OUT(u"IEnumTypesImpl::Clone", hr, TraceStringFromPointer(SUCCEEDED(hr) ? clone : nullptr));
         return hr;
     }
 
     STDMETHOD(get_Count)(LONG* size) override {
         SComMethodGuard guard(this);
-        SENUM_TRACE_IN(u"IEnumTypesImpl::get_Count", static_cast<int32_t>(size ? *size : 0));
+        SDK_TRACE_IN(u"IEnumTypesImpl::get_Count", static_cast<int32_t>(size ? *size : 0));
         if (!size) {
             SENUM_ASSERT("enumtypesimpl", "pNElements!=NULL");
             return E_POINTER;
         }
         SObjectLock hold(this);
         *size = static_cast<LONG>(m_values.size());
-        SENUM_TRACE_OUT(u"IEnumTypesImpl::get_Count", S_OK, static_cast<int32_t>(*size));
+        SDK_TRACE_OUT(u"IEnumTypesImpl::get_Count", S_OK, static_cast<int32_t>(*size));
         return S_OK;
     }
 
@@ -120,7 +120,7 @@ class IEnumTypesImpl : public ATL::IDispatchImpl<IColl, piid, plibid, 1, 0>,
         }
         *pVal = nullptr;
         SComMethodGuard guard(this);
-        SENUM_TRACE_IN(u"IEnumTypesImpl::_NewEnum");
+        SDK_TRACE_IN(u"IEnumTypesImpl::_NewEnum");
         size_t n = 0;
         {
             SObjectLock hold(this);
@@ -132,20 +132,20 @@ class IEnumTypesImpl : public ATL::IDispatchImpl<IColl, piid, plibid, 1, 0>,
             for (size_t i = 0; i < n && i < m_values.size(); ++i) VariantCopy(&items[i], &m_values[i]);
         });
         if (noEnumerator) {
-            SENUM_TRACE_OUT(u"IEnumTypesImpl::_NewEnum", E_OUTOFMEMORY);
+            SDK_TRACE_OUT(u"IEnumTypesImpl::_NewEnum", E_OUTOFMEMORY);
             return ReportError(E_OUTOFMEMORY, kMsgEnumNoEnumerator, nullptr);
         }
         if (SUCCEEDED(hr)) {
-            SENUM_TRACE_OUT(u"IEnumTypesImpl::_NewEnum", hr, SEnumTracePointer(*pVal));
+            SDK_TRACE_OUT(u"IEnumTypesImpl::_NewEnum", hr, TraceStringFromPointer(*pVal));
         } else {
-            SENUM_TRACE_OUT(u"IEnumTypesImpl::_NewEnum", hr);
+            SDK_TRACE_OUT(u"IEnumTypesImpl::_NewEnum", hr);
         }
         return hr;
     }
 
     STDMETHOD(get_Item)(VARIANT index, T* value) override {
         SComMethodGuard guard(this);
-        SENUM_TRACE_IN(u"IEnumTypesImpl::get_Item", SEnumDetail::TraceIndex(index));
+        SDK_TRACE_IN(u"IEnumTypesImpl::get_Item", TraceStringFromVariant(&index));
         if (!value) {
             SENUM_ASSERT("enumtypesimpl", "pElement!=NULL");
             return E_POINTER;
@@ -153,13 +153,13 @@ class IEnumTypesImpl : public ATL::IDispatchImpl<IColl, piid, plibid, 1, 0>,
         long position = -1;
         const HRESULT hr = GetIndexFromVariant(index, &position);
         if (FAILED(hr)) {
-            SENUM_TRACE_OUT(u"IEnumTypesImpl::get_Item", hr, SEnumDetail::TraceIndex(index));
+            SDK_TRACE_OUT(u"IEnumTypesImpl::get_Item", hr, TraceStringFromVariant(&index));
             return hr;
         }
         SObjectLock hold(this);
         *value = static_cast<T>(m_values[static_cast<size_t>(position)].lVal);
-        SENUM_TRACE_OUT(u"IEnumTypesImpl::get_Item", S_OK, SEnumDetail::TraceIndex(index),
-                        Kestrel400::SWCharStringConv::ToString(static_cast<int32_t>(*value)));
+        SDK_TRACE_OUT(u"IEnumTypesImpl::get_Item", S_OK, TraceStringFromVariant(&index),
+                      Kestrel400::SWCharStringConv::ToString(static_cast<int32_t>(*value)));
         return S_OK;
     }
 

@@ -40,6 +40,9 @@ SWCharString TraceStringFromVariant(const VARIANT* value) {
     if (!value->byref) return SWCharString();
     VARTYPE target = static_cast<VARTYPE>(value->vt & ~VT_BYREF);
     if (target == VT_VARIANT) target = value->pvarVal->vt;
+    // Only numbers and texts have a trace text: anything else (an object
+    // above all) is neither converted nor touched.
+    if (target != VT_I4 && target != VT_BSTR) return SWCharString();
     VARIANT copy;
     VariantInit(&copy);
     SWCharString text;

@@ -4,7 +4,7 @@
 HRESULT COMLsids::Add(LONG value) {
     SComMethodGuard guard(this);
     SObjectLock hold(this);
-    SENUM_TRACE_IN(u"COMLsids::Add", static_cast<int32_t>(value));
+    SDK_TRACE_IN(u"COMLsids::Add", static_cast<int32_t>(value));
     try {
         ATL::CComVariant v;
         v.vt = VT_I4;
@@ -12,9 +12,9 @@ HRESULT COMLsids::Add(LONG value) {
         const int index = m_values.Add(v);
         AddIdKey(index, value);
     } catch (const std::bad_alloc&) {
-        SENUM_TRACE_OUT(u"COMLsids::Add", E_OUTOFMEMORY, static_cast<int32_t>(value));
+        SDK_TRACE_OUT(u"COMLsids::Add", E_OUTOFMEMORY, static_cast<int32_t>(value));
         return E_OUTOFMEMORY;
     }
-    SENUM_TRACE_OUT(u"COMLsids::Add", S_OK, static_cast<int32_t>(value));
+    SDK_TRACE_OUT(u"COMLsids::Add", S_OK, static_cast<int32_t>(value));
     return S_OK;
 }

@@ -5,12 +5,12 @@
 
 #include "com_lsids.h"
 #include "enum_impl_base.h"
-#include "enum_impl_trace.h"
 #include "install_root_registry.h"
 #include "kestrel/sassert.h"
 #include "kestrel/sfilesys.h"
 #include "kestrel/slocale.h"
 #include "scommethodguard.h"
+#include "trace_macros.h"
 
 using Kestrel400::SWCharString;
 
@@ -78,7 +78,7 @@ void CLanguageHandler::StartElement(const SWCharString& qualifiedName, const CXm
 
 STDMETHODIMP CComLanguageMgr::get_InstalledLanguages(ISLsids** langs) {
     SComMethodGuard guard(this);
-    SENUM_TRACE_IN(u"CComLanguageMgr::get_InstalledLanguages");
+    SDK_TRACE_IN(u"CComLanguageMgr::get_InstalledLanguages");
     if (!langs) return NullOut(__LINE__);
     *langs = nullptr;
 
@@ -122,14 +122,14 @@ STDMETHODIMP CComLanguageMgr::get_InstalledLanguages(ISLsids** langs) {
             delete list;
         }
     }
-    SENUM_TRACE_OUT(u"CComLanguageMgr::get_InstalledLanguages", hr,
-                    SEnumTracePointer(SUCCEEDED(hr) ? *langs : nullptr));
+    SDK_TRACE_OUT(u"CComLanguageMgr::get_InstalledLanguages", hr,
+                  TraceStringFromPointer(SUCCEEDED(hr) ? *langs : nullptr));
     return hr;
 }
 
 STDMETHODIMP CComLanguageMgr::get_SupportedLanguages(ISLsids** langs) {
     SComMethodGuard guard(this);
-    SENUM_TRACE_IN(u"CComLanguageMgr::get_SupportedLanguages");
+    SDK_TRACE_IN(u"CComLanguageMgr::get_SupportedLanguages");
     if (!langs) return NullOut(__LINE__);
     *langs = nullptr;
     ATL::CComObject<COMLsids>* list = nullptr;
@@ -143,8 +143,8 @@ STDMETHODIMP CComLanguageMgr::get_SupportedLanguages(ISLsids** langs) {
             delete list;
         }
     }
-    SENUM_TRACE_OUT(u"CComLanguageMgr::get_SupportedLanguages", hr,
-                    SEnumTracePointer(SUCCEEDED(hr) ? *langs : nullptr));
+    SDK_TRACE_OUT(u"CComLanguageMgr::get_SupportedLanguages", hr,
+                  TraceStringFromPointer(SUCCEEDED(hr) ? *langs : nullptr));
     return hr;
 }
 

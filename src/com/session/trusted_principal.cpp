@@ -12,7 +12,6 @@
 #include <string>
 
 #include "enum_impl_base.h"
-#include "enum_impl_trace.h"
 #include "kestrel/cs_wrapper.h"
 #include "kestrel/md5.h"
 #include "kestrel/sassert.h"
@@ -20,6 +19,7 @@
 #include "kestrel/sfilesys.h"
 #include "kestrel/slogger.h"
 #include "kestrel/swcharstring_conv.h"
+#include "trace_macros.h"
 
 using Kestrel400::SWCharString;
 
@@ -92,12 +92,12 @@ TrustedPrincipal::TrustedPrincipal() : m_name(nullptr), m_CMSName(nullptr) {
         std::lock_guard<std::mutex> hold(live.mutex);
         live.objects.insert(static_cast<const ISTrustedPrincipal*>(this));
     }
-    SENUM_TRACE_PROGRESS("TrustedPrinicpal::TrustedPrinicpal begins...\n");
+    SDK_TRACE_PROGRESS("TrustedPrinicpal::TrustedPrinicpal begins...\n");
     SecretState& state = Secret();
     Kestrel400::CS_Lock hold(state.lock);
     if (state.secret.isEmpty())
         state.secret = getSharedSecretFromConfigFile(getTrustedPrincipalConfigFilePath());
-    SENUM_TRACE_PROGRESS("TrustedPrinicpal::TrustedPrinicpal trying to get Shared Secret.\n");
+    SDK_TRACE_PROGRESS("TrustedPrinicpal::TrustedPrinicpal trying to get Shared Secret.\n");
 }
 
 TrustedPrincipal::~TrustedPrincipal() {
@@ -118,26 +118,26 @@ void TrustedPrincipal::SetNames(const SWCharString& name, const SWCharString& cm
 }
 
 STDMETHODIMP TrustedPrincipal::get_Name(BSTR* principalName) {
-    SENUM_TRACE_IN(u"TrustedPrincipal::get_Name", SWCharString());
+    SDK_TRACE_IN(u"TrustedPrincipal::get_Name", SWCharString());
     if (!principalName) {
         if (Kestrel400::ShouldAssert())
             Kestrel400::SAssert("TrustedPrincipal", __LINE__, "principalName!=NULL", "Invalid pointer name");
         return SEnumReportError(GUID_NULL, GUID_NULL, kMsgInvalidPointer, SEnumMessageParams(), E_POINTER);
     }
     const HRESULT hr = CopyOut(m_name, principalName);
-    SENUM_TRACE_OUT(u"TrustedPrincipal::get_Name", hr, SWCharString::FromBSTR(*principalName));
+    SDK_TRACE_OUT(u"TrustedPrincipal::get_Name", hr, SWCharString::FromBSTR(*principalName));
     return hr;
 }
 
 STDMETHODIMP TrustedPrincipal::get_CMSName(BSTR* CMSName) {
-    SENUM_TRACE_IN(u"TrustedPrincipal::get_CMSName", SWCharString());
+    SDK_TRACE_IN(u"TrustedPrincipal::get_CMSName", SWCharString());
     if (!CMSName) {
         if (Kestrel400::ShouldAssert())
             Kestrel400::SAssert("TrustedPrincipal", __LINE__, "CMSName!=NULL", "Invalid pointer cmsName");
         return SEnumReportError(GUID_NULL, GUID_NULL, kMsgInvalidPointer, SEnumMessageParams(), E_POINTER);
     }
     const HRESULT hr = CopyOut(m_CMSName, CMSName);
-    SENUM_TRACE_OUT(u"TrustedPrincipal::get_CMSName", hr, SWCharString::FromBSTR(*CMSName));
+    SDK_TRACE_OUT(u"TrustedPrincipal::get_CMSName", hr, SWCharString::FromBSTR(*CMSName));
     return hr;
 }
 
@@ -153,7 +153,7 @@ HRESULT TrustedPrincipal::get_Password(BSTR* password) {
     }
     if (secret.isEmpty()) {
         AssertFalse(__LINE__);
-        SENUM_TRACE_PROGRESS("TrustedPrinicpal::get_Password: SharedSecret is empty\n");
+        SDK_TRACE_PROGRESS("TrustedPrinicpal::get_Password: SharedSecret is empty\n");
         return PasswordFailed();
     }
 
@@ -199,8 +199,7 @@ SWCharString TrustedPrincipal::getTrustedPrincipalConfigFilePath() {
 SWCharString TrustedPrincipal::getSharedSecretFromConfigFile(const SWCharString& path) {
     if (path.isEmpty()) return SWCharString();
     if (!Kestrel400::SFileSys::exists(path)) {
-        SENUM_TRACE_PROGRESS(
-            "TrustedPrinicpal::getSharedSecretFromConfigFile couldn't find the config file\n");
+        SDK_TRACE_PROGRESS("TrustedPrinicpal::getSharedSecretFromConfigFile couldn't find the config file\n");
         return SWCharString();
     }
     if (!Kestrel400::SFileSys::isFile(path)) return SWCharString();
@@ -209,8 +208,7 @@ SWCharString TrustedPrincipal::getSharedSecretFromConfigFile(const SWCharString&
     if (file) std::getline(file, line);
     if (!file.is_open() || file.bad()) {
         AssertFalse(__LINE__);
-        SENUM_TRACE_PROGRESS(
-            "TrustedPrinicpal::getSharedSecretFromConfigFile couldn't read the config file\n");
+        SDK_TRACE_PROGRESS("TrustedPrinicpal::getSharedSecretFromConfigFile couldn't read the config file\n");
         return SWCharString();
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();  // a file written with CR LF line ends

@@ -23,6 +23,7 @@
 #include "kestrel/registry.h"
 #include "kestrel/swcharstring.h"
 #include "scomobjectbase.h"
+#include "trace_formatters.h"
 
 constexpr HRESULT kTrustedPasswordFailed = static_cast<HRESULT>(0x80042A91);  // message 62304
 constexpr unsigned long kMsgTrustedPasswordFailed = 62304;
@@ -86,6 +87,9 @@ class TrustedPrincipal
     BSTR m_name;
     BSTR m_CMSName;
 };
+
+// The trace text of an ISTrustedPrincipal out-parameter: the TrustedPrincipal behind it.
+SDK_DEFINE_TRACE_OBJECT_FORMATTER(ISTrustedPrincipal, TrustedPrincipal)
 
 // A new trusted principal with its names, in *ppPrincipal (one reference).
 HRESULT CreateTrustedPrincipalObject(const Kestrel400::SWCharString& name,

@@ -12,12 +12,12 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
-#include "enum_impl_trace.h"
 #include "kestrel/cs_wrapper.h"
 #include "kestrel/sassert.h"
 #include "kestrel/sfilesys.h"
 #include "kestrel/slogger.h"
 #include "kestrel/swcharstring_conv.h"
+#include "trace_macros.h"
 
 using Kestrel400::CSmartRefCountPtr;
 using Kestrel400::SWCharString;
@@ -148,9 +148,12 @@ bool CXmlParser::Init() {
         }
         m_reader =
             xercesc::XMLReaderFactory::createXMLReader(xercesc::XMLPlatformUtils::fgMemoryManager, nullptr);
+        if (!m_security) m_security.reset(new xercesc::SecurityManager);
+        m_security->setEntityExpansionLimit(kEntityExpansionLimit);
+        m_reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, m_security.get());
     } catch (const xercesc::XMLException& e) {
-        SENUM_TRACE_PROGRESS(u"CXmlParser::Init(): caught XMLException.  message:%1",
-                             SWCharString(e.getMessage()));
+        SDK_TRACE_PROGRESS(u"CXmlParser::Init(): caught XMLException.  message:%1",
+                           SWCharString(e.getMessage()));
         m_reader = nullptr;
         return false;
     } catch (...) {
@@ -183,8 +186,8 @@ bool CXmlParser::SetHandler(CSmartRefCountPtr<CXmlHandlerBase> handler) {
         m_reader->setFeature(XMLUni::fgXercesLoadSchema, false);
         m_reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
     } catch (const xercesc::XMLException& e) {
-        SENUM_TRACE_PROGRESS(u"CXmlParser::SetHandler(): caught XMLException.  message:%1",
-                             SWCharString(e.getMessage()));
+        SDK_TRACE_PROGRESS(u"CXmlParser::SetHandler(): caught XMLException.  message:%1",
+                           SWCharString(e.getMessage()));
         return false;
     } catch (const std::bad_alloc&) {
         return false;
@@ -196,8 +199,7 @@ bool CXmlParser::ParseFile(const SWCharString& path, unsigned int* errorCount) {
     if (errorCount) *errorCount = 0;
     if (!m_reader) return false;
     if (!Kestrel400::SFileSys::exists(path)) {
-        SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): Error parsing file: %1, reason: File not found",
-                             path);
+        SDK_TRACE_PROGRESS(u"CXmlParser::ParseFile(): Error parsing file: %1, reason: File not found", path);
         return false;
     }
     // A path with a lone surrogate has no native form.
@@ -208,8 +210,8 @@ bool CXmlParser::ParseFile(const SWCharString& path, unsigned int* errorCount) {
         const xercesc::LocalFileInputSource source(native.c_str());
         return RunParse(source, errorCount);
     } catch (const xercesc::XMLException& e) {
-        SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): caught XMLException.  message:%1",
-                             SWCharString(e.getMessage()));
+        SDK_TRACE_PROGRESS(u"CXmlParser::ParseFile(): caught XMLException.  message:%1",
+                           SWCharString(e.getMessage()));
         return false;
     }
 }
@@ -228,13 +230,13 @@ bool CXmlParser::RunParse(const xercesc::InputSource& source, unsigned int* erro
         if (errorCount) *errorCount = errors > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned int>(errors);
         return true;
     } catch (const xercesc::XMLException& e) {
-        SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): caught XMLException.  message:%1",
-                             SWCharString(e.getMessage()));
+        SDK_TRACE_PROGRESS(u"CXmlParser::ParseFile(): caught XMLException.  message:%1",
+                           SWCharString(e.getMessage()));
     } catch (const xercesc::SAXException& e) {
-        SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): caught SAXException.  message:%1",
-                             SWCharString(e.getMessage()));
+        SDK_TRACE_PROGRESS(u"CXmlParser::ParseFile(): caught SAXException.  message:%1",
+                           SWCharString(e.getMessage()));
     } catch (const xercesc::OutOfMemoryException&) {
-        SENUM_TRACE_PROGRESS(u"CXmlParser::ParseFile(): out of memory");
+        SDK_TRACE_PROGRESS(u"CXmlParser::ParseFile(): out of memory");
     }
     if (errorCount) *errorCount = 0;
     return false;

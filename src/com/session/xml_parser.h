@@ -9,10 +9,12 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <xercesc/sax/InputSource.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/util/SecurityManager.hpp>
 
 #include "kestrel/refcount.h"
 #include "kestrel/swcharstring.h"
@@ -79,6 +81,11 @@ class CXmlHandlerWrapper : public xercesc::DefaultHandler, public Kestrel400::CR
 
 class CXmlParser : public Kestrel400::CRefCount {
   public:
+    // Entity references a document may expand, nested ones included: a
+    // document over the limit is a fatal parse error, so that a small file
+    // of nested entities cannot exhaust the caller's time and memory.
+    static constexpr XMLSize_t kEntityExpansionLimit = 10000;
+
     CXmlParser();
     ~CXmlParser() override;
     CXmlParser(const CXmlParser&) = delete;
@@ -94,6 +101,9 @@ class CXmlParser : public Kestrel400::CRefCount {
   private:
     bool RunParse(const xercesc::InputSource& source, unsigned int* errorCount);
 
+    // Bounds the entity expansion of every document the reader parses; it
+    // lives as long as the reader.
+    std::unique_ptr<xercesc::SecurityManager> m_security;
     xercesc::SAX2XMLReader* m_reader = nullptr;
     Kestrel400::CSmartRefCountPtr<CXmlHandlerWrapper> m_wrapper;
     bool m_initialized = false;

@@ -33,7 +33,10 @@ public:
             if (FAILED(hr)) return hr;
             if (!info) return E_UNEXPECTED;
             ITypeInfo* expected = nullptr;
+            // The kept reference is this module's cache: it does not keep the module loaded.
+            ComRtSetTypeInfoCacheReference(info, TRUE);
             if (!m_info.compare_exchange_strong(expected, info, std::memory_order_acq_rel)) {
+                ComRtSetTypeInfoCacheReference(info, FALSE);
                 info->Release();  // another thread was first
                 info = expected;
             }
@@ -47,7 +50,10 @@ public:
     // Drops the kept type information (at module shut-down).
     void Clear() {
         ITypeInfo* info = m_info.exchange(nullptr);
-        if (info) info->Release();
+        if (info) {
+            ComRtSetTypeInfoCacheReference(info, FALSE);
+            info->Release();
+        }
     }
 
     HRESULT GetTypeInfoCount(UINT* pctinfo) {

@@ -118,6 +118,15 @@ struct ComRtTlbLibrary {
 // library object while one is alive; the data must outlive it.
 COMRT_EXTERN_C HRESULT ComRtCreateTypeLibFromData(const ComRtTlbLibrary* data, ITypeLib** pptlib);
 
+// A type library over data linked into a loadable module keeps that module
+// loaded while a reference on it (or on one of its type informations) is
+// held, so that a caller may use type information after the objects it came
+// from are gone. A module's own cache of type information marks the reference
+// it keeps (cached TRUE, after obtaining it) so that the cache does not keep
+// the module loaded for ever, and unmarks it (cached FALSE) right before it
+// releases it. Type information of other origins is left alone.
+COMRT_EXTERN_C void ComRtSetTypeInfoCacheReference(ITypeInfo* info, BOOL cached);
+
 // The type libraries linked into the process: the generated data announces
 // itself when its module is loaded and revokes itself when it is unloaded, so
 // that dispatch finds a library that is not (or not yet) registered. Find

@@ -6,8 +6,10 @@
 //
 // The construction (the party that checks a token must follow it exactly):
 // - the secret's UTF-8 bytes are the password of PBKDF2-HMAC-SHA256 with a
-//   fresh random 16-byte salt and the iteration count of the token, giving a
-//   32-byte key;
+//   random 16-byte salt and the iteration count of the token, giving a
+//   32-byte key; the salt is drawn once per process, so that a process pays
+//   the derivation once per secret, and a party that opens tokens keeps the
+//   keys of the last salts it met (a small bounded cache);
 // - the text's UTF-8 bytes are sealed with AES-256-GCM under that key, a
 //   fresh random 12-byte IV and a 16-byte tag; the token's header (below, up
 //   to and including its second "$") is the additional authenticated data;

@@ -131,3 +131,33 @@ TEST_F(LanguageMgrTest, SupportedLanguages) {
     list->Release();
     EXPECT_EQ(m_mgr->get_SupportedLanguages(nullptr), E_POINTER);
 }
+
+// Nested internal entities multiply: the reader expands at most
+// CXmlParser::kEntityExpansionLimit references, and a manifest that needs
+// more is a parse error, not a cost without bound.
+TEST_F(LanguageMgrTest, EntityExpansionIsBounded) {
+    SetProductPath(m_dir + "/product");
+    const std::string declarations =
+        "<!ELEMENT Packs (LanguagePack|Text)*>\n"
+        "<!ELEMENT LanguagePack EMPTY>\n"
+        "<!ATTLIST LanguagePack LangCode CDATA #REQUIRED>\n"
+        "<!ELEMENT Text (#PCDATA)>\n";
+    std::vector<LONG> values;
+    Write("product/LanguagePacks.xml", "<!DOCTYPE Packs [\n" + declarations +
+                                           "<!ENTITY code 'pt_BR'>]>\n"
+                                           "<Packs><LanguagePack LangCode='&code;'/></Packs>\n");
+    ASSERT_EQ(Installed(values), S_OK);
+    EXPECT_EQ(values, std::vector<LONG>{1046});
+
+    // 11,111 expansions: 1 + 10 + 100 + 1,000 + 10,000.
+    Write("product/LanguagePacks.xml", "<!DOCTYPE Packs [\n" + declarations +
+                                           "<!ENTITY a 'aaaaaaaaaa'>\n"
+                                           "<!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>\n"
+                                           "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'>\n"
+                                           "<!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>\n"
+                                           "<!ENTITY e '&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'>\n"
+                                           "]>\n"
+                                           "<Packs><LanguagePack LangCode='de'/><Text>&e;</Text></Packs>\n");
+    ReportRecorder recorder;
+    EXPECT_EQ(Installed(values), E_FAIL);
+}

@@ -66,6 +66,25 @@ std::vector<std::u16string> Fields(const std::u16string& text) {
     return fields;
 }
 
+// An object of another implementation of the interface.
+class ForeignPrincipal : public ISTrustedPrincipal {
+  public:
+    STDMETHODIMP QueryInterface(REFIID, void** ppv) override {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP get_Name(BSTR*) override { return E_NOTIMPL; }
+    STDMETHODIMP get_CMSName(BSTR*) override { return E_NOTIMPL; }
+};
+
 }  // namespace
 
 TEST_F(TrustedPrincipalTest, PasswordStructureWithFixedClockAndRandomSource) {
@@ -210,26 +229,35 @@ TEST_F(TrustedPrincipalTest, OnlyOwnObjectsAreRecognised) {
     EXPECT_EQ(std::u16string(name), u"bob");
     SysFreeString(name);
 
-    // An object of another implementation of the interface.
-    class Foreign : public ISTrustedPrincipal {
-      public:
-        STDMETHODIMP QueryInterface(REFIID, void** ppv) override {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        STDMETHODIMP_(ULONG) AddRef() override { return 1; }
-        STDMETHODIMP_(ULONG) Release() override { return 1; }
-        STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-        STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-        STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-        STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-            return E_NOTIMPL;
-        }
-        STDMETHODIMP get_Name(BSTR*) override { return E_NOTIMPL; }
-        STDMETHODIMP get_CMSName(BSTR*) override { return E_NOTIMPL; }
-    } foreign;
+    ForeignPrincipal foreign;
     EXPECT_EQ(TrustedPrincipal::FromInterface(&foreign), nullptr);
     EXPECT_EQ(TrustedPrincipal::FromInterface(nullptr), nullptr);
     principal->Release();
     EXPECT_EQ(TrustedPrincipal::FromInterface(principal), nullptr);  // gone
+}
+
+// The object is marshaled by the standard marshaler: it answers no IMarshal of
+// its own although the free-threaded marshaler is aggregated.
+TEST_F(TrustedPrincipalTest, RefusesIMarshal) {
+    ISTrustedPrincipal* principal = nullptr;
+    ASSERT_EQ(CreateTrustedPrincipalObject(u"bob", u"cms", &principal), S_OK);
+    IUnknown* marshal = reinterpret_cast<IUnknown*>(0x1);
+    EXPECT_EQ(principal->QueryInterface(IID_IMarshal, reinterpret_cast<void**>(&marshal)), E_NOINTERFACE);
+    EXPECT_EQ(marshal, nullptr);
+    principal->Release();
+}
+
+TEST_F(TrustedPrincipalTest, ObjectFormatterNamesTheImplementation) {
+    ISTrustedPrincipal* principal = nullptr;
+    ASSERT_EQ(CreateTrustedPrincipalObject(u"bob", u"cms", &principal), S_OK);
+    EXPECT_EQ(TraceStringFromOutISTrustedPrincipal(&principal),
+              TraceStringFromPointer(TrustedPrincipal::FromInterface(principal)));
+    EXPECT_FALSE(TraceStringFromOutISTrustedPrincipal(&principal).isEmpty());
+    ForeignPrincipal other;
+    ISTrustedPrincipal* foreign = &other;
+    EXPECT_EQ(TraceStringFromOutISTrustedPrincipal(&foreign), u"");
+    ISTrustedPrincipal* none = nullptr;
+    EXPECT_EQ(TraceStringFromOutISTrustedPrincipal(&none), u"");
+    EXPECT_EQ(TraceStringFromOutISTrustedPrincipal(nullptr), u"");
+    principal->Release();
 }

@@ -32,6 +32,14 @@ VARIANT Missing() {
     r.scode = DISP_E_PARAMNOTFOUND;
     return r;
 }
+// A by-reference argument that refers to nothing.
+VARIANT NullRef(VARTYPE vt) {
+    VARIANT r;
+    VariantInit(&r);
+    r.vt = VT_BYREF | vt;
+    r.byref = nullptr;
+    return r;
+}
 std::u16string Text(const VARIANT& v) { return v.vt == VT_BSTR && v.bstrVal ? v.bstrVal : u"<not a string>"; }
 
 class DispatchInvoke : public ::testing::Test {
@@ -152,6 +160,10 @@ TEST_F(DispatchInvoke, ArgumentErrors) {
         {"first not a number", 1, {Str(u"forty"), Long(2)}, DISP_E_TYPEMISMATCH, 1},
         {"second not a number", 1, {Long(2), Str(u"two")}, DISP_E_TYPEMISMATCH, 0},
         {"out not by reference", 6, {Long(1), Long(2), Long(3)}, DISP_E_TYPEMISMATCH, 1},
+        {"in/out by a reference to nothing", 12, {NullRef(VT_I4)}, DISP_E_TYPEMISMATCH, 0},
+        {"out by a VARIANT reference to nothing", 6, {Long(1), NullRef(VT_VARIANT), NullRef(VT_I4)},
+         DISP_E_TYPEMISMATCH, 1},
+        {"in by a reference to nothing", 1, {NullRef(VT_I4), Long(2)}, DISP_E_TYPEMISMATCH, 1},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);

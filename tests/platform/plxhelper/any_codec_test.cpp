@@ -1,0 +1,49 @@
+// Anys from a server: the codec's own walk bounds the work an encoding can
+// cause, also where a count comes from the type code rather than the bytes.
+#include <gtest/gtest.h>
+
+#include "plxhelper/generic_client_exception.h"
+#include "plxhelper/wire_object.h"
+
+using namespace Plxlibhelper400;
+using Kestrel400::CSmartRefCountPtr;
+
+TEST(AnyCodec, ArraysOfEmptyValuesCannotMakeTheWalkRunOn) {
+    // Little-endian any: array[4294967295] of array[4294967295] of null, no value bytes.
+    const char* const text =
+        "PB3{3=a"
+        "01000000140000001C000000"  // tk_array, its parameters' 28 bytes:
+        "01000000140000000C000000"  //   content tk_array, 12 bytes:
+        "0100000000000000FFFFFFFF"  //     content tk_null, length
+        "FFFFFFFF"                  //   length
+        ";}";
+    CSmartRefCountPtr<CPropWireObject> bag(new CPropWireObject(PLX_URL_VERSION_CURRENT));
+    EXPECT_THROW(bag->Set(std::string(text)), GenericClientException);
+}
+
+TEST(AnyCodec, MalformedFixedPointValuesAreRefused) {
+    // An any of tk_fixed with its digits and scale, then the value.
+    const char* const cases[] = {
+        "PB3{3=a000000000000001C0000000000;}",    // fixed<0,0>
+        "PB3{3=a000000000000001C0020000000;}",    // fixed<32,0>
+        "PB3{3=a000000000000001C00020003012C;}",  // scale above the digits
+        "PB3{3=a000000000000001C000200000A2C;}",  // a half byte that is no digit
+        "PB3{3=a000000000000001C000200000120;}",  // no sign
+    };
+    for (const char* text : cases) {
+        CSmartRefCountPtr<CPropWireObject> bag(new CPropWireObject(PLX_URL_VERSION_CURRENT));
+        EXPECT_THROW(bag->Set(std::string(text)), GenericClientException) << text;
+    }
+    CSmartRefCountPtr<CPropWireObject> bag(new CPropWireObject(PLX_URL_VERSION_CURRENT));
+    EXPECT_NO_THROW(bag->Set(std::string("PB3{3=a000000000000001C00020001012C;}")));  // 1.2
+}
+
+// Without a running broker an object reference cannot be made: the any is
+// refused instead of reaching the broker's decoder.
+TEST(AnyCodec, ObjectReferencesNeedTheBroker) {
+    const char* const text =
+        "PB3{3=a000000000000000E0000001A000000000000000A49444C3A583A312E3000000000000002580000000000000A49444C"
+        "3A583A312E30000000000000010000000000000019000102000000000A3132372E302E302E31000009000000016B;}";
+    CSmartRefCountPtr<CPropWireObject> bag(new CPropWireObject(PLX_URL_VERSION_CURRENT));
+    EXPECT_THROW(bag->Set(std::string(text)), GenericClientException);
+}
