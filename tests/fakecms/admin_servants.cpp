@@ -5,16 +5,20 @@
 #include "broker/wide_string.h"
 #include "fake_servants.h"
 #include "names.h"
+#include "plxhelper/service_names.h"
 #include "scripted_servant.h"
 
 namespace FakeCmsServer {
 namespace {
 
+// The one service, under the name the wire helper asks for.
+constexpr const char16_t* kServiceName = Plxlibhelper400::NativeChar_Services::PLXa_APSAdmin;
+
 class ServiceAdminServant : public ScriptedServant<POA_PLX::PLXa::PLXServiceAdminEx> {
  public:
   ServiceAdminServant() : ScriptedServant("ServiceAdmin") {}
 
-  CORBA::WChar* getName() override { Act(); return WDup(u"APSAdmin"); }
+  CORBA::WChar* getName() override { Act(); return WDup(kServiceName); }
   PLX::SeqNames* getAvailableMetrics() override { Act(); return Names(); }
   PLX::SeqProperty* getNVMetrics(const PLX::SeqNames& names) override { return getNVParams(names); }
   CORBA::Any* getMetric(const CORBA::WChar* name) override { return getParam(name); }
@@ -112,7 +116,7 @@ class AdministratorServant : public ScriptedServant<POA_PLX::PLXa::PLXAdministra
     Act();
     auto* out = new PLX::SeqNames;
     out->length(1);
-    (*out)[0] = WDup(u"APSAdmin");
+    (*out)[0] = WDup(kServiceName);
     return out;
   }
   // The one service, then a nil reference.
@@ -126,7 +130,7 @@ class AdministratorServant : public ScriptedServant<POA_PLX::PLXa::PLXAdministra
   }
   PLX::PLXa::PLXServiceAdmin_ptr getServiceAdmin(const CORBA::WChar* serviceName) override {
     Act();
-    if (Broker::FromCorbaWString(serviceName) != u"APSAdmin") return PLX::PLXa::PLXServiceAdmin::_nil();
+    if (Broker::FromCorbaWString(serviceName) != kServiceName) return PLX::PLXa::PLXServiceAdmin::_nil();
     return PLX::PLXa::PLXServiceAdmin::_duplicate(m_admin.in());
   }
   void free() override { Act(); }

@@ -114,7 +114,7 @@ TEST_F(AnyProperties, AdministratorHandsOutServiceAdminsWithNilKept) {
   EXPECT_TRUE(CORBA::is_nil(admins[1].in()));
   PLX_PLXa_PLXServiceAdmin_var one = administrator->getServiceAdmin(services[0].in());
   CORBA::WString_var name = one->getName();
-  EXPECT_EQ(u"APSAdmin", U(name.in()));
+  EXPECT_EQ(u"PLXa.APSAdmin", U(name.in()));
   PLX_PLXa_PLXServiceAdmin_var none = administrator->getServiceAdmin(L"nothing");
   EXPECT_TRUE(CORBA::is_nil(none));
   EXPECT_FALSE(one->registerMetricsListener(PLX::PLXa::PLXListener::_nil(), PLX_SeqNames()));

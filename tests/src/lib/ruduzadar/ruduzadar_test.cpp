@@ -316,8 +316,6 @@ TEST_F(RuduZadarConnection, FreeOnReleaseForOlderGenerationsOnly) {
 }
 
 TEST_F(RuduZadarConnection, NewObjectInputDirectoryFromTheCMSOptions) {
-    GTEST_SKIP() << "the fake CMS's administrator hands out its service only under \"APSAdmin\", not under the "
-                    "wire helper's name \"PLXa.APSAdmin\"";
     CORBA::Object_var admin = m_control->lookup("Administrator");
     m_control->registerService(L"PLXa.Administrator", admin.in());
     FakeCms::Script script;
