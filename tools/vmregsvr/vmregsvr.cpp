@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "comrt/comrt.h"
@@ -64,11 +65,16 @@ std::string TakeText(char* text, LSTATUS status) {
     return out;
 }
 
-// A bare name that is a file in the working folder means that file; any
-// other name goes to the loader as it is.
+// A path, or a bare name that is a file in the working folder, means that
+// file, made absolute (the module registers the path it was loaded from); any
+// other bare name goes to the loader as it is.
 std::string ModuleToLoad(const char* name) {
     struct stat st;
-    if (!std::strchr(name, '/') && stat(name, &st) == 0 && S_ISREG(st.st_mode)) return std::string("./") + name;
+    if (std::strchr(name, '/') || (stat(name, &st) == 0 && S_ISREG(st.st_mode))) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+        if (!error) return absolute.lexically_normal().string();
+    }
     return name;
 }
 
