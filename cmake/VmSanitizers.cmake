@@ -15,4 +15,10 @@ endif()
 if(vm_sanitize_flags)
   add_compile_options(${vm_sanitize_flags} -fno-omit-frame-pointer)
   add_link_options(${vm_sanitize_flags})
+  # GCC 12's flow-based warnings misfire on sanitizer-instrumented code (in
+  # libstdc++'s regex and in omniidl's servant constructors); the plain build
+  # keeps them, so they are only left out here.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized -Wno-array-bounds)
+  endif()
 endif()
