@@ -26,9 +26,7 @@ set_target_properties(vm_headers PROPERTIES EXPORT_NAME headers)
 install(TARGETS vm_headers EXPORT VantixMeridorTargets)
 
 if(TARGET comrt)
-  install(TARGETS comrt EXPORT VantixMeridorTargets
-          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-          INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(TARGETS comrt EXPORT VantixMeridorTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/com/include/comrt
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endif()

@@ -194,7 +194,8 @@ TEST_F(VmRegSvrTest, ANameMeansTheFileInTheWorkingFolderAndSuccessNamesItsAbsolu
     const struct {
         std::string folder;
         std::string name;
-    } cases[] = {{work, "libregistering.so"}, {m_Folder, "work/libregistering.so"}, {work, "./libregistering.so"}};
+    } cases[] = {
+        {work, "libregistering.so"}, {m_Folder, "work/libregistering.so"}, {work, "./libregistering.so"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Outcome outcome = Run({c.name}, InFolder(c.folder));
@@ -209,7 +210,8 @@ TEST_F(VmRegSvrTest, ANameMeansTheFileInTheWorkingFolderAndSuccessNamesItsAbsolu
     // Neither a file here nor one the loader finds.
     const Outcome outcome = Run({"libnot-there-at-all.so"}, InFolder(work));
     EXPECT_EQ(outcome.exitCode, 3);
-    EXPECT_NE(outcome.err.find("cannot load the module libnot-there-at-all.so"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("cannot load the module libnot-there-at-all.so"), std::string::npos)
+        << outcome.err;
 }
 
 TEST_F(VmRegSvrTest, AnUnusableRegistryFolderIsNamedOnceWithTheSystemsReason) {
@@ -252,9 +254,11 @@ TEST_F(VmRegSvrTest, RegistersForTheUserWhenTheMachineHiveMayNotBeWritten) {
     const RunOptions asUser = WithVariables({"VM_REGISTRY_DIR", "XDG_CONFIG_HOME=" + config}, true);
     const std::string userHive = config + "/vantixmeridor/HKEY_CURRENT_USER.reg";
     const std::string forUser = " for the user (HKEY_CURRENT_USER\\Software\\Classes): the machine hive " +
-                                std::string(VM_MACHINE_REGISTRY_DIR) + "/HKEY_LOCAL_MACHINE.reg may not be written\n";
+                                std::string(VM_MACHINE_REGISTRY_DIR) +
+                                "/HKEY_LOCAL_MACHINE.reg may not be written\n";
     const std::string classKey =
-        "[HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\{B1D2A3C4-0000-4000-8000-00000000A1B2}\\InprocServer32]";
+        "[HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\{B1D2A3C4-0000-4000-8000-00000000A1B2}"
+        "\\InprocServer32]";
 
     Outcome outcome = Run({"-u", REGISTERING_MODULE}, asUser);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;

@@ -129,8 +129,8 @@ int RunServerEntry(const char* name, bool unregister, bool silent) {
     HMODULE module = LoadLibraryW(Wide(toLoad.c_str()).c_str());
     if (!module) {
         const char* reason = dlerror();
-        code = Fail(kNoModule,
-                    std::string("cannot load the module ") + name + (reason ? std::string(": ") + reason : ""));
+        code = Fail(kNoModule, std::string("cannot load the module ") + name +
+                                   (reason ? std::string(": ") + reason : ""));
     } else {
         const std::string path = LoadedPath(module, toLoad);
         using Entry = HRESULT (*)();
@@ -140,11 +140,13 @@ int RunServerEntry(const char* name, bool unregister, bool silent) {
         } else {
             const Destination destination = ChooseDestination(unregister);
             const std::string where =
-                destination.forUser ? " for the user (HKEY_CURRENT_USER\\Software\\Classes): the machine hive " +
-                                          destination.machineHive + " may not be written"
-                                    : "";
+                destination.forUser
+                    ? " for the user (HKEY_CURRENT_USER\\Software\\Classes): the machine hive " +
+                          destination.machineHive + " may not be written"
+                    : "";
             if (destination.nothingForUser) {
-                if (!silent) std::printf("vmregsvr: nothing of %s is registered%s\n", path.c_str(), where.c_str());
+                if (!silent)
+                    std::printf("vmregsvr: nothing of %s is registered%s\n", path.c_str(), where.c_str());
             } else if (const HRESULT hr = entry(); FAILED(hr)) {
                 code = Fail(kFailed, std::string(entryName) + " in " + path + " failed: " + Hex(hr) + where);
             } else if (!silent) {

@@ -79,7 +79,8 @@ void ReportOnce(const std::string& text) {
 bool CanCreate(const std::string& path) {
     for (std::string folder = FolderOf(path); !folder.empty(); folder = FolderOf(folder)) {
         struct stat st;
-        if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) && access(folder.c_str(), W_OK | X_OK) == 0;
+        if (stat(folder.c_str(), &st) == 0)
+            return S_ISDIR(st.st_mode) && access(folder.c_str(), W_OK | X_OK) == 0;
         if (errno != ENOENT) return false;
     }
     return access("/", W_OK | X_OK) == 0;
@@ -261,7 +262,8 @@ LSTATUS HiveFile::WriteTemporary(const std::string& text, std::string& temporary
 // With a hive whose file is not there yet, the change is first tried on what
 // the files hold: one that changes nothing (a removal of what is not there)
 // must not create the file, its folder or its lock file.
-LSTATUS HiveFile::PreviewUnchanged(const std::vector<HiveFile*>& hives, const Change& change, bool& unchanged) {
+LSTATUS HiveFile::PreviewUnchanged(const std::vector<HiveFile*>& hives, const Change& change,
+                                   bool& unchanged) {
     unchanged = false;
     bool anyMissing = false;
     for (HiveFile* hive : hives) {
@@ -283,13 +285,15 @@ LSTATUS HiveFile::PreviewUnchanged(const std::vector<HiveFile*>& hives, const Ch
 
 LSTATUS HiveFile::Modify(const std::vector<HiveFile*>& hives, const Change& change) {
     bool unchanged = false;
-    if (const LSTATUS status = PreviewUnchanged(hives, change, unchanged); status != ERROR_SUCCESS || unchanged)
+    if (const LSTATUS status = PreviewUnchanged(hives, change, unchanged);
+        status != ERROR_SUCCESS || unchanged)
         return status;
     LockSet locks;
     for (HiveFile* hive : hives) {
         const bool everyUser = hive->m_Sharing == Sharing::EveryUser;
         const std::string folder = FolderOf(hive->m_Path);
-        if (!MakeFolders(folder, everyUser ? 0755 : 0700)) return hive->FailOn(folder, errno, ERROR_CANTWRITE, true);
+        if (!MakeFolders(folder, everyUser ? 0755 : 0700))
+            return hive->FailOn(folder, errno, ERROR_CANTWRITE, true);
         // The lock file is only locked, never written: one made by another
         // user serves through a read-only descriptor.
         const std::string lockPath = hive->m_Path + ".lock";

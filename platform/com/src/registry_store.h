@@ -75,7 +75,8 @@ class HiveFile {
     // Fails with the system's reason for path (the hive, its lock or
     // temporary file, or a folder on the way) and reports it.
     LSTATUS FailOn(const std::string& path, int error, LSTATUS otherwise, bool isFolder = false);
-    static LSTATUS PreviewUnchanged(const std::vector<HiveFile*>& hives, const Change& change, bool& unchanged);
+    static LSTATUS PreviewUnchanged(const std::vector<HiveFile*>& hives, const Change& change,
+                                    bool& unchanged);
 
     std::u16string m_RootName;
     std::string m_Path;

@@ -229,7 +229,8 @@ void ConfigureEntries(std::vector<TraceEntry> entries, const std::string& output
         if (!config.output && !outputFile.empty() && any) config.output = std::fopen(outputFile.c_str(), "a");
     }
     if (any && !outputFile.empty() && !config.output)
-        SLogger::Write(0, ("Trace file " + outputFile + " cannot be opened; tracing to the log instead").c_str());
+        SLogger::Write(
+            0, ("Trace file " + outputFile + " cannot be opened; tracing to the log instead").c_str());
     {
         std::unique_lock<std::shared_mutex> lock(config.mutex);
         config.entries = std::move(entries);
@@ -249,7 +250,8 @@ void SLogger::ConfigureTraceFromEnvironment() {
     std::vector<std::string> rejected;
     std::vector<TraceEntry> entries = ParseLevels(levels ? levels : "", &rejected);
     for (const std::string& item : rejected)
-        std::fprintf(stderr, "VM_TRACE: \"%s\" is not pattern=level (level -1 to 7); ignored\n", item.c_str());
+        std::fprintf(stderr, "VM_TRACE: \"%s\" is not pattern=level (level -1 to 7); ignored\n",
+                     item.c_str());
     ConfigureEntries(std::move(entries), file ? file : "");
 }
 

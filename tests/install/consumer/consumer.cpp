@@ -74,7 +74,8 @@ void ThroughDispatch(ISExtendedErrorHelper* helper) {
 int main() {
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 2;
     CLSID clsid = GUID_NULL;
-    Check(CLSIDFromProgID(u"VantixMeridor.ExtendedErrorHelper", &clsid) == S_OK && clsid == CLSID_ExtendedErrorHelper,
+    Check(CLSIDFromProgID(u"VantixMeridor.ExtendedErrorHelper", &clsid) == S_OK &&
+              clsid == CLSID_ExtendedErrorHelper,
           "the ProgID names CLSID_ExtendedErrorHelper");
     ISExtendedErrorHelper* helper = nullptr;
     Check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ISExtendedErrorHelper,

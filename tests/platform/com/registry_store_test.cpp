@@ -177,7 +177,8 @@ TEST_F(RegistryTest, TheMachineHiveIsReadableByEveryUserAndTheUsersByItsOwnerAlo
         return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
     };
     using std::filesystem::perms;
-    EXPECT_EQ(mode(MachineHive()), perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+    EXPECT_EQ(mode(MachineHive()),
+              perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
     EXPECT_EQ(mode(UserHive()), perms::owner_read | perms::owner_write);
 }
 

@@ -91,7 +91,7 @@
 // the object is aggregated (CComContainedObject overrides it).
 #define DECLARE_GET_CONTROLLING_UNKNOWN()                              \
   public:                                                              \
-    ATL_OVERRIDE_MAY_VARY_BEGIN                                     \
+    ATL_OVERRIDE_MAY_VARY_BEGIN                                        \
     virtual IUnknown* GetControllingUnknown() { return GetUnknown(); } \
     ATL_OVERRIDE_MAY_VARY_END
 
