@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,8 +14,6 @@
 
 #include "comrt/comrt.h"
 #include "test_support/temporary_registry.h"
-
-extern char** environ;
 
 namespace {
 
@@ -30,25 +30,54 @@ std::string ReadText(const std::string& path) {
     return s.str();
 }
 
+// How a run differs from the test's own process.
+struct RunOptions {
+    std::string folder;                  // the working folder, if not the test's
+    std::vector<std::string> variables;  // NAME=value to set, NAME alone to unset
+    bool unprivileged = false;           // as "nobody" when the test runs as root
+};
+RunOptions InFolder(std::string folder) {
+    RunOptions options;
+    options.folder = std::move(folder);
+    return options;
+}
+RunOptions WithVariables(std::vector<std::string> variables, bool unprivileged = false) {
+    RunOptions options;
+    options.variables = std::move(variables);
+    options.unprivileged = unprivileged;
+    return options;
+}
+
 class VmRegSvrTest : public ::testing::Test {
   protected:
-
     // Runs the tool to completion, its output in files of the test's folder.
-    Outcome Run(const std::vector<std::string>& args) {
+    Outcome Run(const std::vector<std::string>& args, const RunOptions& options = {}) {
         const std::string outPath = m_Folder + "/out.txt", errPath = m_Folder + "/err.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<std::string> all = {VMREGSVR_PROGRAM};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& arg : all) argv.push_back(arg.data());
         argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+            for (const std::string& variable : options.variables) {
+                const size_t eq = variable.find('=');
+                if (eq == std::string::npos)
+                    unsetenv(variable.c_str());
+                else
+                    setenv(variable.substr(0, eq).c_str(), variable.c_str() + eq + 1, 1);
+            }
+            if (options.unprivileged && geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+                _exit(126);
+            if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(126);
+            execv(VMREGSVR_PROGRAM, argv.data());
+            _exit(127);
+        }
         Outcome outcome;
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, VMREGSVR_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
         int status = 0;
         EXPECT_EQ(waitpid(pid, &status, 0), pid);
         outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -57,6 +86,18 @@ class VmRegSvrTest : public ::testing::Test {
         ComRtRegReload();
         return outcome;
     }
+
+    // A folder that an unprivileged run may use as its own.
+    std::string FolderForUnprivileged(const std::string& name) {
+        const std::string folder = m_Folder + "/" + name;
+        std::filesystem::create_directories(folder);
+        if (geteuid() == 0 && chown(folder.c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << folder;
+        return folder;
+    }
+
+    void SetUp() override { chmod(m_Folder.c_str(), 0755); }  // an unprivileged run passes through
+
+    static constexpr uid_t kNobody = 65534;
 
     static std::u16string GetString(const char16_t* path, const char16_t* name) {
         char16_t buffer[1024] = {};
@@ -78,6 +119,7 @@ TEST_F(VmRegSvrTest, RegistersAndUnregistersAModule) {
     Outcome outcome = Run({REGISTERING_MODULE});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, "vmregsvr: registered " REGISTERING_MODULE "\n");
     const std::string module = REGISTERING_MODULE;
     EXPECT_EQ(GetString(kInproc, nullptr), std::u16string(module.begin(), module.end()));
     EXPECT_EQ(GetString(kInproc, u"ThreadingModel"), u"Both");
@@ -141,4 +183,104 @@ TEST_F(VmRegSvrTest, ImportsAndExportsRegistryFiles) {
     outcome = Run({"--import", file});
     EXPECT_EQ(outcome.exitCode, 5);
     EXPECT_NE(outcome.err.find(file + ", line 4"), std::string::npos) << outcome.err;
+}
+
+TEST_F(VmRegSvrTest, ANameMeansTheFileInTheWorkingFolderAndSuccessNamesItsAbsolutePath) {
+    const std::string work = m_Folder + "/work";
+    std::filesystem::create_directories(work);
+    const std::string copy = work + "/libregistering.so";
+    std::filesystem::copy_file(REGISTERING_MODULE, copy);
+    const std::u16string wideCopy(copy.begin(), copy.end());
+    const struct {
+        std::string folder;
+        std::string name;
+    } cases[] = {
+        {work, "libregistering.so"}, {m_Folder, "work/libregistering.so"}, {work, "./libregistering.so"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome outcome = Run({c.name}, InFolder(c.folder));
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, "vmregsvr: registered " + copy + "\n");
+        EXPECT_EQ(GetString(kInproc, nullptr), wideCopy);
+        outcome = Run({"-u", "-s", c.name}, InFolder(c.folder));
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(outcome.out + outcome.err, "") << "-s says nothing on success";
+        EXPECT_EQ(GetString(kInproc, u"ThreadingModel"), u"<none>");
+    }
+    // Neither a file here nor one the loader finds.
+    const Outcome outcome = Run({"libnot-there-at-all.so"}, InFolder(work));
+    EXPECT_EQ(outcome.exitCode, 3);
+    EXPECT_NE(outcome.err.find("cannot load the module libnot-there-at-all.so"), std::string::npos)
+        << outcome.err;
+}
+
+TEST_F(VmRegSvrTest, AnUnusableRegistryFolderIsNamedOnceWithTheSystemsReason) {
+    const std::string file = m_Folder + "/a-file";
+    std::ofstream(file) << "not a folder\n";
+    const std::string locked = m_Folder + "/locked";
+    std::filesystem::create_directories(locked);
+    chmod(locked.c_str(), 0);
+    const struct {
+        std::string folder;
+        std::string reason;
+    } cases[] = {{file, "Not a directory"}, {locked, "Permission denied"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const Outcome outcome =
+            Run({REGISTERING_MODULE}, WithVariables({"VM_REGISTRY_DIR=" + c.folder}, true));
+        EXPECT_EQ(outcome.exitCode, 5);
+        const std::string said = "comrt: registry folder " + c.folder + " cannot be used: " + c.reason + "\n";
+        const size_t first = outcome.err.find(said);
+        EXPECT_NE(first, std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err.find(said, first + 1), std::string::npos) << "said once: " << outcome.err;
+        EXPECT_NE(outcome.err.find("vmregsvr: DllRegisterServer in " REGISTERING_MODULE " failed: 0x"),
+                  std::string::npos)
+            << outcome.err;
+    }
+    chmod(locked.c_str(), 0700);
+}
+
+TEST_F(VmRegSvrTest, UnregisteringWhatIsNotThereMakesNoHive) {
+    const std::string fresh = m_Folder + "/fresh";
+    const Outcome outcome = Run({"-u", REGISTERING_MODULE}, WithVariables({"VM_REGISTRY_DIR=" + fresh}));
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+TEST_F(VmRegSvrTest, RegistersForTheUserWhenTheMachineHiveMayNotBeWritten) {
+    if (geteuid() != 0 && access(VM_MACHINE_REGISTRY_DIR, W_OK) == 0)
+        GTEST_SKIP() << VM_MACHINE_REGISTRY_DIR " is writable here";
+    const std::string config = FolderForUnprivileged("config");
+    const RunOptions asUser = WithVariables({"VM_REGISTRY_DIR", "XDG_CONFIG_HOME=" + config}, true);
+    const std::string userHive = config + "/vantixmeridor/HKEY_CURRENT_USER.reg";
+    const std::string forUser = " for the user (HKEY_CURRENT_USER\\Software\\Classes): the machine hive " +
+                                std::string(VM_MACHINE_REGISTRY_DIR) +
+                                "/HKEY_LOCAL_MACHINE.reg may not be written\n";
+    const std::string classKey =
+        "[HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\{B1D2A3C4-0000-4000-8000-00000000A1B2}"
+        "\\InprocServer32]";
+
+    Outcome outcome = Run({"-u", REGISTERING_MODULE}, asUser);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_FALSE(std::filesystem::exists(userHive)) << "nothing to unregister, nothing written";
+
+    outcome = Run({REGISTERING_MODULE}, asUser);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "vmregsvr: registered " REGISTERING_MODULE + forUser);
+    EXPECT_NE(ReadText(userHive).find(classKey), std::string::npos) << ReadText(userHive);
+
+    outcome = Run({"-u", REGISTERING_MODULE}, asUser);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "vmregsvr: unregistered " REGISTERING_MODULE + forUser);
+    EXPECT_EQ(ReadText(userHive).find(classKey), std::string::npos) << ReadText(userHive);
+}
+
+TEST_F(VmRegSvrTest, VersionAndHelpWithTheExitCodes) {
+    Outcome outcome = Run({"--version"});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.out, "vmregsvr " VMREGSVR_VERSION "\n");
+    outcome = Run({"--help"});
+    EXPECT_EQ(outcome.exitCode, 0);
+    for (const char* text : {"-s", "Exit status: 0 done, 1 bad arguments", "5 the registration"})
+        EXPECT_NE(outcome.out.find(text), std::string::npos) << text;
 }

@@ -3,8 +3,8 @@
 # Runs typelibgen on an IDL file (again whenever an IDL file of its folder, a
 # file it imports or the generator changes) and makes a static library
 # `target` of the generated sources:
-#   <name>.h           interfaces, enumerations, IID_/CLSID_/LIBID_ declarations
-#   <name>_i.cpp       the GUIDs and the type library's data, exported as `symbol`
+#   <name>.h           interfaces, enumerations, the IID_/CLSID_/LIBID_ constants
+#   <name>_i.cpp       the type library's data, exported as `symbol`
 #   <name>_dispatch.cpp the dispatch thunks
 # The output folder is on the target's public include path and the target
 # links comrt, so linking `target` is all a user needs.
@@ -39,4 +39,7 @@ function(vm_typelibgen)
   add_library(${ARG_TARGET} STATIC ${data} ${dispatch} ${header})
   target_include_directories(${ARG_TARGET} PUBLIC $<BUILD_INTERFACE:${out}>)
   target_link_libraries(${ARG_TARGET} PUBLIC comrt)
+  # Nothing else refers to the data (the GUIDs are the header's), so every
+  # program or module that links the library keeps it by name.
+  target_link_options(${ARG_TARGET} INTERFACE -Wl,--undefined=${ARG_SYMBOL})
 endfunction()

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Generates, from a MIDL file with a library block:
-  --header     the C++ declarations (interfaces, enumerations, IIDs, CLSIDs, LIBID)
-  --data       the GUID definitions and the type library's data (comrt/typelib_data.h)
+  --header     the C++ declarations (interfaces, enumerations) and the IIDs, CLSIDs and LIBID
+  --data       the type library's data (comrt/typelib_data.h)
   --dispatch   the dispatch thunks, one per member callable through IDispatch
   --depfile    a make-style list of the IDL files read, for the build
 A file is rewritten only when its text changes. Errors are "file:line: message"."""

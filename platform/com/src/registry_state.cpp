@@ -5,6 +5,11 @@
 
 #include <cstdlib>
 
+// The machine-wide folder comes from the build (VM_MACHINE_REGISTRY_DIR).
+#ifndef VM_MACHINE_REGISTRY_DIR
+#define VM_MACHINE_REGISTRY_DIR "/etc/vantixmeridor"
+#endif
+
 namespace comrt::registry {
 
 std::vector<std::u16string> ClassesPath() { return {u"Software", u"Classes"}; }
@@ -17,8 +22,20 @@ Registry& Registry::Instance() {
 
 Registry::Registry() { Reload(); }
 
-std::string Registry::Folder() {
-    if (const char* folder = std::getenv("VM_REGISTRY_DIR"); folder && *folder) return folder;
+namespace {
+const char* SharedFolder() {
+    const char* folder = std::getenv("VM_REGISTRY_DIR");
+    return folder && *folder ? folder : nullptr;
+}
+}  // namespace
+
+std::string Registry::MachineFolder() {
+    if (const char* folder = SharedFolder()) return folder;
+    return VM_MACHINE_REGISTRY_DIR;
+}
+
+std::string Registry::UserFolder() {
+    if (const char* folder = SharedFolder()) return folder;
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
         return std::string(config) + "/vantixmeridor";
     std::string home;
@@ -31,10 +48,10 @@ std::string Registry::Folder() {
 }
 
 void Registry::Reload() {
-    const std::string folder = Folder();
-    m_Hives[kMachineHive] =
-        std::make_unique<HiveFile>(u"HKEY_LOCAL_MACHINE", folder + "/HKEY_LOCAL_MACHINE.reg");
-    m_Hives[kUserHive] = std::make_unique<HiveFile>(u"HKEY_CURRENT_USER", folder + "/HKEY_CURRENT_USER.reg");
+    m_Hives[kMachineHive] = std::make_unique<HiveFile>(
+        u"HKEY_LOCAL_MACHINE", MachineFolder() + "/HKEY_LOCAL_MACHINE.reg", HiveFile::Sharing::EveryUser);
+    m_Hives[kUserHive] = std::make_unique<HiveFile>(
+        u"HKEY_CURRENT_USER", UserFolder() + "/HKEY_CURRENT_USER.reg", HiveFile::Sharing::OwnerOnly);
 }
 
 bool Registry::Lookup(HKEY key, KeyHandle& handle) const {
@@ -43,6 +60,7 @@ bool Registry::Lookup(HKEY key, KeyHandle& handle) const {
         handle.root = key == HKEY_LOCAL_MACHINE  ? RootKind::Machine
                       : key == HKEY_CURRENT_USER ? RootKind::User
                                                  : RootKind::Classes;
+        if (const auto& mapped = m_Overrides[static_cast<int>(handle.root)]) handle = *mapped;
         return true;
     }
     const auto it = m_Handles.find(reinterpret_cast<uintptr_t>(key));

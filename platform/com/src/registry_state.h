@@ -4,6 +4,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -38,16 +39,23 @@ class Registry {
 
     std::mutex& Mutex() { return m_Mutex; }
 
-    // The folder of the hive files: VM_REGISTRY_DIR, else
-    // $XDG_CONFIG_HOME/vantixmeridor, else ~/.config/vantixmeridor.
-    static std::string Folder();
+    // The folders of the hive files: VM_REGISTRY_DIR for both when it is set;
+    // else the machine-wide folder (a build setting) for the machine's and
+    // $XDG_CONFIG_HOME/vantixmeridor, else ~/.config/vantixmeridor, for the user's.
+    static std::string MachineFolder();
+    static std::string UserFolder();
 
     HiveFile& Hive(HiveIndex index) { return *m_Hives[index]; }
     // Drops the cached hives and takes the folder anew.
     void Reload();
 
-    // The predefined keys and the handles opened by this process.
+    // The predefined keys (or what they were mapped to) and the handles
+    // opened by this process.
     bool Lookup(HKEY key, KeyHandle& handle) const;
+    // Maps a predefined key to an open key for this process (RegOverridePredefKey).
+    void Override(RootKind root, std::optional<KeyHandle> handle) {
+        m_Overrides[static_cast<int>(root)] = std::move(handle);
+    }
     HKEY Open(KeyHandle handle);
     bool Close(HKEY key);
 
@@ -69,6 +77,7 @@ class Registry {
     std::mutex m_Mutex;
     std::unique_ptr<HiveFile> m_Hives[2];
     std::unordered_map<uintptr_t, KeyHandle> m_Handles;
+    std::optional<KeyHandle> m_Overrides[3];  // by RootKind
     uintptr_t m_NextHandle = 0x1000;
 };
 

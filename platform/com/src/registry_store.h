@@ -4,7 +4,9 @@
 // temporary file and renaming it into place, so that concurrent processes
 // lose no update and a reader always sees a whole file. A file that cannot
 // be parsed makes every call on the hive fail (ERROR_BADDB) and is never
-// written over.
+// written over. The file, its folder and its lock file are made only by a
+// change that changes something. Why a hive cannot be used is said once per
+// process on standard error.
 #pragma once
 
 #include <sys/types.h>
@@ -21,8 +23,12 @@ namespace comrt::registry {
 
 class HiveFile {
   public:
+    // Who may read what a change creates: the machine's hive is readable by
+    // every user, the user's by its owner alone.
+    enum class Sharing { EveryUser, OwnerOnly };
+
     // rootName: "HKEY_LOCAL_MACHINE" or "HKEY_CURRENT_USER"; path: the file.
-    HiveFile(std::u16string rootName, std::string path);
+    HiveFile(std::u16string rootName, std::string path, Sharing sharing = Sharing::OwnerOnly);
     HiveFile(const HiveFile&) = delete;
     HiveFile& operator=(const HiveFile&) = delete;
 
@@ -46,6 +52,10 @@ class HiveFile {
     // Forgets what was read.
     void Drop();
 
+    // Whether this process may change the hive: the file, or for a hive not
+    // made yet the nearest existing folder on its path, is writable.
+    bool Writable() const;
+
   private:
     struct Identity {
         bool present = false;
@@ -62,9 +72,15 @@ class HiveFile {
     LSTATUS StatFile(Identity& identity);
     LSTATUS WriteTemporary(const std::string& text, std::string& temporary);
     LSTATUS Fail(LSTATUS status, std::string message);
+    // Fails with the system's reason for path (the hive, its lock or
+    // temporary file, or a folder on the way) and reports it.
+    LSTATUS FailOn(const std::string& path, int error, LSTATUS otherwise, bool isFolder = false);
+    static LSTATUS PreviewUnchanged(const std::vector<HiveFile*>& hives, const Change& change,
+                                    bool& unchanged);
 
     std::u16string m_RootName;
     std::string m_Path;
+    Sharing m_Sharing;
     bool m_Loaded = false;  // m_Root reflects m_Identity
     bool m_Bad = false;     // the file as of m_Identity cannot be used
     Identity m_Identity;

@@ -13,8 +13,15 @@ struct SinkState {
     std::mutex mutex;
     SLogger::Sink sink;
 };
+// Made when first needed, freed when the logger stops.
+std::atomic<SinkState*> g_sinkState{nullptr};
+
 SinkState& State() {
-    static SinkState* state = new SinkState;  // used until the process ends
+    SinkState* state = g_sinkState.load(std::memory_order_acquire);
+    if (state) return *state;
+    auto* fresh = new SinkState;
+    if (g_sinkState.compare_exchange_strong(state, fresh, std::memory_order_acq_rel)) return *fresh;
+    delete fresh;
     return *state;
 }
 
@@ -27,6 +34,9 @@ void SLogger::Terminate() {
     int count = g_initializeCount.load();
     while (count > 0 && !g_initializeCount.compare_exchange_weak(count, count - 1)) {
     }
+    if (count != 1) return;  // not the last one
+    StopTrace();
+    delete g_sinkState.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 bool SLogger::IsInitialized() { return g_initializeCount.load() > 0; }

@@ -31,14 +31,23 @@ struct TraceEntry {
 struct TraceConfig {
     std::shared_mutex mutex;  // guards entries
     std::vector<TraceEntry> entries;
-    std::atomic<unsigned> generation{1};
 
     std::mutex outputMutex;  // guards the output file
     std::string outputPath;
     FILE* output = nullptr;
 };
+// Made when first needed, freed when the logger stops (the library unloads).
+std::atomic<TraceConfig*> g_config{nullptr};
+// Changes with every configuration, so each thread's cached decisions are
+// dropped; kept apart from the configuration so that it never goes back.
+std::atomic<unsigned> g_generation{1};
+
 TraceConfig& Config() {
-    static TraceConfig* config = new TraceConfig;  // used until the process ends
+    TraceConfig* config = g_config.load(std::memory_order_acquire);
+    if (config) return *config;
+    auto* fresh = new TraceConfig;
+    if (g_config.compare_exchange_strong(config, fresh, std::memory_order_acq_rel)) return *fresh;
+    delete fresh;
     return *config;
 }
 
@@ -110,6 +119,7 @@ std::string Trim(const std::string& text) {
     return text.substr(begin, end - begin + 1);
 }
 
+// A pattern=level entry; a pattern never holds '='.
 bool ParseLevel(const std::string& text, int* level) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -119,7 +129,9 @@ bool ParseLevel(const std::string& text, int* level) {
     return true;
 }
 
-std::vector<TraceEntry> ParseLevels(const std::string& levels) {
+// The entries understood; the others (a level that is no number or below -1,
+// an empty pattern, a second '=') go to *rejected.
+std::vector<TraceEntry> ParseLevels(const std::string& levels, std::vector<std::string>* rejected = nullptr) {
     std::vector<TraceEntry> entries;
     size_t start = 0;
     while (start <= levels.size()) {
@@ -128,16 +140,20 @@ std::vector<TraceEntry> ParseLevels(const std::string& levels) {
         const std::string item = Trim(levels.substr(start, end - start));
         start = end + 1;
         if (item.empty()) continue;
-        const size_t eq = item.rfind('=');
+        const size_t eq = item.find('=');
         TraceEntry entry;
+        bool understood;
         if (eq == std::string::npos) {
             entry.pattern = "*";
-            if (!ParseLevel(item, &entry.level)) continue;
+            understood = ParseLevel(item, &entry.level);
         } else {
             entry.pattern = Trim(item.substr(0, eq));
-            if (entry.pattern.empty() || !ParseLevel(Trim(item.substr(eq + 1)), &entry.level)) continue;
+            understood = !entry.pattern.empty() && ParseLevel(Trim(item.substr(eq + 1)), &entry.level);
         }
-        entries.push_back(entry);
+        if (understood)
+            entries.push_back(entry);
+        else if (rejected)
+            rejected->push_back(item);
     }
     return entries;
 }
@@ -182,7 +198,7 @@ struct TraceStartUp {
 bool SLogger::ShouldTraceFile(int level, const char* sourceFile) {
     if (!sourceFile) return false;
     thread_local FileLevelCache cache;
-    const unsigned generation = Config().generation.load(std::memory_order_acquire);
+    const unsigned generation = g_generation.load(std::memory_order_acquire);
     if (cache.generation != generation) {
         cache.levels.clear();
         for (FileLevelCache::Slot& slot : cache.slots) slot = FileLevelCache::Slot();
@@ -198,9 +214,9 @@ bool SLogger::ShouldTraceFile(int level, const char* sourceFile) {
     return level <= slot.level;
 }
 
-void SLogger::ConfigureTrace(const std::string& levels, const std::string& outputFile) {
+namespace {
+void ConfigureEntries(std::vector<TraceEntry> entries, const std::string& outputFile) {
     TraceConfig& config = Config();
-    std::vector<TraceEntry> entries = ParseLevels(levels);
     bool any = false;
     for (const TraceEntry& entry : entries) any = any || entry.level >= 0;
     {
@@ -213,19 +229,39 @@ void SLogger::ConfigureTrace(const std::string& levels, const std::string& outpu
         if (!config.output && !outputFile.empty() && any) config.output = std::fopen(outputFile.c_str(), "a");
     }
     if (any && !outputFile.empty() && !config.output)
-        Write(0, ("Trace file " + outputFile + " cannot be opened; tracing to the log instead").c_str());
+        SLogger::Write(
+            0, ("Trace file " + outputFile + " cannot be opened; tracing to the log instead").c_str());
     {
         std::unique_lock<std::shared_mutex> lock(config.mutex);
         config.entries = std::move(entries);
-        config.generation.fetch_add(1, std::memory_order_acq_rel);
+        g_generation.fetch_add(1, std::memory_order_acq_rel);
     }
     g_traceIsOff.store(!any);
+}
+}  // namespace
+
+void SLogger::ConfigureTrace(const std::string& levels, const std::string& outputFile) {
+    ConfigureEntries(ParseLevels(levels), outputFile);
 }
 
 void SLogger::ConfigureTraceFromEnvironment() {
     const char* levels = std::getenv("VM_TRACE");
     const char* file = std::getenv("VM_TRACE_FILE");
-    ConfigureTrace(levels ? levels : "", file ? file : "");
+    std::vector<std::string> rejected;
+    std::vector<TraceEntry> entries = ParseLevels(levels ? levels : "", &rejected);
+    for (const std::string& item : rejected)
+        std::fprintf(stderr, "VM_TRACE: \"%s\" is not pattern=level (level -1 to 7); ignored\n",
+                     item.c_str());
+    ConfigureEntries(std::move(entries), file ? file : "");
+}
+
+void SLogger::StopTrace() {
+    g_traceIsOff.store(true);
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
+    TraceConfig* config = g_config.exchange(nullptr, std::memory_order_acq_rel);
+    if (!config) return;
+    if (config->output) std::fclose(config->output);
+    delete config;
 }
 
 bool ShouldTrace_slowpath(int level, const char* sourceFile, int /*line*/) {

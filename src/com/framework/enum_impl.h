@@ -203,6 +203,7 @@ class IEnumImpl : public ATL::CComCoClass<Derived, pclsid>,
     // The collection's Item; where the interface's own Item takes other
     // arguments, this is a virtual of its own and the derived class's Item
     // reaches the elements through it.
+    ATL_OVERRIDE_MAY_VARY_BEGIN
     STDMETHOD(get_Item)(VARIANT varIndex, IElem** pElement) {
         SComMethodGuard guard(this);
         SDK_TRACE_IN(u"IEnumImpl::get_Item", TraceStringFromVariant(&varIndex));
@@ -228,6 +229,7 @@ class IEnumImpl : public ATL::CComCoClass<Derived, pclsid>,
                       TraceStringFromPointer(*pElement));
         return S_OK;
     }
+    ATL_OVERRIDE_MAY_VARY_END
 
     STDMETHOD(_NewEnum)(IUnknown** pVal) override {
         if (!pVal) {

@@ -76,7 +76,7 @@ TEST(CComVariantTest, StringValueIsOwnedAndCopiedDeep) {
     w = 5;
     EXPECT_EQ(w.vt, VT_I4);
     EXPECT_FALSE(v == w);
-    v = v;  // self-assignment keeps the value
+    v = *&v;  // self-assignment keeps the value
     EXPECT_EQ(Text(v.bstrVal), u"abc");
 }
 

@@ -156,3 +156,46 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNoUpdate) {
         }
     RegCloseKey(key);
 }
+
+TEST_F(RegistryTest, ChangesThatChangeNothingMakeNoFiles) {
+    EXPECT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, u"CLSID\\{00000000-0000-0000-0000-0000000000AB}"),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueW(HKEY_LOCAL_MACHINE, u"Nothing"), ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(std::filesystem::is_empty(m_Folder)) << "no hive, lock file or folder made";
+
+    HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Made");
+    RegCloseKey(key);
+    EXPECT_TRUE(std::filesystem::exists(UserHive()));
+    EXPECT_FALSE(std::filesystem::exists(MachineHive()));
+}
+
+TEST_F(RegistryTest, TheMachineHiveIsReadableByEveryUserAndTheUsersByItsOwnerAlone) {
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software\\M"));
+    RegCloseKey(Create(HKEY_CURRENT_USER, u"Software\\U"));
+    const auto mode = [](const std::string& path) {
+        return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
+    };
+    using std::filesystem::perms;
+    EXPECT_EQ(mode(MachineHive()),
+              perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+    EXPECT_EQ(mode(UserHive()), perms::owner_read | perms::owner_write);
+}
+
+TEST_F(RegistryTest, APredefinedKeyMappedElsewhereReadsAndWritesThere) {
+    HKEY userClasses = Create(HKEY_CURRENT_USER, u"Software\\Classes");
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software\\Classes\\Machine.Only"));
+    ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, userClasses), ERROR_SUCCESS);
+    RegCloseKey(userClasses);
+    HKEY key = Create(HKEY_CLASSES_ROOT, u"Per.User");
+    EXPECT_EQ(SetString(key, nullptr, u"mine"), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(GetString(HKEY_CURRENT_USER, u"Software\\Classes\\Per.User", nullptr), u"mine");
+    EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, u"Software\\Classes\\Per.User", nullptr), u"<error 2>");
+    EXPECT_EQ(SubKeyNames(HKEY_CLASSES_ROOT), Names{u"Per.User"}) << "the machine's classes are out of view";
+
+    ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(SubKeyNames(HKEY_CLASSES_ROOT), (Names{u"Per.User", u"Machine.Only"}));
+    EXPECT_EQ(RegOverridePredefKey(HKEY_USERS, nullptr), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, reinterpret_cast<HKEY>(0x7)), ERROR_INVALID_HANDLE);
+}

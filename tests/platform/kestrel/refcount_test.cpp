@@ -49,7 +49,7 @@ TEST(CSmartRefCountPtr, AddRefDetachReassignAndUpcast) {
     }
     EXPECT_EQ(raw->getCount(), 1);
     CSmartRefCountPtr<Tracked> owner(raw);
-    owner = owner;  // self-assignment keeps the object
+    owner = *&owner;  // self-assignment keeps the object
     EXPECT_EQ(deleted, 0);
     Tracked* given = owner.Detach();
     EXPECT_TRUE(owner.isNull());

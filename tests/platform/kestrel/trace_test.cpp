@@ -146,3 +146,44 @@ TEST(TraceTextTest, Placeholders) {
     EXPECT_EQ(FormatTraceText(u"", params, 2), u"");
     EXPECT_EQ(STraceParameter(-2147483647 - 1).Text(), u"-2147483648");
 }
+
+TEST_F(TraceTest, EnvironmentEntriesNotUnderstoodAreNamedOnceAndTheRestApply) {
+    setenv("VM_TRACE", "garbage, *=abc, *=3=4, *=-5, =2, 7x, trace_test.cpp=2", 1);
+    testing::internal::CaptureStderr();
+    SLogger::ConfigureTraceFromEnvironment();
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    unsetenv("VM_TRACE");
+    for (const char* entry : {"\"garbage\"", "\"*=abc\"", "\"*=3=4\"", "\"*=-5\"", "\"=2\"", "\"7x\""}) {
+        const size_t first = warnings.find(entry);
+        EXPECT_NE(first, std::string::npos) << entry << " in " << warnings;
+        EXPECT_EQ(warnings.find(entry, first + 1), std::string::npos) << entry << " twice";
+    }
+    EXPECT_EQ(warnings.find("trace_test.cpp=2"), std::string::npos) << warnings;
+    EXPECT_TRUE(SLogger::ShouldTrace(2, __FILE__));
+    EXPECT_FALSE(SLogger::ShouldTrace(3, __FILE__));
+}
+
+TEST_F(TraceTest, TheLastTerminateStopsTracingAndClosesTheFile) {
+    char path[] = "/tmp/vm_trace_test_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    SLogger::Initialize();
+    SLogger::Initialize();
+    SLogger::ConfigureTrace("*=0", path);
+    SLogger::Terminate();
+    EXPECT_TRUE(SLogger::ShouldTrace(0, __FILE__)) << "one start is still outstanding";
+    SLogger::Terminate();
+    EXPECT_FALSE(SLogger::IsInitialized());
+    EXPECT_TRUE(g_traceIsOff);
+    EXPECT_FALSE(SLogger::ShouldTrace(0, __FILE__));
+    // The file was closed: nothing holds it any more.
+    bool open = false;
+    for (int i = 0; i < 1024 && !open; ++i) {
+        char link[64], target[4096] = {};
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", i);
+        open = readlink(link, target, sizeof target - 1) > 0 && std::string(target) == path;
+    }
+    std::remove(path);
+    EXPECT_FALSE(open);
+}

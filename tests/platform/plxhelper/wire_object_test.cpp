@@ -271,7 +271,7 @@ TEST(WireObject, PropertySequencesRoundTripWithNestedBagsAndAnys) {
     PLX_SeqProperty seq;
     seq.length(4);
     seq[0].name = Broker::NewCorbaWString(u"SI_NAME");
-    seq[0].value <<= Broker::NewCorbaWString(u"Report");  // consumed
+    seq[0].value <<= CORBA::Any::from_wstring(Broker::NewCorbaWString(u"Report"), 0, 1);  // consumed
     seq[0].flag = 0;
     seq[1].name = Broker::NewCorbaWString(u"si_id");  // names without regard to case
     seq[1].value <<= static_cast<CORBA::Long>(12);
@@ -329,7 +329,7 @@ TEST(WireObject, NameValuePairs) {
     ASSERT_TRUE(params->GetPropAny(CWireObject::LookupProperty(SWCharString(u"MAXJOBS")), any));
     params->CleanupDirtyProperties();
     CORBA::Any seven;
-    seven <<= Broker::NewCorbaWString(u"7");
+    seven <<= CORBA::Any::from_wstring(Broker::NewCorbaWString(u"7"), 0, 1);  // consumed
     EXPECT_TRUE(params->SetPropAny(CWireObject::LookupProperty(SWCharString(u"MaxJobs")), seven));
     PLX_SeqNVPair out;
     params->Get(out, ePropOptChanged);

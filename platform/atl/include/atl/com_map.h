@@ -63,21 +63,37 @@
 
 // The class's own IUnknown members are declared once here, so that the class is
 // abstract and CComObject (or its kin) gives the one implementation.
-#define END_COM_MAP()                              \
-    { nullptr, nullptr, nullptr, 0 }               \
-    }                                              \
-    ;                                              \
-    return _entries;                               \
-    }                                              \
-    virtual ULONG STDMETHODCALLTYPE AddRef() = 0;  \
-    virtual ULONG STDMETHODCALLTYPE Release() = 0; \
-    virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) = 0;
+#define END_COM_MAP()                               \
+    { nullptr, nullptr, nullptr, 0 }                \
+    }                                               \
+    ;                                               \
+    return _entries;                                \
+    }                                               \
+    ULONG STDMETHODCALLTYPE AddRef() override = 0;  \
+    ULONG STDMETHODCALLTYPE Release() override = 0; \
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override = 0;
+
+// Around a member that overrides a virtual of a base in some classes and is
+// the first declaration in others (GetControllingUnknown overrides where an
+// object base that needs the controlling unknown declares it), so that it
+// cannot be marked `override`: clang's check that a class marks its
+// overriding members consistently is set aside for that one member.
+#if defined(__clang__)
+#define ATL_OVERRIDE_MAY_VARY_BEGIN \
+    _Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Winconsistent-missing-override\"")
+#define ATL_OVERRIDE_MAY_VARY_END _Pragma("clang diagnostic pop")
+#else
+#define ATL_OVERRIDE_MAY_VARY_BEGIN
+#define ATL_OVERRIDE_MAY_VARY_END
+#endif
 
 // GetControllingUnknown: the object's own IUnknown, or the outer unknown when
 // the object is aggregated (CComContainedObject overrides it).
-#define DECLARE_GET_CONTROLLING_UNKNOWN() \
-  public:                                 \
-    virtual IUnknown* GetControllingUnknown() { return GetUnknown(); }
+#define DECLARE_GET_CONTROLLING_UNKNOWN()                              \
+  public:                                                              \
+    ATL_OVERRIDE_MAY_VARY_BEGIN                                        \
+    virtual IUnknown* GetControllingUnknown() { return GetUnknown(); } \
+    ATL_OVERRIDE_MAY_VARY_END
 
 // Every object here runs FinalConstruct with its count raised by one, so the
 // declaration only states the intent.

@@ -130,7 +130,9 @@ class CComContainedObject : public Base {
     }
 
     // Replaces the class's own (DECLARE_GET_CONTROLLING_UNKNOWN) when that is virtual.
+    ATL_OVERRIDE_MAY_VARY_BEGIN
     IUnknown* GetControllingUnknown() { return this->m_pOuterUnknown; }
+    ATL_OVERRIDE_MAY_VARY_END
 };
 
 // An aggregated object: its own IUnknown is the inner unknown that the outer

@@ -135,7 +135,12 @@ class CComQIPtr : public CComPtr<T> {
         return *this;
     }
 
-    static const IID& Iid() { return piid ? *piid : comrt::uuidof<T>(); }
+    static const IID& Iid() {
+        if constexpr (piid != nullptr)
+            return *piid;
+        else
+            return comrt::uuidof<T>();
+    }
 };
 
 // IUnknown: every interface is one.

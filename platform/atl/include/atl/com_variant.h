@@ -252,6 +252,9 @@ class CComVariant : public VARIANT {
     // Compared by type and value: text by content, objects and arrays by pointer.
     bool operator==(const VARIANT& varSrc) const;
     bool operator!=(const VARIANT& varSrc) const { return !(*this == varSrc); }
+    // Between two CComVariants, so that C++20's reversed candidates are not ambiguous.
+    bool operator==(const CComVariant& other) const { return *this == static_cast<const VARIANT&>(other); }
+    bool operator!=(const CComVariant& other) const { return !(*this == other); }
 
     HRESULT Clear() { return ::VariantClear(this); }
     HRESULT Copy(const VARIANT* pSrc) { return ::VariantCopy(this, pSrc); }

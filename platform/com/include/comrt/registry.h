@@ -1,7 +1,9 @@
 // The registry, kept in files: one hive for the machine (HKEY_LOCAL_MACHINE) and
-// one for the current user (HKEY_CURRENT_USER), in the folder named by
-// VM_REGISTRY_DIR (by default $XDG_CONFIG_HOME/vantixmeridor, else
-// ~/.config/vantixmeridor). HKEY_CLASSES_ROOT is the machine's Software\Classes
+// one for the current user (HKEY_CURRENT_USER), both in the folder named by
+// VM_REGISTRY_DIR when it is set; otherwise the machine's in a machine-wide
+// folder (chosen when the runtime is built, by default under the install
+// prefix's etc) and the user's in $XDG_CONFIG_HOME/vantixmeridor, else
+// ~/.config/vantixmeridor. HKEY_CLASSES_ROOT is the machine's Software\Classes
 // overlaid by the user's.
 #pragma once
 
@@ -65,6 +67,10 @@ COMRT_EXTERN_C LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, DWORD* lpcchC
                                         DWORD* lpcSubKeys, DWORD* lpcbMaxSubKeyLen, DWORD* lpcbMaxClassLen,
                                         DWORD* lpcValues, DWORD* lpcbMaxValueNameLen, DWORD* lpcbMaxValueLen,
                                         DWORD* lpcbSecurityDescriptor, void* lpftLastWriteTime);
+// Maps a predefined key (HKEY_CLASSES_ROOT, HKEY_CURRENT_USER,
+// HKEY_LOCAL_MACHINE) to an open key for the rest of the process, or back to
+// itself when hNewHKey is null.
+COMRT_EXTERN_C LSTATUS RegOverridePredefKey(HKEY hKey, HKEY hNewHKey);
 COMRT_EXTERN_C DWORD SHGetValueW(HKEY hkey, LPCWSTR pszSubKey, LPCWSTR pszValue, DWORD* pdwType, void* pvData,
                                  DWORD* pcbData);
 
@@ -76,6 +82,9 @@ COMRT_EXTERN_C DWORD SHGetValueW(HKEY hkey, LPCWSTR pszSubKey, LPCWSTR pszValue,
 // output when path is null). The error text is to be freed with CoTaskMemFree.
 COMRT_EXTERN_C LSTATUS ComRtRegImportFile(const char* path, char** error);
 COMRT_EXTERN_C LSTATUS ComRtRegExportKey(LPCWSTR fullKeyName, const char* path, char** error);
+// The file of a hive (HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER; *path freed with
+// CoTaskMemFree) and whether this process may change it (*writable).
+COMRT_EXTERN_C LSTATUS ComRtRegHiveFile(HKEY hive, char** path, BOOL* writable);
 // Drops what the process has cached of the hives and reads the folder anew
 // (after VM_REGISTRY_DIR changed, in tests).
 COMRT_EXTERN_C void ComRtRegReload();

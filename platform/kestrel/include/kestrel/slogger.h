@@ -20,7 +20,10 @@ class SLogger {
   public:
     typedef std::function<void(int level, const std::string& line)> Sink;
 
-    // Counted: every Initialize is matched by a Terminate.
+    // Counted: every Initialize is matched by a Terminate. The last Terminate
+    // stops the logger: tracing off, the trace file closed, the configuration
+    // and the sink freed (a library that links the logger calls it when it is
+    // unloaded).
     static void Initialize();
     static void Terminate();
     static bool IsInitialized();
@@ -40,7 +43,12 @@ class SLogger {
     // go ("" for the sink). An empty levels text turns tracing off.
     static void ConfigureTrace(const std::string& levels, const std::string& outputFile);
     // From VM_TRACE and VM_TRACE_FILE; done once when the library is loaded.
+    // Each entry of VM_TRACE that is not understood is named on standard error
+    // and left out; the others apply.
     static void ConfigureTraceFromEnvironment();
+    // Tracing off, the trace file closed and the configuration freed (part of
+    // the logger's stop).
+    static void StopTrace();
 };
 
 }  // namespace Kestrel400

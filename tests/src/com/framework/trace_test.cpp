@@ -137,10 +137,15 @@ class TraceTest : public ::testing::Test {
     Kestrel400::SAssertObserver m_previousObserver;
 };
 
-// A BSTR the caller left in its out-parameter: never read by the trace.
+// A BSTR the caller left in its out-parameter: never read by the trace. The
+// stale one stays the caller's, whatever the call put in its place.
 struct StaleOut {
-    StaleOut() : value(SysAllocString(u"stale")) {}
-    ~StaleOut() { SysFreeString(value); }
+    StaleOut() : stale(SysAllocString(u"stale")), value(stale) {}
+    ~StaleOut() {
+        if (value != stale) SysFreeString(value);
+        SysFreeString(stale);
+    }
+    BSTR stale;
     BSTR value;
 };
 

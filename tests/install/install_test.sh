@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and uses it as an application
+# developer would, from the installed files alone: builds the consumer with
+# pkg-config and with find_package, registers the installed module with the
+# installed vmregsvr in a temporary registry, runs both consumers, unregisters.
+#   install_test.sh BUILD_DIR CONSUMER_SOURCE_DIR CMAKE CXX
+set -euo pipefail
+build=$1 consumer=$2 cmake=$3 cxx=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "install test: $*" >&2; exit 1; }
+# Nothing of the build tree may help the installed files.
+unset LD_LIBRARY_PATH
+export VM_REGISTRY_DIR=$work/registry
+
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+pc=$(find "$prefix" -name vantixmeridor.pc | head -1)
+[ -n "$pc" ] || fail "no vantixmeridor.pc installed"
+export PKG_CONFIG_PATH=$(dirname "$pc")
+
+# pkg-config
+libdir=$(pkg-config --variable=libdir vantixmeridor)
+# shellcheck disable=SC2046
+"$cxx" -std=c++20 -Wall -Wextra -Werror "$consumer/consumer.cpp" -o "$work/consumer-pkg-config" \
+  $(pkg-config --cflags --libs vantixmeridor) "-Wl,-rpath,$libdir"
+module=$(realpath "$(pkg-config --variable=module vantixmeridor)")
+
+# find_package
+"$cmake" -S "$consumer" -B "$work/consumer-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+"$cmake" --build "$work/consumer-cmake" >/dev/null
+[ "$(realpath "$(cat "$work/consumer-cmake/module_path.txt")")" = "$module" ] ||
+  fail "VantixMeridor_MODULE is not $module"
+
+regsvr=$prefix/bin/vmregsvr
+out=$("$regsvr" "$module") || fail "vmregsvr did not register $module"
+[ "$out" = "vmregsvr: registered $module" ] || fail "vmregsvr said: $out"
+for program in "$work/consumer-pkg-config" "$work/consumer-cmake/consumer"; do
+  echo "== $(basename "$program")"
+  "$program" || fail "$program failed"
+done
+"$regsvr" -u -s "$module" || fail "vmregsvr did not unregister $module"
+if "$work/consumer-pkg-config" >/dev/null; then fail "the class is still registered"; fi
+echo "install test: installed, built twice, registered, called, unregistered"
