@@ -36,9 +36,6 @@ void Walk(HKEY key, int depth, int& budget) {
         if (status == ERROR_NO_MORE_ITEMS) break;
         if (status != ERROR_SUCCESS) break;
         --budget;
-        // A name holding U+0000 cannot be named to RegOpenKeyEx (the loader
-        // takes such names from a hive file today); it is passed by.
-        if (std::char_traits<char16_t>::length(name) != length) continue;
         HKEY sub = nullptr;
         if (RegOpenKeyExW(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS)
             __builtin_trap();  // listed, not found

@@ -46,7 +46,8 @@ bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>& names) 
         const size_t end = path.find(u'\\', start);
         const std::u16string_view name =
             path.substr(start, end == std::u16string_view::npos ? end : end - start);
-        if (name.empty()) return false;
+        // A name holding U+0000 could be listed but never opened by name.
+        if (name.empty() || name.find(u'\0') != std::u16string_view::npos) return false;
         names.emplace_back(name);
         if (end == std::u16string_view::npos) return true;
         start = end + 1;

@@ -184,6 +184,7 @@ class Parser {
         } else {
             std::string name;
             rest = ParseQuoted(line.substr(1), name, lineNo);
+            if (name.find('\0') != std::string::npos) throw RegTextError(lineNo, "bad value name");
             value.name = Utf8ToUtf16(name);
         }
         rest = TrimLeft(rest);
