@@ -32,14 +32,16 @@ using namespace Plxlibhelper400;
 using Kestrel400::CSmartRefCountPtr;
 
 TEST(BagTextMemory, RefusedAnysLeaveNothingBehind) {
-    // Type codes whose parameters overrun their encapsulation (sequence,
-    // array, alias, alias content) and one with an empty name.
+    // Type codes whose encapsulation ends before their parameters (the rest
+    // of a sequence, an array and an alias doubles as their value), one with
+    // an empty name and one with a name without its terminating zero.
     const char* const encodings[] = {
-        "01000000130000000800000001000000030000000000000000000000",
-        "01000000140000000800000001000000030000000100000005000000",
-        "01000000150000001C000000010000000A00000049444C3A413A312E3000000002000000410000000300000007000000",
-        "01000000150000001A000000010000000A00000049444C3A413A312E3000000002000000410000000300000007000000",
+        "010000001300000008000000010000000300000000000000",
+        "010000001400000008000000010000000300000001000000",
+        "01000000150000001A000000010000000A00000049444C3A413A312E30000000020000004100000003000000",
         "01000000150000001C000000010000000A00000049444C3A413A312E30000000000000000300000007000000",
+        "01000000150000001C000000010000000A00000049444C3A413A312E30000000020000004141000003000000"
+        "07000000",
     };
     for (const char* hex : encodings) {
         const std::string text = std::string("PB3{71=a") + hex + ";}";

@@ -19,7 +19,8 @@
 //   flag, in nested bags too.
 // - Bulk loads (Set from text, from a property or name/value sequence, from
 //   another bag without markDirty) replace the whole content and call nothing.
-// Callbacks run with no lock of the bags held.
+// SetSpecialProperties and MarkParentDirty run with no lock of the bags held,
+// so they may change, remove or replace any bag, the reporting one included.
 //
 // Locks: each bag has its own re-entrant lock (m_lock), which derived classes
 // use as theirs. An operation that reaches into nested bags takes their locks
