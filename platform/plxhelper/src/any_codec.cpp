@@ -243,7 +243,7 @@ class CCdrCanon {
                 return false;
         }
         uint64_t x;
-        if (!Read(pos, c, size, x)) return false;
+        if (!Read(pos, c, size, x) || (disc->kind == CORBA::tk_enum && x >= disc->length)) return false;
         if (sign && size < 8 && (x >> (size * 8 - 1)) & 1) x |= ~0ull << (size * 8);
         v = static_cast<int64_t>(x);
         return true;
@@ -288,10 +288,13 @@ class CCdrCanon {
                     if (!Label(pos, c, node->disc, label) || !String(pos, c)) return false;
                     const Node* m = TypeCode(pos, c, depth + 1);
                     if (!m) return false;
-                    if (static_cast<int32_t>(i) != node->defaultIndex) node->arms[label] = i;
+                    // Labels are unique; the default member's label is not one.
+                    if (static_cast<int32_t>(i) != node->defaultIndex && !node->arms.emplace(label, i).second)
+                        return false;
                     node->members.push_back(m);
                 }
-                return true;
+                // The broker picks wrong members for a default index beyond them.
+                return node->defaultIndex >= -1 && node->defaultIndex < static_cast<int64_t>(count);
             }
             case CORBA::tk_enum:
                 if (!String(pos, c) || !String(pos, c) || !ULong(pos, c, count)) return false;

@@ -224,8 +224,10 @@ TEST(BagText, AnysOfEveryShapeComeBackUnchanged) {
 // Texts as a server may send them, each read or refused under a watchdog:
 // the empty text is the empty bag; anys whose type codes would keep the walk
 // busy for ever (a union whose discriminator is an alias of itself, arrays of
-// arrays of elements that take no bytes) or end the process in the broker's
-// decoder (fixed-point digits and scale out of their limits) are refused.
+// arrays of elements that take no bytes), that the broker would decode as
+// something else (a union's default index beyond its members) or that end
+// the process in the broker's decoder (fixed-point digits and scale out of
+// their limits) are refused.
 TEST(BagText, ServerTextsAreReadOrRefusedPromptly) {
     struct Case {
         std::string text;
@@ -244,6 +246,12 @@ TEST(BagText, ServerTextsAreReadOrRefusedPromptly) {
              ";}",
          "position 8: not an encoded any value"},
         {kAny + "01000000140000001C00000001000000140000000C0000000100000000000000FFFFFFFFFFFFFFFF;}",
+         "position 8: not an encoded any value"},
+        {kAny + "01000000100000005C000000010000000A00000049444C3A553A312E300000000200000055000000030000000200"
+                "0700"
+                "03000000020000000200000061000000030000000200000002000000620000001B0000000000000F000000490200"
+                "0000"
+                "6300000002000000020000000400000068006900;}",
          "position 8: not an encoded any value"},
         {kAny + "010000001C000000010002000C;}", "position 8: not an encoded any value"},
         {kAny + "010000001C00000000000000;}", "position 8: not an encoded any value"},
