@@ -345,9 +345,7 @@ class CCdrCanon {
             case CORBA::tk_sequence:
                 size = 4;
                 break;
-            case CORBA::tk_objref:
-                size = 8;
-                break;
+            case CORBA::tk_objref:  // type id and profile count
             case CORBA::tk_double:
             case CORBA::tk_longlong:
             case CORBA::tk_ulonglong:
