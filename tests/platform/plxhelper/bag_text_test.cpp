@@ -229,34 +229,34 @@ TEST(BagText, AnysOfEveryShapeComeBackUnchanged) {
 // the process in the broker's decoder (fixed-point digits and scale out of
 // their limits) are refused.
 TEST(BagText, ServerTextsAreReadOrRefusedPromptly) {
+    // A union whose discriminator is an alias of itself (through an indirection).
+    const std::string kSelfAliasUnion =
+        "0100000010000000500000000100000001000000000000000100000000000000150000001C00000001000000"
+        "01000000000000000100000000000000FFFFFFFFE0FFFFFFFFFFFFFF0100000000000000020000006D000000"
+        "0300000000000000";
+    // array<array<null, 0xFFFFFFFF>, 0xFFFFFFFF>.
+    const std::string kZeroSizeArrays =
+        "01000000140000001C00000001000000140000000C0000000100000000000000FFFFFFFFFFFFFFFF";
+    // A union with the default index 0x70002 and three members.
+    const std::string kDefaultBeyondMembers =
+        "01000000100000005C000000010000000A00000049444C3A553A312E30000000020000005500000003000000"
+        "0200070003000000020000000200000061000000030000000200000002000000620000001B0000000000000F"
+        "00000049020000006300000002000000020000000400000068006900";
+    const char* const kRefused = "position 8: not an encoded any value";
     struct Case {
         std::string text;
         const char* refusal;  // null: read as the empty bag
     };
-    const std::string kAny = "PB3{71=a";
     const Case cases[] = {
         {"", nullptr},
         {"PB3{}", nullptr},
         {"PB0{}", nullptr},
-        {kAny +
-             "0100000010000000500000000100000001000000000000000100000000000000150000001C000000010000000100000"
-             "0"
-             "000000000100000000000000FFFFFFFFE0FFFFFFFFFFFFFF0100000000000000020000006D000000030000000000000"
-             "0" +
-             ";}",
-         "position 8: not an encoded any value"},
-        {kAny + "01000000140000001C00000001000000140000000C0000000100000000000000FFFFFFFFFFFFFFFF;}",
-         "position 8: not an encoded any value"},
-        {kAny + "01000000100000005C000000010000000A00000049444C3A553A312E300000000200000055000000030000000200"
-                "0700"
-                "03000000020000000200000061000000030000000200000002000000620000001B0000000000000F000000490200"
-                "0000"
-                "6300000002000000020000000400000068006900;}",
-         "position 8: not an encoded any value"},
-        {kAny + "010000001C000000010002000C;}", "position 8: not an encoded any value"},
-        {kAny + "010000001C00000000000000;}", "position 8: not an encoded any value"},
-        {kAny + "010000001C00000020000000" + std::string(32, '0') + "0C;}",
-         "position 8: not an encoded any value"},
+        {"PB3{71=a" + kSelfAliasUnion + ";}", kRefused},
+        {"PB3{71=a" + kZeroSizeArrays + ";}", kRefused},
+        {"PB3{71=a" + kDefaultBeyondMembers + ";}", kRefused},
+        {"PB3{71=a010000001C000000010002000C;}", kRefused},                              // fixed<1,2>
+        {"PB3{71=a010000001C00000000000000;}", kRefused},                                // fixed<0,0>
+        {"PB3{71=a010000001C00000020000000" + std::string(32, '0') + "0C;}", kRefused},  // fixed<32,0>
     };
     PlxTest::RunWithWatchdog("reading server texts", [&] {
         for (const Case& c : cases) {
