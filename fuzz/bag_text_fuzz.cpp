@@ -1,5 +1,8 @@
 // Fuzzes the property-bag text parser (8-bit and wide forms). A text that is
 // accepted must come back exactly: its bag written and read again is equal.
+// The member operations then run on it with its first property as the member
+// count, as a server may send it. Run with a per-input time limit (-timeout)
+// and leak detection on.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -24,6 +27,16 @@ void CheckRoundTrip(const CPropWireObject& bag) {
     delta->ApplyDelta(bag.MakeURLADelta());
 }
 
+void RunMemberOperations(CPropWireObject& bag) {
+    Kestrel400::SIArray<unsigned int> ids;
+    bag.GetPropertyIds(ids);
+    if (ids.empty()) return;
+    bag.SetMemberManagedProperties(ids.front(), SWCharString());
+    bag.RemoveMember(1);
+    bag.AddMemberBag();
+    bag.RemoveMember(bag.GetMemberCount());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,5 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     CheckRoundTrip(*bag);
+    RunMemberOperations(*bag);
     return 0;
 }

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
-#include <new>
 
 #include "broker/broker_record.h"
 
@@ -32,11 +32,11 @@ void EnsureAnyCodeSets() {
         v.major = 1;
         v.minor = 2;
         if (!orbParameters::nativeCharCodeSet)
-            orbParameters::nativeCharCodeSet = omniCodeSet::getNCS_C(omniCodeSet::ID_UTF_8);
+            orbParameters::nativeCharCodeSet = omniCodeSet::getNCS_C(omniCodeSet::ID_8859_1);
         if (!orbParameters::nativeWCharCodeSet)
             orbParameters::nativeWCharCodeSet = omniCodeSet::getNCS_W(omniCodeSet::ID_UTF_16);
         if (!orbParameters::anyCharCodeSet)
-            orbParameters::anyCharCodeSet = omniCodeSet::getTCS_C(omniCodeSet::ID_UTF_8, v);
+            orbParameters::anyCharCodeSet = omniCodeSet::getTCS_C(omniCodeSet::ID_8859_1, v);
         if (!orbParameters::anyWCharCodeSet)
             orbParameters::anyWCharCodeSet = omniCodeSet::getTCS_W(omniCodeSet::ID_UTF_16, v);
     });
@@ -44,16 +44,32 @@ void EnsureAnyCodeSets() {
 
 namespace {
 
+// Bounds of the walk. Alias chains longer than any real type are refused;
+// the value walk may visit at most kStepsPerByte nodes per byte of the
+// encoding (plus kStepBase), so elements that take no bytes (empty records,
+// null, arms-less unions, empty arrays) cannot make it run for ever.
+constexpr int kMaxTypeCodeDepth = 64;
+constexpr int kMaxValueDepth = 256;
+constexpr int kMaxAliasChain = 64;
+constexpr size_t kStepsPerByte = 8;
+constexpr size_t kStepBase = 4096;
+constexpr uint64_t kSizeCap = uint64_t{1} << 40;
+constexpr uint32_t kMaxFixedDigits = 31;
+
 // The broker writes type-code parameters through scratch buffers and leaves
 // their alignment gaps as that memory was, so one any may give different bytes
 // from one encoding to the next. CCdrCanon walks an encoded any (type code and
 // value, nested anys included) and zeroes every alignment gap, so that equal
-// anys give equal bytes. Where the walk meets what it does not follow (value
-// types), it stops and leaves the rest as it is; the encoding stays valid.
+// anys give equal bytes. The walk is also the check of outside input before
+// the broker's decoder sees it (which leaks what it has read of a type code it
+// refuses and ends the process on some fixed-point type codes): it checks what
+// the broker checks, every encapsulation's end included. Where it meets what it
+// does not follow (value types, natives, object references while no broker
+// runs), it stops and leaves the rest as it is; the encoding stays valid.
 class CCdrCanon {
   public:
     CCdrCanon(unsigned char* bytes, size_t length)
-        : m_b(bytes), m_n(length), m_steps(kStepsPerByte * length + kStepsAtLeast) {}
+        : m_b(bytes), m_n(length), m_steps(kStepsPerByte * length + kStepBase) {}
 
     enum Result { eComplete, eStopped, eMalformed };
 
@@ -77,12 +93,15 @@ class CCdrCanon {
     struct Node {
         uint32_t kind = 0;
         std::vector<const Node*> members;
-        std::vector<int64_t> labels;
+        std::map<int64_t, size_t> arms;  // union label -> member index (default excluded)
         const Node* content = nullptr;
         const Node* disc = nullptr;
         int32_t defaultIndex = -1;
-        uint32_t length = 0;
+        uint32_t length = 0;  // array length, enum member count
         uint16_t digits = 0;
+        // Fewest bytes a value takes (alignment left out); 0 for recursion.
+        mutable uint64_t minSize = 0;
+        mutable uint8_t sizeState = 0;  // 0 not known, 1 being computed, 2 known
     };
 
     bool Align(size_t& pos, size_t base, size_t a) {
@@ -118,7 +137,7 @@ class CCdrCanon {
         pos += len;
         return true;
     }
-    bool String(size_t& pos, const Ctx& c) {  // ulong length, the text and its NUL
+    bool String(size_t& pos, const Ctx& c) {  // a string of a type code: its zero ends it
         uint32_t len;
         if (!ULong(pos, c, len) || len == 0 || len > m_n - pos || m_b[pos + len - 1] != 0) return false;
         pos += len;
@@ -130,8 +149,18 @@ class CCdrCanon {
         return &m_nodes.back();
     }
 
+    // An alias that leads back to itself (through indirections) has no type.
+    static const Node* Unaliased(const Node* tc) {
+        for (int hops = 0; tc && tc->kind == CORBA::tk_alias; ++hops) {
+            if (hops > kMaxAliasChain) return nullptr;
+            tc = tc->content;
+        }
+        return tc;
+    }
+
     const Node* TypeCode(size_t& pos, const Ctx& c, int depth) {
-        if (depth > 64 || !Align(pos, c.base, 4)) return nullptr;
+        if (depth > kMaxTypeCodeDepth || !Align(pos, c.base, 4)) return nullptr;
+        if (depth == 0) m_byPos.clear();  // indirections stay inside one type code
         const size_t at = pos;
         uint32_t k;
         if (!ULong(pos, c, k)) return nullptr;
@@ -150,10 +179,10 @@ class CCdrCanon {
             case CORBA::tk_wstring:
                 return Skip(pos, c, 4) ? node : nullptr;
             case CORBA::tk_fixed: {
-                // fixed<digits, scale>: 1 to 31 digits, 0 <= scale <= digits.
+                // The broker ends the process on other limits.
                 uint64_t digits, scale;
                 if (!Read(pos, c, 2, digits) || !Read(pos, c, 2, scale)) return nullptr;
-                if (digits < 1 || digits > 31 || scale > digits) return nullptr;
+                if (digits == 0 || digits > kMaxFixedDigits || scale > digits) return nullptr;
                 node->digits = static_cast<uint16_t>(digits);
                 return node;
             }
@@ -183,7 +212,7 @@ class CCdrCanon {
     }
 
     bool Label(size_t& pos, const Ctx& c, const Node* disc, int64_t& v) {
-        while (disc && disc->kind == CORBA::tk_alias) disc = disc->content;
+        disc = Unaliased(disc);
         if (!disc) return false;
         size_t size;
         bool sign = false;
@@ -216,26 +245,30 @@ class CCdrCanon {
                 return false;
         }
         uint64_t x;
-        if (!Read(pos, c, size, x)) return false;
+        if (!Read(pos, c, size, x) || (disc->kind == CORBA::tk_enum && x >= disc->length)) return false;
         if (sign && size < 8 && (x >> (size * 8 - 1)) & 1) x |= ~0ull << (size * 8);
         v = static_cast<int64_t>(x);
         return true;
     }
 
-    // The parameters of a complex type code: an encapsulation of len bytes
-    // at start (its own byte-order octet first), which they must not leave.
+    // The parameters of a complex type code: the encapsulation of len bytes
+    // at start, which they must not overrun.
     bool Params(size_t start, uint32_t len, Node* node, int depth) {
+        const Ctx c{start, (m_b[start] & 1) != 0};
         if (m_b[start] > 1) return false;
-        const Ctx c{start, m_b[start] == 1};
         size_t pos = start + 1;
+        if (!ParamsBody(pos, c, node, depth)) return false;
+        return pos <= start + len;
+    }
+
+    bool ParamsBody(size_t& pos, const Ctx& c, Node* node, int depth) {
         uint32_t count;
         switch (node->kind) {
             case CORBA::tk_objref:
             case CORBA::tk_native:
             case CORBA::tk_abstract_interface:
             case CORBA::tk_local_interface:
-                if (!String(pos, c) || !String(pos, c)) return false;
-                break;
+                return String(pos, c) && String(pos, c);
             case CORBA::tk_struct:
             case CORBA::tk_except:
                 if (!String(pos, c) || !String(pos, c) || !ULong(pos, c, count)) return false;
@@ -245,7 +278,7 @@ class CCdrCanon {
                     if (!m) return false;
                     node->members.push_back(m);
                 }
-                break;
+                return true;
             case CORBA::tk_union: {
                 uint64_t def;
                 if (!String(pos, c) || !String(pos, c) || !(node->disc = TypeCode(pos, c, depth + 1)) ||
@@ -257,36 +290,123 @@ class CCdrCanon {
                     if (!Label(pos, c, node->disc, label) || !String(pos, c)) return false;
                     const Node* m = TypeCode(pos, c, depth + 1);
                     if (!m) return false;
-                    node->labels.push_back(label);
+                    // Labels are unique; the default member's label is not one.
+                    if (static_cast<int32_t>(i) != node->defaultIndex && !node->arms.emplace(label, i).second)
+                        return false;
                     node->members.push_back(m);
                 }
-                break;
+                // The broker picks wrong members for a default index beyond them.
+                return node->defaultIndex >= -1 && node->defaultIndex < static_cast<int64_t>(count);
             }
             case CORBA::tk_enum:
                 if (!String(pos, c) || !String(pos, c) || !ULong(pos, c, count)) return false;
                 for (uint32_t i = 0; i < count; ++i)
                     if (!String(pos, c)) return false;
-                break;
+                node->length = count;
+                return true;
             case CORBA::tk_sequence:
             case CORBA::tk_array:
-                if (!(node->content = TypeCode(pos, c, depth + 1)) || !ULong(pos, c, node->length))
-                    return false;
-                break;
+                return (node->content = TypeCode(pos, c, depth + 1)) && ULong(pos, c, node->length);
             case CORBA::tk_alias:
             case CORBA::tk_value_box:
-                if (!String(pos, c) || !String(pos, c) || !(node->content = TypeCode(pos, c, depth + 1)))
-                    return false;
-                break;
+                return String(pos, c) && String(pos, c) && (node->content = TypeCode(pos, c, depth + 1)) &&
+                       Unaliased(node) != nullptr;
             default:  // value types: not followed
                 m_stopped = true;
                 return false;
         }
-        return pos <= start + len;
+    }
+
+    static uint64_t AddSizes(uint64_t a, uint64_t b) { return a + b > kSizeCap ? kSizeCap : a + b; }
+
+    static uint64_t MinSize(const Node* tc) {
+        if (!tc || tc->sizeState == 1) return 0;
+        if (tc->sizeState == 2) return tc->minSize;
+        tc->sizeState = 1;
+        uint64_t size = 0;
+        switch (tc->kind) {
+            case CORBA::tk_boolean:
+            case CORBA::tk_char:
+            case CORBA::tk_octet:
+            case CORBA::tk_wchar:
+                size = 1;
+                break;
+            case CORBA::tk_short:
+            case CORBA::tk_ushort:
+                size = 2;
+                break;
+            case CORBA::tk_long:
+            case CORBA::tk_ulong:
+            case CORBA::tk_float:
+            case CORBA::tk_enum:
+            case CORBA::tk_string:
+            case CORBA::tk_wstring:
+            case CORBA::tk_Principal:
+            case CORBA::tk_any:
+            case CORBA::tk_TypeCode:
+            case CORBA::tk_sequence:
+                size = 4;
+                break;
+            case CORBA::tk_objref:  // type id and profile count
+            case CORBA::tk_double:
+            case CORBA::tk_longlong:
+            case CORBA::tk_ulonglong:
+                size = 8;
+                break;
+            case CORBA::tk_longdouble:
+                size = 16;
+                break;
+            case CORBA::tk_fixed:
+                size = tc->digits / 2u + 1u;
+                break;
+            case CORBA::tk_struct:
+            case CORBA::tk_except:
+                for (const Node* m : tc->members) size = AddSizes(size, MinSize(m));
+                break;
+            case CORBA::tk_union:
+                size = MinSize(tc->disc);
+                break;
+            case CORBA::tk_array: {
+                const uint64_t element = MinSize(tc->content);
+                size = element == 0 ? 0 : tc->length > kSizeCap / element ? kSizeCap : element * tc->length;
+                break;
+            }
+            case CORBA::tk_alias:
+                size = MinSize(tc->content);
+                break;
+            default:
+                break;
+        }
+        tc->minSize = size;
+        tc->sizeState = 2;
+        return size;
+    }
+
+    // n elements of type element must fit into the bytes left and the steps left.
+    bool Elements(size_t& pos, const Node* element, uint32_t n, int depth) {
+        const uint64_t each = MinSize(element);
+        if (n > m_steps || (each != 0 && n > (m_n - pos) / each)) return false;
+        for (uint32_t i = 0; i < n; ++i)
+            if (!Value(pos, element, depth + 1)) return false;
+        return true;
+    }
+
+    bool Fixed(size_t& pos, uint16_t digits) {
+        const size_t len = digits / 2u + 1u;
+        if (len > m_n - pos) return false;
+        // Digit nibbles 0..9 (a leading 0 where the digits are even), sign C or D.
+        for (size_t i = 0; i < len; ++i) {
+            const unsigned hi = m_b[pos + i] >> 4, lo = m_b[pos + i] & 15u;
+            if (hi > 9 || (i == 0 && digits % 2 == 0 && hi != 0)) return false;
+            if (i + 1 < len ? lo > 9 : lo != 0xC && lo != 0xD) return false;
+        }
+        pos += len;
+        return true;
     }
 
     bool Value(size_t& pos, const Node* tc, int depth) {
         const Ctx c{0, m_little};
-        if (!tc || depth > 256 || m_steps == 0) return false;
+        if (!tc || depth > kMaxValueDepth || m_steps == 0) return false;
         --m_steps;
         switch (tc->kind) {
             case CORBA::tk_null:
@@ -302,8 +422,11 @@ class CCdrCanon {
             case CORBA::tk_long:
             case CORBA::tk_ulong:
             case CORBA::tk_float:
-            case CORBA::tk_enum:
                 return Skip(pos, c, 4);
+            case CORBA::tk_enum: {
+                uint32_t v;
+                return ULong(pos, c, v) && v < tc->length;
+            }
             case CORBA::tk_double:
             case CORBA::tk_longlong:
             case CORBA::tk_ulonglong:
@@ -318,36 +441,17 @@ class CCdrCanon {
                 return true;
             }
             case CORBA::tk_string:
-                return String(pos, c);
             case CORBA::tk_wstring:
             case CORBA::tk_Principal:
                 return Bytes(pos, c);
-            case CORBA::tk_fixed: {
-                // Packed decimal: a digit (0-9) per half byte, the last half
-                // byte the sign (0xC or 0xD).
-                const size_t len = tc->digits / 2u + 1u;
-                if (len > m_n - pos) return false;
-                for (size_t i = 0; i < len; ++i) {
-                    const unsigned high = m_b[pos + i] >> 4, low = m_b[pos + i] & 0x0Fu;
-                    if (high > 9 || (i + 1 < len ? low > 9 : (low != 0xC && low != 0xD))) return false;
-                }
-                pos += len;
-                return true;
-            }
+            case CORBA::tk_fixed:
+                return Fixed(pos, tc->digits);
             case CORBA::tk_any: {
                 const Node* inner = TypeCode(pos, c, 0);
                 return inner && Value(pos, inner, depth + 1);
             }
             case CORBA::tk_TypeCode:
                 return TypeCode(pos, c, 0) != nullptr;
-            case CORBA::tk_objref: {
-                m_objectReferences = true;
-                uint32_t profiles;
-                if (!String(pos, c) || !ULong(pos, c, profiles)) return false;
-                for (uint32_t i = 0; i < profiles; ++i)
-                    if (!Skip(pos, c, 4) || !Bytes(pos, c)) return false;
-                return true;
-            }
             case CORBA::tk_struct:
             case CORBA::tk_except:
                 for (const Node* m : tc->members)
@@ -356,49 +460,44 @@ class CCdrCanon {
             case CORBA::tk_union: {
                 int64_t d;
                 if (!Label(pos, c, tc->disc, d)) return false;
-                int arm = -1;
-                for (size_t i = 0; i < tc->labels.size(); ++i)
-                    if (static_cast<int32_t>(i) != tc->defaultIndex && tc->labels[i] == d)
-                        arm = static_cast<int>(i);
-                if (arm < 0) arm = tc->defaultIndex;
+                const auto it = tc->arms.find(d);
+                const int64_t arm =
+                    it != tc->arms.end() ? static_cast<int64_t>(it->second) : tc->defaultIndex;
                 return arm < 0 || (static_cast<size_t>(arm) < tc->members.size() &&
                                    Value(pos, tc->members[static_cast<size_t>(arm)], depth + 1));
             }
             case CORBA::tk_sequence: {
                 uint32_t n;
-                if (!ULong(pos, c, n) || n > m_n - pos) return false;
-                for (uint32_t i = 0; i < n; ++i)
-                    if (!Value(pos, tc->content, depth + 1)) return false;
-                return true;
+                return ULong(pos, c, n) && (tc->length == 0 || n <= tc->length) &&
+                       Elements(pos, tc->content, n, depth);
             }
             case CORBA::tk_array:
-                for (uint32_t i = 0; i < tc->length; ++i)
-                    if (!Value(pos, tc->content, depth + 1)) return false;
-                return true;
+                return Elements(pos, tc->content, tc->length, depth);
             case CORBA::tk_alias:
                 return Value(pos, tc->content, depth + 1);
-            default:  // value types, natives: not followed
-                m_stopped = true;
-                return false;
+            case CORBA::tk_objref: {
+                // Type id, then tagged profiles. Only a running broker can
+                // make the reference (its decoder crashes on one before), so
+                // until then the value is not followed.
+                if (!Broker::HasBroker()) break;
+                uint32_t profiles;
+                if (!String(pos, c) || !ULong(pos, c, profiles) || profiles > (m_n - pos) / 8) return false;
+                for (uint32_t i = 0; i < profiles; ++i)
+                    if (!Skip(pos, c, 4) || !Bytes(pos, c)) return false;
+                return true;
+            }
+            default:
+                break;
         }
+        // Value types, natives (and object references without a broker) are
+        // not followed.
+        m_stopped = true;
+        return false;
     }
 
-    // Values an encoding may hold: every value but those of empty types
-    // takes bytes, so a few per byte is plenty; an array of empty values
-    // (its length comes from the type code, not from the bytes) does not
-    // make the walk run on without bound.
-    static constexpr size_t kStepsPerByte = 64;
-    static constexpr size_t kStepsAtLeast = 1024;
-
-  public:
-    // Whether the encoding holds an object reference value.
-    bool HoldsObjectReferences() const { return m_objectReferences; }
-
-  private:
     unsigned char* m_b;
     size_t m_n;
-    size_t m_steps;
-    bool m_objectReferences = false;
+    size_t m_steps;  // value nodes the walk may still visit
     bool m_little = false;
     bool m_stopped = false;
     std::deque<Node> m_nodes;
@@ -420,16 +519,13 @@ std::vector<unsigned char> EncodeAny(const CORBA::Any& any) {
 bool DecodeAny(const unsigned char* bytes, size_t length, CORBA::Any& out) {
     if (length == 0 || length > 0x7FFFFFFFu) return false;
     EnsureAnyCodeSets();
-    // Our own walk first: what it finds malformed, or cannot check (value
-    // types, value boxes, natives), never reaches the broker's decoder,
-    // which keeps parts of a type code it refuses and crashes on some
-    // malformed value type codes.
+    // Our own walk first: what it finds malformed, or does not follow (value
+    // types, value boxes, natives, object references before a broker runs),
+    // never reaches the broker's decoder, which keeps parts of a type code it
+    // refuses, crashes on some malformed value type codes and ends the process
+    // on some fixed-point ones. Any failure the decoder raises counts as malformed.
     std::vector<unsigned char> copy(bytes, bytes + length);
-    CCdrCanon walk(copy.data(), copy.size());
-    if (walk.Run() != CCdrCanon::eComplete) return false;
-    // The broker can make an object reference only once it runs: before,
-    // its decoder crashes on a reference with a profile.
-    if (walk.HoldsObjectReferences() && CORBA::is_nil(CORBA::ORB_var(Broker::CurrentBroker()))) return false;
+    if (CCdrCanon(copy.data(), copy.size()).Run() != CCdrCanon::eComplete) return false;
     try {
         cdrEncapsulationStream s(reinterpret_cast<const CORBA::Octet*>(bytes),
                                  static_cast<CORBA::ULong>(length), 1);
@@ -437,11 +533,11 @@ bool DecodeAny(const unsigned char* bytes, size_t length, CORBA::Any& out) {
         decoded <<= s;
         out = decoded;
         return true;
-    } catch (const CORBA::SystemException&) {
+    } catch (const CORBA::Exception&) {
         return false;
     } catch (const omniORB::fatalException&) {
-        return false;  // a check of the broker's own decoder: the bytes are malformed
-    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::exception&) {
         return false;
     }
 }

@@ -3,7 +3,7 @@
 // One grammar serves every URL version and both forms (wide and 8-bit); a
 // text names its version, and the parser reads every version it knows.
 //
-//   text    = "PB" version body
+//   text    = "" / "PB" version body
 //   version = "0" / "1" / "3"
 //   body    = "{" *(entry ";") "}"
 //   entry   = key ["/" flags] ("=" value / "-")
@@ -19,6 +19,7 @@
 //   string  = DQUOTE *(plain / "\\" / "\" DQUOTE / "\u" 4HEXDIG) DQUOTE
 //   integer = ["-"] ("0" / %x31-39 *DIGIT)     (no "-0")
 //
+// - The empty text is the empty bag (a server answers an empty bag so).
 // - An entry is one property. Its key is the decimal id (1 .. 0x1EFFFFFF, no
 //   leading zero), or for an id the process registered for a name (0x1F000000
 //   and up, see property_names.h) that name as a string: such ids differ from
@@ -313,6 +314,7 @@ class Parser {
         : m_p(text), m_n(length), m_pos(0), m_version(nestedVersion) {}
 
     void Text(CWireObject::PropMap& props) {
+        if (m_n == 0) return;  // the empty bag
         Expect('P', "expected \"PB\"");
         Expect('B', "expected \"PB\"");
         const unsigned c = Peek();

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <set>
+#include <vector>
+
 #include "plxhelper/wire_object.h"
 
 using Kestrel400::CS_Lock;
@@ -12,15 +16,28 @@ void CPropWireObject::SetMemberManagedProperties(unsigned int countPropId, const
     m_templateName = templateName;
 }
 
+unsigned int CPropWireObject::HighestMember() const {
+    CS_Lock lock(m_lock);
+    const auto first = m_props.upper_bound(PLX_PROPID_MEMBER_BASE);
+    for (auto it = m_props.upper_bound(MemberPropertyId(PLX_PROPID_MEMBER_MAX)); it != first;) {
+        --it;
+        if (!(it->second.flags & PLX_PROP_DELETED)) return MemberNumber(it->first);
+    }
+    return 0;
+}
+
 int CPropWireObject::GetMemberCount() const {
     CS_Lock lock(m_lock);
     if (m_countPropId != 0) {
+        // The count property comes from the server: no more than the members present.
         int32_t count = 0;
-        return GetPropLong(m_countPropId, count) && count > 0 ? count : 0;
+        if (!GetPropLong(m_countPropId, count) || count <= 0) return 0;
+        return static_cast<int>(std::min(static_cast<unsigned int>(count), HighestMember()));
     }
     int n = 0;
-    for (const auto& [id, prop] : m_props)
-        if (MemberNumber(id) && prop.value.bag()) ++n;
+    const auto end = m_props.upper_bound(MemberPropertyId(PLX_PROPID_MEMBER_MAX));
+    for (auto it = m_props.upper_bound(PLX_PROPID_MEMBER_BASE); it != end; ++it)
+        if (it->second.value.bag()) ++n;
     return n;
 }
 
@@ -33,62 +50,71 @@ bool CPropWireObject::GetMemberBag(int n, CSmartRefCountPtr<CPropWireObject>& ba
 }
 
 int CPropWireObject::AddMemberBag(CSmartRefCountPtr<CPropWireObject>* out) {
-    int n;
+    unsigned int n;
     CSmartRefCountPtr<CPropWireObject> member;
     {
         CS_Lock lock(m_lock);
-        n = GetMemberCount() + 1;
-        if (static_cast<unsigned int>(n) > PLX_PROPID_MEMBER_MAX) return 0;
+        // Above every member present, so that a count behind them overwrites none.
+        n = std::max(static_cast<unsigned int>(GetMemberCount()), HighestMember()) + 1;
+        if (n > PLX_PROPID_MEMBER_MAX) return 0;
         CSmartRefCountPtr<CPropWireObject> pattern;
         if (!m_templateName.isEmpty() &&
             GetPropertyBag(LookupPropertyId(m_templateName), pattern) == PLX_BAG_FOUND)
             member = CopyBag(*pattern, m_urlVersion);
         else
             member = CSmartRefCountPtr<CPropWireObject>(new CPropWireObject(m_urlVersion));
-        Store(MemberPropertyId(static_cast<unsigned int>(n)), CWireValue(member), PLX_PROP_MEMBERBAG, false,
-              true);
+        Store(MemberPropertyId(n), CWireValue(member), PLX_PROP_MEMBERBAG, false, true);
         if (m_countPropId != 0) Store(m_countPropId, CWireValue(static_cast<int32_t>(n)), 0, true, false);
     }
     const CWireValue value(member);
-    Changed(MemberPropertyId(static_cast<unsigned int>(n)), &value, true);
+    Changed(MemberPropertyId(n), &value, true);
     if (m_countPropId != 0) {
         const CWireValue count(static_cast<int32_t>(n));
         Changed(m_countPropId, &count, true);
     }
     if (out) *out = member;
-    return n;
+    return static_cast<int>(n);
 }
 
 bool CPropWireObject::RemoveMember(int n) {
     int count;
     PropMap gone;
+    std::set<unsigned int> touched;  // member numbers whose entry changed
     {
         CS_Lock lock(m_lock);
         count = GetMemberCount();
         if (n < 1 || n > count) return false;
-        const auto removed = m_props.find(MemberPropertyId(static_cast<unsigned int>(n)));
-        if (removed != m_props.end()) gone[removed->first].value = removed->second.value;
-        for (int k = n; k < count; ++k) {
-            const unsigned int to = MemberPropertyId(static_cast<unsigned int>(k));
-            const auto from = m_props.find(MemberPropertyId(static_cast<unsigned int>(k + 1)));
-            CWireProp moved;
-            if (from != m_props.end()) moved = from->second;
-            moved.flags |= PLX_PROP_CHANGED;
-            moved.replaced = true;
-            m_props[to] = moved;
-            if (CPropWireObject* child = moved.value.bag()) AttachChild(to, child);
+        const unsigned int first = static_cast<unsigned int>(n), last = static_cast<unsigned int>(count);
+        // Only the members present move: each one above n comes one number down,
+        // and a number that held a member and receives none becomes a removed entry.
+        std::vector<std::pair<unsigned int, CWireProp>> moved;
+        const auto end = m_props.upper_bound(MemberPropertyId(last));
+        for (auto it = m_props.lower_bound(MemberPropertyId(first)); it != end; ++it) {
+            CWireProp& prop = it->second;
+            if (prop.flags & PLX_PROP_DELETED) continue;
+            const unsigned int k = MemberNumber(it->first);
+            touched.insert(k);
+            if (k == first)
+                gone[it->first].value = prop.value;
+            else
+                moved.emplace_back(k - 1, prop);
+            prop.value = CWireValue();
+            prop.flags |= PLX_PROP_DELETED | PLX_PROP_CHANGED;
+            prop.replaced = false;
         }
-        CWireProp& last = m_props[MemberPropertyId(static_cast<unsigned int>(count))];
-        if (n == count && last.value.bag())
-            gone[MemberPropertyId(static_cast<unsigned int>(count))].value = last.value;
-        last.value = CWireValue();
-        last.flags = (last.flags | PLX_PROP_DELETED | PLX_PROP_CHANGED);
-        last.replaced = false;
+        for (auto& [k, prop] : moved) {
+            touched.insert(k);
+            prop.flags |= PLX_PROP_CHANGED;
+            prop.replaced = true;
+            CWireProp& to = m_props[MemberPropertyId(k)];
+            to = std::move(prop);
+            if (CPropWireObject* child = to.value.bag()) AttachChild(MemberPropertyId(k), child);
+        }
         if (m_countPropId != 0)
             Store(m_countPropId, CWireValue(static_cast<int32_t>(count - 1)), 0, true, false);
     }
     DetachChildren(gone);
-    for (int k = n; k <= count; ++k) Changed(MemberPropertyId(static_cast<unsigned int>(k)), nullptr, true);
+    for (unsigned int k : touched) Changed(MemberPropertyId(k), nullptr, true);
     if (m_countPropId != 0) {
         const CWireValue v(static_cast<int32_t>(count - 1));
         Changed(m_countPropId, &v, true);

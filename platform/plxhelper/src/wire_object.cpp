@@ -17,16 +17,6 @@ using Kestrel400::SWCharString;
 
 namespace Plxlibhelper400 {
 
-// The back reference of a nested bag to the bag that holds it. The parent
-// clears it (under m) when it lets the nested bag go or is destroyed; a change
-// of the nested bag reaches the parent under m, so the parent stays alive for
-// as long as that takes.
-struct CParentLink {
-    std::mutex m;
-    CWireObject* parent;
-    unsigned int id;
-};
-
 namespace {
 
 constexpr int kMaxSequenceDepth = 64;
@@ -270,26 +260,26 @@ CWireObject::~CWireObject() { DetachChildren(m_props); }
 // ---- internal machinery
 
 void CWireObject::AttachChild(unsigned int id, CPropWireObject* child) {
-    auto link = std::make_shared<CParentLink>();
-    link->parent = this;
-    link->id = id;
-    CS_Lock lock(child->m_lock);
-    child->m_parentLink = std::move(link);
+    std::lock_guard<std::mutex> guard(child->m_parentLink.m);
+    child->m_parentLink.parent = this;
+    child->m_parentLink.id = id;
 }
 
 void CWireObject::DetachChildren(PropMap& props) {
     for (auto& [id, prop] : props) {
         CPropWireObject* child = prop.value.bag();
         if (!child) continue;
-        std::shared_ptr<CParentLink> link;
-        {
-            CS_Lock lock(child->m_lock);
-            link = child->m_parentLink;
-        }
-        if (!link) continue;
-        std::lock_guard<std::mutex> guard(link->m);
-        link->parent = nullptr;
+        std::lock_guard<std::mutex> guard(child->m_parentLink.m);
+        if (child->m_parentLink.parent == this) child->m_parentLink.parent = nullptr;
     }
+}
+
+CSmartRefCountPtr<CWireObject> CWireObject::ParentRef(unsigned int* id) const {
+    std::lock_guard<std::mutex> guard(m_parentLink.m);
+    CWireObject* parent = m_parentLink.parent;
+    if (!parent || !parent->tryAddRef()) return nullptr;
+    if (id) *id = m_parentLink.id;
+    return CSmartRefCountPtr<CWireObject>(parent);
 }
 
 void CWireObject::SwapContent(PropMap& props) {
@@ -304,14 +294,8 @@ void CWireObject::SwapContent(PropMap& props) {
 }
 
 void CWireObject::PropagateToParent() {
-    std::shared_ptr<CParentLink> link;
-    {
-        CS_Lock lock(m_lock);
-        link = m_parentLink;
-    }
-    if (!link) return;
-    std::lock_guard<std::mutex> guard(link->m);
-    if (link->parent) link->parent->ChildChanged(link->id, this);
+    unsigned int id = 0;
+    if (const CSmartRefCountPtr<CWireObject> parent = ParentRef(&id)) parent->ChildChanged(id, this);
 }
 
 void CWireObject::ChildChanged(unsigned int id, const CWireObject* child) {
@@ -377,28 +361,11 @@ bool CWireObject::Store(unsigned int id, const CWireValue& value, uint32_t flags
         // holds this bag somewhere above, is copied.
         bool copy = bag == this;
         {
-            CS_Lock lock(bag->m_lock);
-            if (bag->m_parentLink) {
-                std::lock_guard<std::mutex> guard(bag->m_parentLink->m);
-                copy = copy || bag->m_parentLink->parent != nullptr;
-            }
+            std::lock_guard<std::mutex> guard(bag->m_parentLink.m);
+            copy = copy || bag->m_parentLink.parent != nullptr;
         }
-        std::shared_ptr<CParentLink> up;
-        {
-            CS_Lock lock(m_lock);
-            up = m_parentLink;
-        }
-        for (; up && !copy;) {
-            CWireObject* parent;
-            {
-                std::lock_guard<std::mutex> guard(up->m);
-                parent = up->parent;
-            }
-            if (!parent) break;
-            copy = parent == bag;
-            CS_Lock lock(parent->m_lock);
-            up = parent->m_parentLink;
-        }
+        for (CSmartRefCountPtr<CWireObject> up = ParentRef(); up && !copy; up = up->ParentRef())
+            copy = up.get() == bag;
         if (copy) stored = CWireValue(CopyBag(*bag, bag->m_urlVersion));
     }
     CWireValue old;
@@ -684,7 +651,7 @@ struct CDeltaApplier {
                         CS_Lock lock(incoming->m_lock);
                         inner.swap(incoming->m_props);
                     }
-                    CWireObject::DetachChildren(inner);
+                    incoming->DetachChildren(inner);
                     Apply(*present, inner);
                     CS_Lock lock(bag.m_lock);
                     if (CWireProp* p = bag.GetWriteProp(id)) p->flags = prop.flags;
@@ -722,7 +689,7 @@ void CWireObject::Set(const PLX_SeqProperty& props, EnumPropOptions options, boo
         CS_Lock lock(loaded->m_lock);
         taken.swap(loaded->m_props);
     }
-    DetachChildren(taken);
+    loaded->DetachChildren(taken);
     if (OnlyChanged(options))
         std::erase_if(taken, [](const auto& entry) { return !(entry.second.flags & PLX_PROP_CHANGED); });
     if (markDirty)
@@ -1059,15 +1026,31 @@ bool CWireObject::UpdateProp(unsigned int id, const CWireObject& from) {
 
 bool CWireObject::Equals(const CWireObject& other) const {
     if (&other == this) return true;
-    const CWireObject* first = this < &other ? this : &other;
-    const CWireObject* second = first == this ? &other : this;
-    CS_Lock lock1(first->m_lock);
-    CS_Lock lock2(second->m_lock);
-    if (m_props.size() != other.m_props.size()) return false;
-    for (auto a = m_props.begin(), b = other.m_props.begin(); a != m_props.end(); ++a, ++b) {
-        if (a->first != b->first || a->second.flags != b->second.flags) return false;
-        if (!a->second.value.Equals(b->second.value)) return false;
+    // One bag's lock at a time: this bag's properties are copied, the other's
+    // compared with the copy under its lock, nested bags after that.
+    PropMap mine;
+    {
+        CS_Lock lock(m_lock);
+        mine = m_props;
     }
+    std::vector<std::pair<CSmartRefCountPtr<CPropWireObject>, CSmartRefCountPtr<CPropWireObject>>> nested;
+    {
+        CS_Lock lock(other.m_lock);
+        if (mine.size() != other.m_props.size()) return false;
+        auto b = other.m_props.begin();
+        for (auto a = mine.begin(); a != mine.end(); ++a, ++b) {
+            if (a->first != b->first || a->second.flags != b->second.flags) return false;
+            const CWireValue& x = a->second.value;
+            const CWireValue& y = b->second.value;
+            if (x.bag() && y.bag())
+                nested.emplace_back(CSmartRefCountPtr<CPropWireObject>::AddRef(x.bag()),
+                                    CSmartRefCountPtr<CPropWireObject>::AddRef(y.bag()));
+            else if (!x.Equals(y))
+                return false;
+        }
+    }
+    for (const auto& [x, y] : nested)
+        if (!x->Equals(*y)) return false;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // cause, also where a count comes from the type code rather than the bytes.
 #include <gtest/gtest.h>
 
+#include "broker/broker_record.h"
 #include "plxhelper/generic_client_exception.h"
 #include "plxhelper/wire_object.h"
 
@@ -39,11 +40,30 @@ TEST(AnyCodec, MalformedFixedPointValuesAreRefused) {
 }
 
 // Without a running broker an object reference cannot be made: the any is
-// refused instead of reaching the broker's decoder.
+// refused instead of reaching the broker's decoder. Once one runs, the
+// reference is decoded and kept.
 TEST(AnyCodec, ObjectReferencesNeedTheBroker) {
-    const char* const text =
+    const std::string text =
         "PB3{3=a000000000000000E0000001A000000000000000A49444C3A583A312E3000000000000002580000000000000A49444C"
         "3A583A312E30000000000000010000000000000019000102000000000A3132372E302E302E31000009000000016B;}";
     CSmartRefCountPtr<CPropWireObject> bag(new CPropWireObject(PLX_URL_VERSION_CURRENT));
-    EXPECT_THROW(bag->Set(std::string(text)), GenericClientException);
+    ASSERT_FALSE(Broker::HasBroker());
+    EXPECT_THROW(bag->Set(text), GenericClientException);
+
+    CORBA::ORB_var orb = Broker::StartBroker();
+    ASSERT_FALSE(CORBA::is_nil(orb));
+    CORBA::Object_var reference = orb->string_to_object("corbaloc::1.2@127.0.0.1:9/k");
+    CORBA::Any any;
+    any <<= reference.in();
+    CSmartRefCountPtr<CPropWireObject> holder(new CPropWireObject(PLX_URL_VERSION_CURRENT));
+    ASSERT_TRUE(holder->SetPropAny(3, any));
+    const std::string held = holder->MakeURLA();
+    ASSERT_NO_THROW(bag->Set(held));
+    EXPECT_EQ(held, bag->MakeURLA());
+    CORBA::Any back;
+    ASSERT_GE(bag->GetPropAny(3, back), 0);
+    CORBA::Object_var decoded;
+    ASSERT_TRUE(back >>= CORBA::Any::to_object(decoded.out()));
+    EXPECT_TRUE(decoded->_is_equivalent(reference.in()));
+    Broker::ShutdownBroker();
 }

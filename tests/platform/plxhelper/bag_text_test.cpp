@@ -4,6 +4,7 @@
 
 #include "bag_generator.h"
 #include "plxhelper/generic_client_exception.h"
+#include "watchdog.h"
 
 using namespace Plxlibhelper400;
 using Kestrel400::CSmartRefCountPtr;
@@ -143,7 +144,6 @@ TEST(BagText, MalformedTextIsRefusedWithItsPosition) {
         const char* where;
     };
     const Case cases[] = {
-        {"", "position 0:"},
         {"PB2{}", "position 2: unknown version"},
         {"PB3", "position 3: expected '{'"},
         {"PB3{", "position 4: unterminated bag"},
@@ -184,16 +184,116 @@ TEST(BagText, MalformedTextIsRefusedWithItsPosition) {
     EXPECT_NE(Malformed(deep).find("nested too deeply"), std::string::npos);
 }
 
+// Anys of the shapes servers send (unions with and without a default arm and
+// with an alias discriminator, nested arrays, aliased arrays in sequences,
+// recursive records, fixed-point numbers, anys in records) come back unchanged.
+TEST(BagText, AnysOfEveryShapeComeBackUnchanged) {
+    const char* const encodings[] = {
+        "01000000100000005C000000010000000A00000049444C3A553A312E3000000002000000550000000300000002000000"
+        "03000000010000000200000061000000030000000200000002000000620000001B000000000000000000000002000000"
+        "6300000002000000020000000400000068006900",
+        "01000000100000005C000000010000000A00000049444C3A553A312E3000000002000000550000000300000002000000"
+        "03000000010000000200000061000000030000000200000002000000620000001B000000000000000000000002000000"
+        "6300000002000000090000000700",
+        "0100000010000000B4000000010000000A00000049444C3A453A312E3000000002000000450000001500000066000000"
+        "010000000D00000049444C3A54696E743A312E30000000000500000054696E7400000000110000003A00000001000000"
+        "0F00000049444C3A436F6C6F75723A312E30000007000000436F6C6F7572000002000000040000007265640006000000"
+        "677265656E000000FFFFFFFF020000000000000002000000720000000300000001000000020000006700000008000000"
+        "0100000001",
+        "01000000140000001C00000001000000140000000C000000010000000200000002000000030000000000010002000300"
+        "04000500",
+        "010000001300000048000000010000001500000038000000010000000D00000049444C3A517561643A312E3000000000"
+        "050000005175616400000000140000000C000000010000000A0000000400000000000000020000000001020304050607",
+        "010000000F00000058000000010000000D00000049444C3A4E6F64653A312E3000000000050000004E6F646500000000"
+        "02000000020000007600000003000000050000006B69647300000000130000001000000001000000FFFFFFFFA8FFFFFF"
+        "0000000001000000010000000200000000000000",
+        "010000001C0000000500020012345C",
+        "010000000F00000030000000010000000C00000049444C3A426F783A312E300004000000426F78000100000006000000"
+        "696E6E65720000000B000000030000002A000000"};
+    for (const char* hex : encodings) {
+        const std::string text = std::string("PB3{71=a") + hex + ";}";
+        CSmartRefCountPtr<CPropWireObject> bag = NewBag();
+        ASSERT_NO_THROW(bag->Set(text)) << text;
+        EXPECT_EQ(bag->MakeURLA(), text);
+        CSmartRefCountPtr<CPropWireObject> again = NewBag();
+        again->Set(bag->MakeURLW());
+        EXPECT_TRUE(again->Equals(*bag)) << text;
+    }
+}
+
+// Texts as a server may send them, each read or refused under a watchdog:
+// the empty text is the empty bag; anys whose type codes would keep the walk
+// busy for ever (a union whose discriminator is an alias of itself, arrays of
+// arrays of elements that take no bytes), that the broker would decode as
+// something else (a union's default index beyond its members) or that end
+// the process in the broker's decoder (fixed-point digits and scale out of
+// their limits) are refused.
+TEST(BagText, ServerTextsAreReadOrRefusedPromptly) {
+    // A union whose discriminator is an alias of itself (through an indirection).
+    const std::string kSelfAliasUnion =
+        "0100000010000000500000000100000001000000000000000100000000000000150000001C00000001000000"
+        "01000000000000000100000000000000FFFFFFFFE0FFFFFFFFFFFFFF0100000000000000020000006D000000"
+        "0300000000000000";
+    // array<array<null, 0xFFFFFFFF>, 0xFFFFFFFF>.
+    const std::string kZeroSizeArrays =
+        "01000000140000001C00000001000000140000000C0000000100000000000000FFFFFFFFFFFFFFFF";
+    // A union with the default index 0x70002 and three members.
+    const std::string kDefaultBeyondMembers =
+        "01000000100000005C000000010000000A00000049444C3A553A312E30000000020000005500000003000000"
+        "0200070003000000020000000200000061000000030000000200000002000000620000001B0000000000000F"
+        "00000049020000006300000002000000020000000400000068006900";
+    const char* const kRefused = "position 8: not an encoded any value";
+    struct Case {
+        std::string text;
+        const char* refusal;  // null: read as the empty bag
+    };
+    const Case cases[] = {
+        {"", nullptr},
+        {"PB3{}", nullptr},
+        {"PB0{}", nullptr},
+        {"PB3{71=a" + kSelfAliasUnion + ";}", kRefused},
+        {"PB3{71=a" + kZeroSizeArrays + ";}", kRefused},
+        {"PB3{71=a" + kDefaultBeyondMembers + ";}", kRefused},
+        {"PB3{71=a010000001C000000010002000C;}", kRefused},                              // fixed<1,2>
+        {"PB3{71=a010000001C00000000000000;}", kRefused},                                // fixed<0,0>
+        {"PB3{71=a010000001C00000020000000" + std::string(32, '0') + "0C;}", kRefused},  // fixed<32,0>
+    };
+    PlxTest::RunWithWatchdog("reading server texts", [&] {
+        for (const Case& c : cases) {
+            if (c.refusal) {
+                const std::string reason = Malformed(c.text);
+                EXPECT_NE(reason.find(c.refusal), std::string::npos) << c.text << " -> " << reason;
+                continue;
+            }
+            CSmartRefCountPtr<CPropWireObject> narrow = NewBag(), wide = NewBag();
+            narrow->SetPropLong(5, 1);
+            wide->SetPropLong(5, 1);
+            narrow->Set(c.text);
+            wide->Set(SWCharString(c.text.c_str()));
+            EXPECT_EQ(narrow->GetCount(), 0) << c.text;
+            EXPECT_EQ(wide->GetCount(), 0) << c.text;
+        }
+    });
+    // An empty delta changes nothing.
+    CSmartRefCountPtr<CPropWireObject> bag = NewBag();
+    bag->SetPropLong(5, 1);
+    bag->ApplyDelta(std::string());
+    EXPECT_EQ(bag->GetCount(), 1);
+}
+
 TEST(BagText, AnyWhoseTypeCodeTheCodecCannotCheckIsRefused) {
     // The type codes name a value type (a sequence alias with its kind
-    // changed, the shape fuzzing found) and a native: the codec's own walk
-    // follows neither, so neither may reach the broker's decoder.
+    // changed, the shape fuzzing found), a native and an object reference
+    // (whose decoding ends the process while no broker runs): the codec's
+    // own walk follows none, so none may reach the broker's decoder.
     const char* const cases[] = {
         "PB3{3=a010000001D00000050000000010000002000000049444C3A76616E7469782E636F6D2F504C582F5365714E616"
         "D65733A312E3000090000005365714E616D6573000000001300000010000000010000001B00000000000000000000000"
         "20000000E000000FFFE53005F004E0041004D0045000C000000FFFE53005F0049004400;}",
         "PB3{3=a010000001F00000033000000010000001E00000049444C3A76616E7469782E636F6D2F504C582F48616E646C6"
         "53A312E300000000700000048616E646C6500;}",
+        "PB3{3=a010000000E0000001A000000010000000A00000049444C3A583A312E3000000002000000580000000100000000"
+        "00000000000000;}",
     };
     for (const char* text : cases) {
         const std::string reason = Malformed(text);

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <thread>
 #include <vector>
 
 #include "broker/wide_string.h"
 #include "comrt/bstr.h"
 #include "comrt/variant.h"
+#include "watchdog.h"
 
 using namespace Plxlibhelper400;
 using Kestrel400::CSmartRefCountPtr;
@@ -387,4 +389,169 @@ TEST(WireObject, NestedChangesAndWholeTextsOnTwoThreads) {
     int32_t last = -1;
     EXPECT_TRUE(inner->GetPropLong(1858, last) && last == kRounds - 1);
     EXPECT_EQ(root->dirty.size(), static_cast<size_t>(kRounds) + 1);  // the bag's addition, then each change
+}
+
+// Member counts come from servers: the count never reaches beyond the members
+// present, only present members are walked, and a new member never takes the
+// number of one present.
+TEST(WireObject, MemberCountsAreBoundedByTheMembersPresent) {
+    struct Case {
+        const char* text;  // the bag as the server sent it; 1858 is the count property
+        int count;         // GetMemberCount
+        int added;         // the number AddMemberBag gives
+    };
+    const Case cases[] = {
+        {"PB3{1858=l5000000;}", 0, 1},
+        {"PB3{1858=l2147483647;503316481=p{};}", 1, 2},
+        {"PB3{1858=l5;503316481=p{};503316482=p{};}", 2, 3},                // count above the members
+        {"PB3{1858=l1;503316481=p{};503316482=p{};503316483=p{};}", 1, 4},  // count behind them
+        {"PB3{1858=l3;503316481=p{};503316483=p{};}", 3, 4},                // a gap
+    };
+    for (const Case& c : cases) {
+        CSmartRefCountPtr<CPropWireObject> list = NewBag();
+        list->Set(std::string(c.text));
+        list->SetMemberManagedProperties(1858, SWCharString());
+        EXPECT_EQ(list->GetMemberCount(), c.count) << c.text;
+        SIArray<unsigned int> before;
+        list->GetPropertyIds(before);
+        if (c.count > 0) {
+            EXPECT_TRUE(list->RemoveMember(1)) << c.text;
+            SIArray<unsigned int> after;
+            list->GetPropertyIds(after);
+            EXPECT_LE(after.size(), before.size() + 1) << c.text;  // a member moved into a gap
+            EXPECT_EQ(list->GetMemberCount(), c.count - 1) << c.text;
+            list->Set(std::string(c.text));
+        } else {
+            EXPECT_FALSE(list->RemoveMember(1)) << c.text;
+        }
+        CSmartRefCountPtr<CPropWireObject> present;
+        const bool hadLast = list->GetMemberBag(c.added - 1, present);
+        if (hadLast) present->SetPropLong(1, 42);
+        EXPECT_EQ(list->AddMemberBag(), c.added) << c.text;
+        if (hadLast) {
+            int32_t v = 0;
+            CSmartRefCountPtr<CPropWireObject> kept;
+            ASSERT_TRUE(list->GetMemberBag(c.added - 1, kept)) << c.text;
+            EXPECT_TRUE(kept->GetPropLong(1, v) && v == 42) << c.text;
+        }
+    }
+
+    // Without management: the members present are counted, a gap is kept.
+    CSmartRefCountPtr<CPropWireObject> plain = NewBag();
+    plain->Set(std::string("PB3{503316481=p{1=l1;};503316483=p{1=l3;};}"));
+    EXPECT_EQ(plain->GetMemberCount(), 2);
+    EXPECT_EQ(plain->AddMemberBag(), 4);
+    CSmartRefCountPtr<CPropWireObject> third;
+    ASSERT_TRUE(plain->GetMemberBag(3, third));
+    int32_t v = 0;
+    EXPECT_TRUE(third->GetPropLong(1, v) && v == 3);
+}
+
+namespace {
+
+// Removes (or replaces) the nested bag that reports a change, from inside the
+// callback of the report.
+class DroppingBag : public CPropWireObject {
+  public:
+    enum Action { eNone, eRemove, eReplace };
+    DroppingBag() : CPropWireObject(PLX_URL_VERSION_CURRENT) {}
+    void MarkParentDirty(unsigned int id) override {
+        dirty.push_back(id);
+        const Action now = action;
+        action = eNone;
+        if (now == eRemove) RemoveProperty(id);
+        if (now == eReplace) AddPropertyBag(id);
+    }
+    Action action = eNone;
+    std::vector<unsigned int> dirty;
+};
+
+}  // namespace
+
+TEST(WireObject, MarkParentDirtyMayRemoveOrReplaceTheChangedBag) {
+    PlxTest::RunWithWatchdog("a callback that lets the nested bag go", [] {
+        for (DroppingBag::Action action : {DroppingBag::eRemove, DroppingBag::eReplace}) {
+            CSmartRefCountPtr<DroppingBag> root(new DroppingBag);
+            root->AddPropertyBag(7);
+            CSmartRefCountPtr<CPropWireObject> child;
+            ASSERT_EQ(root->GetPropertyBag(7, child), PLX_BAG_FOUND);
+            root->action = action;
+            child->SetPropLong(1, 1);  // reaches root, whose callback lets child go
+            CSmartRefCountPtr<CPropWireObject> now;
+            EXPECT_EQ(root->GetPropertyBag(7, now),
+                      action == DroppingBag::eRemove ? PLX_BAG_MISSING : PLX_BAG_FOUND);
+            EXPECT_NE(now.get(), child.get());
+            const size_t reports = root->dirty.size();
+            child->SetPropLong(1, 2);  // no longer root's
+            EXPECT_EQ(root->dirty.size(), reports);
+        }
+    });
+}
+
+// Two threads store bags into a nested bag (each store walks the chain of
+// parents) while the parent is released on a third: the walk holds the
+// parent alive while it reads it. (Run under ThreadSanitizer too.)
+TEST(WireObject, StoresIntoANestedBagWhileItsParentIsReleased) {
+    PlxTest::RunWithWatchdog("stores beside a release", [] {
+        for (int round = 0; round < 200; ++round) {
+            CSmartRefCountPtr<CPropWireObject> root = NewBag();
+            root->AddPropertyBag(1);
+            CSmartRefCountPtr<CPropWireObject> nested;
+            ASSERT_EQ(root->GetPropertyBag(1, nested), PLX_BAG_FOUND);
+            std::latch start(3);
+            auto store = [&](unsigned int first) {
+                start.arrive_and_wait();
+                for (unsigned int id = first; id < first + 20; ++id) {
+                    nested->AddPropertyBag(id);
+                    nested->SetProperty(id + 100, CWireValue(NewBag()));
+                }
+            };
+            std::thread a(store, 10), b(store, 40);
+            start.arrive_and_wait();
+            root = nullptr;
+            a.join();
+            b.join();
+            EXPECT_EQ(nested->GetCount(), 80);
+        }
+    });
+}
+
+// Equals holds one bag's lock at a time: comparisons in both orders beside a
+// thread that holds both bags' locks (in the order opposite to their
+// addresses) end.
+TEST(WireObject, EqualsInBothOrdersBesideOtherLockHolders) {
+    auto chain = [] {
+        CSmartRefCountPtr<CPropWireObject> root = NewBag();
+        CSmartRefCountPtr<CPropWireObject> at = root;
+        for (int level = 0; level < 64; ++level) {
+            at->SetPropLong(1, level);
+            at->AddPropertyBag(2);
+            CSmartRefCountPtr<CPropWireObject> next;
+            at->GetPropertyBag(2, next);
+            at = next;
+        }
+        return root;
+    };
+    CSmartRefCountPtr<CPropWireObject> a = chain(), b = chain();
+    const CWireObject* low = a.get() < b.get() ? a.get() : b.get();
+    const CWireObject* high = low == a.get() ? b.get() : a.get();
+    PlxTest::RunWithWatchdog("Equals beside lock holders", [&] {
+        constexpr int kRounds = 2000;
+        std::latch start(3);
+        std::thread ab([&] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kRounds; ++i) EXPECT_TRUE(a->Equals(*b));
+        });
+        std::thread ba([&] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kRounds; ++i) EXPECT_TRUE(b->Equals(*a));
+        });
+        start.arrive_and_wait();
+        for (int i = 0; i < kRounds * 10; ++i) {
+            Kestrel400::CS_Lock first(high->GetLock());
+            Kestrel400::CS_Lock second(low->GetLock());
+        }
+        ab.join();
+        ba.join();
+    });
 }

@@ -32,6 +32,16 @@ class CRefCount {
 
     long getCount() const { return m_count.load(std::memory_order_relaxed); }
 
+    // Adds a reference unless the count has reached 0 (the object is being
+    // destroyed): for a back pointer that its target clears in its
+    // destructor, read under the lock that the destructor takes to clear it.
+    bool tryAddRef() {
+        long n = m_count.load(std::memory_order_relaxed);
+        while (n > 0)
+            if (m_count.compare_exchange_weak(n, n + 1, std::memory_order_relaxed)) return true;
+        return false;
+    }
+
   private:
     std::atomic<long> m_count;
 };

@@ -19,18 +19,21 @@
 //   flag, in nested bags too.
 // - Bulk loads (Set from text, from a property or name/value sequence, from
 //   another bag without markDirty) replace the whole content and call nothing.
-// Callbacks run after the bag's own lock is released.
+// SetSpecialProperties and MarkParentDirty run with no lock of the bags held,
+// so they may change, remove or replace any bag, the reporting one included.
 //
 // Locks: each bag has its own re-entrant lock (m_lock), which derived classes
 // use as theirs. An operation that reaches into nested bags takes their locks
 // after its own (outer before inner); the change of a nested bag reaches its
-// parent after the nested bag's lock is released.
+// parent with no lock held, through a counted reference to the parent taken
+// under the nested bag's link mutex. Equals holds one bag's lock at a time.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "kestrel/containers.h"
@@ -60,7 +63,18 @@ inline constexpr unsigned int PLX_URL_VERSION_PLAIN = 0;
 inline constexpr unsigned int PLX_URL_VERSION_LEGACY = 1;
 inline constexpr unsigned int PLX_URL_VERSION_CURRENT = 3;
 
-struct CParentLink;
+class CWireObject;
+
+// The back reference of a nested bag to the bag that holds it. The parent sets
+// it when it takes the nested bag and clears it (under m) when it lets the
+// nested bag go or is destroyed. m is held only to read or write the two
+// fields and to add a reference to the parent, never while taking another
+// lock or calling out.
+struct CParentLink {
+    std::mutex m;
+    CWireObject* parent = nullptr;
+    unsigned int id = 0;
+};
 
 class CWireObject : public Kestrel400::CRefCount {
   public:
@@ -75,8 +89,9 @@ class CWireObject : public Kestrel400::CRefCount {
 
     // --- virtual operations, in their order (after addRef, release, destructor)
     // Replaces the content with the bag that the text describes (wide form; the
-    // 8-bit form has its overloads below). Malformed text raises
-    // GenericClientException naming the position and leaves the bag unchanged.
+    // 8-bit form has its overloads below); the empty text is the empty bag.
+    // Malformed text raises GenericClientException naming the position and
+    // leaves the bag unchanged.
     virtual void Set(const Kestrel400::SWCharString& text);
     // Copies every property of this bag into target (a merge: target keeps its
     // other properties), except where target's PropertyMergeShouldFail says so.
@@ -269,8 +284,12 @@ class CWireObject : public Kestrel400::CRefCount {
     void Changed(unsigned int id, const CWireValue* setValue, bool callbacks);
     void PropagateToParent();
     void ChildChanged(unsigned int id, const CWireObject* child);
+    // The bag that holds this one (with a reference of its own) and the id it
+    // holds it under; null when none holds it or it is being destroyed.
+    Kestrel400::CSmartRefCountPtr<CWireObject> ParentRef(unsigned int* id = nullptr) const;
     void AttachChild(unsigned int id, CPropWireObject* child);
-    static void DetachChildren(PropMap& props);
+    // The nested bags among props (this bag's former content) forget this bag.
+    void DetachChildren(PropMap& props);
     static Kestrel400::CSmartRefCountPtr<CPropWireObject> CopyBag(const CWireObject& source,
                                                                   unsigned int urlVersion);
     void CopyPropsFrom(const CWireObject& source, PropMap& out, bool onlyChanged, uint32_t excl,
@@ -280,7 +299,7 @@ class CWireObject : public Kestrel400::CRefCount {
     PropMap m_props;
     unsigned int m_urlVersion;
     int m_timeZone;
-    std::shared_ptr<CParentLink> m_parentLink;  // set while a parent holds this bag
+    mutable CParentLink m_parentLink;  // parent set while a parent holds this bag
     Kestrel400::CSmartRefCountPtr<CPropWireObject> m_mapped;
 };
 
@@ -290,9 +309,12 @@ class CWireObject : public Kestrel400::CRefCount {
 // A member-managed bag (SetMemberManagedProperties) keeps its member count in
 // the count property; AddMemberBag gives each new member a copy of the
 // template: the nested bag that this bag holds under the template's name, when
-// it holds one (an empty member otherwise). RemoveMember renumbers the members
-// above the removed one, so numbers stay 1..count. Without management the
-// count is the number of members present.
+// it holds one (an empty member otherwise), under the number above the count
+// and above every member present, so that no member is overwritten.
+// RemoveMember renumbers the members present above the removed one, so numbers
+// stay 1..count. With management the count is the count property's value, but
+// no more than the highest member number present (the property may come from
+// a server); without, the number of member bags present.
 class CPropWireObject : public CWireObject {
   public:
     explicit CPropWireObject(unsigned int urlVersion = PLX_URL_VERSION_PLAIN) : CWireObject(urlVersion) {}
@@ -312,6 +334,9 @@ class CPropWireObject : public CWireObject {
     void SetMappedProperties(const Kestrel400::CSmartRefCountPtr<CPropWireObject>& bag);
 
   private:
+    // The highest member number with a present entry (0 when none).
+    unsigned int HighestMember() const;
+
     unsigned int m_countPropId = 0;
     Kestrel400::SWCharString m_templateName;
 };
