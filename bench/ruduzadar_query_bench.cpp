@@ -31,7 +31,7 @@ PLX_PLXi_info_wire_ob3 BenchObject(CORBA::ULong id) {
     CWireObject bag(Plxlibhelper400::PLX_URL_VERSION_CURRENT);
     bag.SetPropLong(2, static_cast<int32_t>(id));
     bag.SetPropString(3, u"Quarterly report " + SWCharString(std::to_string(id)));
-    bag.SetPropString(26, u"CrystalReport");
+    bag.SetPropString(26, u"LedgerReport");
     bag.SetPropLong(21, 23);
     for (unsigned int p = 0; p < 8; ++p) bag.SetPropString(4400 + p, u"value of property " + SWCharString(std::to_string(p)));
     for (unsigned int p = 0; p < 6; ++p) bag.SetPropLong(4500 + p, static_cast<int32_t>(id * 31 + p));

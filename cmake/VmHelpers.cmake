@@ -11,9 +11,10 @@ endfunction()
 # One test program per *_test.cpp file of the current folder, each linked with
 # GoogleTest/GoogleMock, the shared test pieces (test_support/*.h) and the
 # given libraries, each one CTest test.
-#   vm_add_gtests(LIBS lib... [PREFIX name] [ENVIRONMENT VAR=value...])
+#   vm_add_gtests(LIBS lib... [PREFIX name] [ENVIRONMENT VAR=value...]
+#                 [EXCLUDE test_name...])   (EXCLUDE: file names without .cpp)
 function(vm_add_gtests)
-  cmake_parse_arguments(ARG "" "PREFIX" "LIBS;ENVIRONMENT;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX" "LIBS;ENVIRONMENT;SOURCES;EXCLUDE" ${ARGN})
   find_package(GTest REQUIRED)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
@@ -23,6 +24,9 @@ function(vm_add_gtests)
   endif()
   foreach(src IN LISTS tests)
     get_filename_component(name ${src} NAME_WE)
+    if(name IN_LIST ARG_EXCLUDE)
+      continue()
+    endif()
     set(target ${prefix}_${name})
     add_executable(${target} ${src} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)

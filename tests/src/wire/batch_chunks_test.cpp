@@ -17,7 +17,7 @@ Batch::BatchInStream AllRequests() {
   in.length(15);
   Batch::LoadCacheInStruct load;
   load.ObjectID = W(u"obj");
-  load.ObjectType = W(u"CrystalReport");
+  load.ObjectType = W(u"LedgerReport");
   load.RightID = 3;
   in[0].LoadCacheBool(load);
   in[1].LoadCacheDWord(load);
@@ -86,7 +86,7 @@ void CheckAnswers(const Batch::BatchOutStream& out) {
   ASSERT_EQ(Batch::LoadCacheStringOutTAG, out[2]._d());
   ASSERT_EQ(2u, out[2].LoadCacheString().Right.length());
   EXPECT_EQ(u"obj", U(out[2].LoadCacheString().Right[0].in()));
-  EXPECT_EQ(u"CrystalReport", U(out[2].LoadCacheString().Right[1].in()));
+  EXPECT_EQ(u"LedgerReport", U(out[2].LoadCacheString().Right[1].in()));
   ASSERT_EQ(Batch::AdmLoadCacheBoolOutTAG, out[3]._d());
   EXPECT_TRUE(out[3].AdmLoadCacheBool().AggregateParentObject);
   EXPECT_FALSE(out[3].AdmLoadCacheBool().AggregateParentGroup);
