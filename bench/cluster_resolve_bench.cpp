@@ -40,7 +40,7 @@ struct Setting {
         omniORB::getInterceptors()->clientSendRequest.add(CountRequest);
         SWCharStringCI name(cluster.Name(0));
         CInfoSessionManager::CMSList list;
-        manager->GetApsNameFromCluster(name, list);
+        manager->GetApsNameFromCluster(name, list);  // the cluster's record
     }
     VmTest::TemporaryRegistry registry;
     FakeCmsTest::FakeCmsCluster cluster;
@@ -57,35 +57,28 @@ void Report(benchmark::State& state, unsigned long before) {
                                                         static_cast<double>(state.iterations()));
 }
 
+// Resolves "@orchard", the record aged by ageMs first.
+void Resolve(CInfoSessionManager* manager, uint32_t ageMs) {
+    g_now += ageMs;
+    SWCharStringCI name(u"@orchard");
+    CInfoSessionManager::CMSList list;
+    manager->GetApsNameFromCluster(name, list);
+    benchmark::DoNotOptimize(list);
+}
+
 void BM_ResolveFreshCluster(benchmark::State& state) {
     Setting& s = TheSetting();
     const unsigned long before = g_requests.load();
-    for (auto _ : state) {
-        SWCharStringCI name(u"@orchard");
-        CInfoSessionManager::CMSList list;
-        s.manager->GetApsNameFromCluster(name, list);
-        benchmark::DoNotOptimize(list);
-    }
+    for (auto _ : state) Resolve(s.manager, 0);
     Report(state, before);
 }
 
 void BM_ResolveStaleCluster(benchmark::State& state) {
     Setting& s = TheSetting();
     // Every member's connection objects exist before the timing.
-    for (int i = 0; i < 3; ++i) {
-        g_now += CInfoSessionManager::ClusterInfo::kFreshMs;
-        SWCharStringCI name(u"@orchard");
-        CInfoSessionManager::CMSList list;
-        s.manager->GetApsNameFromCluster(name, list);
-    }
+    for (int i = 0; i < 3; ++i) Resolve(s.manager, CInfoSessionManager::ClusterInfo::kFreshMs);
     const unsigned long before = g_requests.load();
-    for (auto _ : state) {
-        g_now += CInfoSessionManager::ClusterInfo::kFreshMs;
-        SWCharStringCI name(u"@orchard");
-        CInfoSessionManager::CMSList list;
-        s.manager->GetApsNameFromCluster(name, list);
-        benchmark::DoNotOptimize(list);
-    }
+    for (auto _ : state) Resolve(s.manager, CInfoSessionManager::ClusterInfo::kFreshMs);
     Report(state, before);
 }
 
