@@ -14,6 +14,13 @@ namespace {
 
 std::atomic<unsigned long> g_pingCalls{0};
 
+// One call of the older interface: its session id as text.
+void RecordPing(CORBA::Long sessionId) {
+  const std::string text = std::to_string(sessionId);
+  CORBA::WString_var id = WDup(std::u16string(text.begin(), text.end()));
+  ScriptBook::Instance().AddPing(id.in());
+}
+
 class PingerServant : public ScriptedServant<POA_PingerEx> {
  public:
   PingerServant() : ScriptedServant("Pinger") {}
@@ -21,14 +28,24 @@ class PingerServant : public ScriptedServant<POA_PingerEx> {
   void Ping(CORBA::Long sessionId) override {
     ++g_pingCalls;
     Act();
-    const std::string text = std::to_string(sessionId);
-    CORBA::WString_var id = WDup(std::u16string(text.begin(), text.end()));
-    ScriptBook::Instance().AddPing(id.in());
+    RecordPing(sessionId);
   }
   void PingEx(const SeqSessionIds& sessionIds) override {
     ++g_pingCalls;
     Act();
     for (CORBA::ULong i = 0; i < sessionIds.length(); ++i) ScriptBook::Instance().AddPing(sessionIds[i].in());
+  }
+};
+
+// A CMS that offers only the older interface: one session id per call.
+class OlderPingerServant : public ScriptedServant<POA_Pinger> {
+ public:
+  OlderPingerServant() : ScriptedServant("PingerOld") {}
+
+  void Ping(CORBA::Long sessionId) override {
+    ++g_pingCalls;
+    Act();
+    RecordPing(sessionId);
   }
 };
 
@@ -38,6 +55,7 @@ unsigned long PingCallCount() { return g_pingCalls.load(); }
 
 void ActivatePinger(PortableServer::POA_ptr adapter) {
   ActivateFixed(adapter, "Pinger", new PingerServant);
+  ActivateFixed(adapter, "PingerOld", new OlderPingerServant);
 }
 
 }  // namespace FakeCmsServer

@@ -150,6 +150,33 @@ TEST_F(ClientPingTest, TheThreadPingsEachPeriodAndEndsWithThePinger) {
     idle = nullptr;
 }
 
+TEST_F(ClientPingTest, TheOlderInterfaceGetsOneCallPerNumericHandleAndSurvivesALostConnection) {
+    CORBA::Object_var older = Cluster().Member(2).Object("PingerOld");
+    PingerPtr pinger(new ClientPing_impl(older.in(), Name(2), m_manager.get(), 3600000));
+    ASSERT_FALSE(pinger->HasPingerEx());
+    ASSERT_TRUE(pinger->HasPinger());
+    pinger->add_session_handle(u"77");
+    pinger->add_session_handle(u"78");
+    pinger->add_session_handle(u"79Abc");  // no number: cannot be pinged this way
+    EXPECT_EQ((ClientPing_impl::HandleList{u"77", u"78"}), pinger->GetHandles());
+    EXPECT_FALSE(pinger->remove_session_handle(u"80", false));  // never held: false
+
+    size_t before = Pings(2).size();
+    unsigned long calls = Calls(2);
+    pinger->Ping();
+    EXPECT_EQ((std::vector<std::u16string>{u"77", u"78"}), Last(Pings(2, before + 2), 2));
+    EXPECT_EQ(calls + 2, Calls(2));
+
+    // A lost connection does not end pinging: once the CMS is back, so are the pings.
+    Cluster().Kill(2);
+    Notice(2);
+    pinger->Ping();
+    EXPECT_TRUE(pinger->HasPinger());
+    Cluster().Restart(2);
+    pinger->Ping();
+    EXPECT_EQ((std::vector<std::u16string>{u"77", u"78"}), Pings(2, 2));
+}
+
 TEST(ClientPingMask, HandlesKeepTheirSessionIdOnly) {
     EXPECT_EQ(u"101******", ClientPing_impl::MaskHandle(u"101AbcDef"));
     EXPECT_EQ(u"***", ClientPing_impl::MaskHandle(u"abc"));
