@@ -136,6 +136,19 @@ TEST_F(APSObjectsTest, AFactoryWithoutVersionCountsAs850) {
     EXPECT_TRUE(objects->GetBypassURI().isEmpty());
 }
 
+TEST_F(APSObjectsTest, TheVersionComesFromTheFirstTwoPartsOfTheVersionText) {
+    const std::pair<const CORBA::WChar*, int32_t> cases[] = {
+        {L"12.1.0.882", 1210}, {L"11.5", 1150}, {L"12", 850}, {L"12.", 850}, {L"x.y.z", 0}, {L"9.0.1", 900}};
+    for (const auto& [text, version] : cases) {
+        FakeCms::Script script = Answer(FakeCms::act_answer);
+        script.value <<= text;
+        m_control->setScript("Factory", script);
+        APSObjectsPtr objects(new APSObjects(s_orb));
+        objects->Initialize(Name(), SWCharString());
+        EXPECT_EQ(version, objects->GetVersion()) << SWCharString(text).toUTF8();
+    }
+}
+
 TEST_F(APSObjectsTest, LogonGenerationsAndThePingerComeInOneRequest) {
     APSObjectsPtr objects;
     m_map.GetAPSObjects(objects, Name(), true);
