@@ -7,6 +7,7 @@
 #include "factory_registry.h"
 #include "fake_servants.h"
 #include "object_store.h"
+#include "pinger_calls.h"
 #include "script_book.h"
 
 namespace FakeCmsServer {
@@ -53,6 +54,7 @@ class ControlServant : public virtual POA_FakeCms::Control {
   CORBA::ULong storeCalls(const char* operation) override {
     return static_cast<CORBA::ULong>(ObjectStore::Instance().Calls(operation));
   }
+  CORBA::ULong pingCalls() override { return static_cast<CORBA::ULong>(PingCallCount()); }
   void shutdown() override {
     ScriptBook::Instance().ShutDown();
     m_orb->shutdown(false);

@@ -1,5 +1,6 @@
 // The server factory: hands out the services registered through the control
-// interface, in the order of the names asked for.
+// interface, in the order of the names asked for, and answers its version
+// (a scripted value replaces the fake's own).
 #include "broker/wide_string.h"
 #include "factory_registry.h"
 #include "fake_servants.h"
@@ -51,7 +52,14 @@ class FactoryServant : public ScriptedServant<POA_ImplServ::TRVNFactoryEx> {
     Fail();
     return FactoryRegistry::Instance().Find(serviceName);
   }
-  CORBA::WChar* versionInfo() override { Fail(); return WDup(u"12.0.0.1200"); }
+  // The version text a test scripted as the factory's answer value, else the fake's own.
+  CORBA::WChar* versionInfo() override {
+    Fail();
+    CORBA::Any value;
+    const CORBA::WChar* text = nullptr;
+    if (ScriptBook::Instance().Value(Key(), value) && (value >>= text)) return CORBA::wstring_dup(text);
+    return WDup(u"12.0.0.1200");
+  }
   CORBA::WChar* getVersion() override { Fail(); return WDup(u"12.0"); }
   CORBA::WChar* startTime() override { Fail(); return WDup(u"2026-01-01T00:00:00"); }
   CORBA::Float getPLXSchema() override { Fail(); return 12.0f; }

@@ -147,6 +147,8 @@ unsigned long ObjectStore::Calls(const std::string& operation) {
 
 std::vector<PLX::PLXi::info_wire_ob3> ObjectStore::Query(const CORBA::WChar* text) {
   ParsedQuery q;
+  // An empty query (the client's primer) is refused as the CMS refuses it.
+  if (Broker::FromCorbaWString(text).empty()) Refuse(0x1E03, "empty query");
   try {
     q = ParseQuery(Broker::FromCorbaWString(text));
   } catch (const QueryError& e) {

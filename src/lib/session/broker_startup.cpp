@@ -1,5 +1,7 @@
 #include "session/broker_startup.h"
 
+#include <algorithm>
+
 #include <cstdint>
 
 #include "broker/port_probe.h"
@@ -66,9 +68,15 @@ void ApplyListeningPort(const Kestrel400::Registry& key, Broker::OBProperties& p
         return;
     }
     if (lower <= 0) return;
-    // Beyond the highest port there is nothing to probe.
-    const int32_t last = upper < kHighestPort ? upper : kHighestPort;
-    for (int32_t port = lower; port <= last; ++port) {
+    // Ports lie between 1 and 65535: the bounds are held to that range, and a
+    // range whose bounds are reversed is not valid.
+    const int32_t first = std::min(lower, kHighestPort);
+    const int32_t last = std::clamp(upper, int32_t{1}, kHighestPort);
+    if (first > last) {
+        WriteLogEntry(49601, kLogLevel, kLogCategory, {SWCharString(u"0"), SWCharString(u"65536")});
+        return;
+    }
+    for (int32_t port = first; port <= last; ++port) {
         const bool taken =
             portInUse ? portInUse(static_cast<int>(port)) : Broker::IsPortInUse(static_cast<int>(port));
         if (!taken) {

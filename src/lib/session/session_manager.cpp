@@ -8,6 +8,8 @@
 #include "comrt/kernel.h"
 #include "kestrel/sassert.h"
 #include "plxhelper/broker_setup.h"
+#include "session/cluster_info.h"
+#include "session/cluster_refresh_thread.h"
 #include "session/session_log.h"
 #include "session/session_registry.h"
 #include "tolv/jtc_adopt.h"
@@ -52,6 +54,7 @@ bool AdapterExists() {
 CInfoSessionManager::CInfoSessionManager()
     : m_iORB(CORBA::ORB::_nil()),
       m_iBOA(CORBA::BOA::_nil()),
+      m_Ticks(DefaultTickSource()),
       m_RandomStart(0),
       m_UseSpecifiedCMS(false),
       m_ServiceFactoryStarted(false) {
@@ -82,8 +85,11 @@ bool CInfoSessionManager::Initialize(int argc, char** argv) {
         } else if (!StartBroker(argc, argv)) {
             return false;
         }
+        CORBA::BOA_var boa = GetBOA();
+        m_ProxyFactory = IntProxyFactoryPtr(CreateProxyFactory(m_iORB, boa.in(), this));
+        m_APSObjects.SetORB(m_iORB);
         m_UseSpecifiedCMS = ReadUseSpecifiedCMS();
-        return true;
+        return StartClusterRefreshThread();
     } catch (const CORBA::SystemException& e) {
         SessionTrace(std::string("CInfoSessionManager::Initialize: broker failure ") + e._name());
         return false;
@@ -131,6 +137,27 @@ bool CInfoSessionManager::StartBroker(int argc, char** argv) {
     return true;
 }
 
+bool CInfoSessionManager::StartClusterRefreshThread() {
+    SessionTrace("CInfoSessionManager::Initialize, start the cluster refresh thread\n");
+    ClusterRefreshThread* thread = nullptr;
+    try {
+        thread = new ClusterRefreshThread(this, &m_ClusterCacheManager, m_RefreshWait);
+    } catch (const std::bad_alloc&) {
+        SessionTrace("CInfoSessionManager::Initialize, new ClusterRefreshThread out of memory\n");
+    }
+    if (!thread) {
+        SessionTrace("Failed to create ClusterRefreshThread object");
+        return false;
+    }
+    m_RefreshThread = Kestrel400::TerminatingThreadHandle(thread);
+    m_RefreshThread->start();
+    return true;
+}
+
+void CInfoSessionManager::GetAPSObjects(APSObjectsPtr& out, const Kestrel400::SWCharStringCI& name, bool create) {
+    m_APSObjects.GetAPSObjects(out, name, create);
+}
+
 int CInfoSessionManager::Logon(const char16_t*, const char16_t*, const char16_t*, const char16_t*, bool,
                                const char*, IMdrSession** session) {
     if (session) *session = nullptr;
@@ -151,6 +178,9 @@ bool CInfoSessionManager::SetSOCKSURI(const char16_t* uri) {
         m_SOCKSURI.clear();
     else
         m_SOCKSURI = SWCharString(uri);
+    // A cleared route reaches the connection objects too, so that later
+    // connections stop using the old one.
+    m_APSObjects.SetSOCKSURI(m_SOCKSURI);
     return true;
 }
 
@@ -218,6 +248,8 @@ CInfoSessionManager::~CInfoSessionManager() {
     SessionTrace("CInfoSessionManager::~CInfoSessionManager");
     StopRefreshThread();
     m_RefreshThread = nullptr;
+    m_ProxyFactory = nullptr;
+    m_APSObjects.Clear();
     if (m_ServiceFactoryStarted) {
         Plxlibhelper400::ServiceMgrFactory::release();
         m_ServiceFactoryStarted = false;

@@ -1,26 +1,40 @@
 // CInfoSessionManager: the one session manager of the process. It starts the
 // broker (omniORB) and its adapter from the registry's broker settings, or
 // reuses a broker another component of the process started, keeps the
-// process's SOCKS route and the cluster member cache, and shuts down in
-// order: refresh thread, service manager factory, adapter and broker
-// references.
+// process's SOCKS route, the per-CMS connection objects and what it knows of
+// clusters (their members, persisted through the cluster member cache, and a
+// thread that refreshes the clusters in use), and shuts down in order:
+// refresh thread, proxy factory, connection objects, service manager factory,
+// adapter and broker references.
 #pragma once
 
 #include <omniORB4/CORBA.h>
 
+#include <functional>
 #include <memory>
 
 #include "broker/broker_settings.h"
+#include "kestrel/containers.h"
 #include "kestrel/cs_wrapper.h"
 #include "kestrel/swcharstring.h"
+#include "kestrel/swcharstring_ci.h"
 #include "kestrel/terminating_thread.h"
 #include "plxhelper/cluster_cache.h"
+#include "ruduzadar/info_collection.h"
+#include "session/aps_objects.h"
 #include "session/broker_startup.h"
+#include "session/proxy_factory.h"
 #include "session/session_manager_interface.h"
 #include "tolv/jtc_initialize.h"
 
 class CInfoSessionManager : public IMdrSessionManager {
   public:
+    class ClusterInfo;
+    class ClusterRefreshThread;
+    typedef Kestrel400::CSmartRefCountPtr<ClusterInfo> ClusterInfoPtr;
+    typedef Kestrel400::SISet<Kestrel400::SWCharMapStringCI> ActiveMembers;
+    typedef Kestrel400::SIArray<Kestrel400::SWCharString> CMSList;
+
     CInfoSessionManager();
 
     bool InitializeWithServiceFactory(int argc, char** argv) override;
@@ -53,6 +67,49 @@ class CInfoSessionManager : public IMdrSessionManager {
     // The start-up the broker was started with (empty when it was reused).
     const Broker::BrokerStartup& GetBrokerStartup() const { return m_BrokerStartup; }
 
+    // The connection objects of a CMS (created and initialised when missing
+    // and create is set; a failure is thrown).
+    void GetAPSObjects(APSObjectsPtr& out, const Kestrel400::SWCharStringCI& name, bool create);
+    APSObjectsMap& GetAPSObjectsMap() { return m_APSObjects; }
+    IntProxyFactoryPtr GetProxyFactory() const { return m_ProxyFactory; }
+
+    // Names and clusters. A CMS or "@cluster" name becomes the ordered list of
+    // CMS names to try; the name comes back as the cluster name (empty for a
+    // CMS in no cluster). Failures throw GenericClientException.
+    bool GetApsNameFromCluster(Kestrel400::SWCharStringCI& name, CMSList& list);
+    void GetApsListFromNS(const Kestrel400::SWCharStringCI& cms, const Kestrel400::SWCharStringCI& requested,
+                          Kestrel400::SWCharStringCI& clusterName, ClusterInfoPtr& record,
+                          Kestrel400::SWCharStringCI& connected, bool force);
+    bool QueryAPSNameSpace(const Kestrel400::SWCharStringCI& cms, const Kestrel400::SWCharString& properties,
+                           const Kestrel400::SWCharString& token, const Kestrel400::SWCharString& kind,
+                           CInfoCollectionPtr& collection, bool includeCMS);
+    bool RefreshCluster(ClusterInfoPtr& record, CMSList& list, bool force);
+    bool ConnectFromRegistry(const Kestrel400::SWCharStringCI& requested, const Kestrel400::SWCharStringCI& name,
+                             Kestrel400::SWCharStringCI& clusterName, CMSList& list);
+    static void PutRequestedCMSFirst(const Kestrel400::SWCharString& requested, CMSList& list);
+    void InvalidateAPS(const Kestrel400::SWCharStringCI& clusterName, const Kestrel400::SWCharStringCI& cms,
+                       bool markRuduZadar);
+    void AddClusterSession(const Kestrel400::SWCharStringCI& clusterName);
+    void RemoveClusterSession(const Kestrel400::SWCharStringCI& clusterName);
+    void GetSystemInfo(Kestrel400::SWCharString& info, const Kestrel400::SWCharStringCI& clusterName);
+    void RefreshSystemInfo(const Kestrel400::SWCharStringCI& clusterName);
+
+    // What the refresh thread asks of the manager.
+    int GetClusterCount();
+    void RefreshStaleClusters();
+
+    // The record of a cluster (null when unknown) and the cluster a CMS was
+    // last found in (false when none is known).
+    ClusterInfoPtr FindCluster(const Kestrel400::SWCharStringCI& clusterName);
+    bool FindClusterOfAPS(const Kestrel400::SWCharStringCI& cms, Kestrel400::SWCharStringCI& clusterName);
+
+    // For tests, before the first use: the clock of cluster freshness and how
+    // the refresh thread waits between rounds.
+    void SetTickSource(SessionTickSource ticks) { m_Ticks = std::move(ticks); }
+    void SetClusterRefreshWait(std::function<bool(ClusterRefreshThread&, long)> wait) {
+        m_RefreshWait = std::move(wait);
+    }
+
   protected:
     ~CInfoSessionManager() override;
 
@@ -61,18 +118,26 @@ class CInfoSessionManager : public IMdrSessionManager {
 
   private:
     bool StartBroker(int argc, char** argv);
+    bool StartClusterRefreshThread();
+    void StoreCluster(const ClusterInfoPtr& record);
     void AdoptExistingBroker();
     void StopRefreshThread();
     void ReleaseBroker();
 
+    Kestrel400::SIMap<Kestrel400::SWCharStringCI, Kestrel400::SWCharStringCI> m_APSToCluster;
+    Kestrel400::SIMap<Kestrel400::SWCharStringCI, ClusterInfoPtr> m_Clusters;
     Kestrel400::TerminatingThreadHandle m_RefreshThread;
     Kestrel400::CS_Wrapper m_Lock;
     Plxlibhelper400::CAPSClusterCacheManager m_ClusterCacheManager;
+    APSObjectsMap m_APSObjects;
     Tolv1001204::JTCInitialize m_JTCInitialize;
     CORBA::ORB_ptr m_iORB;
     CORBA::BOA_ptr m_iBOA;
     Kestrel400::CS_Wrapper m_SOCKSLock;
     Kestrel400::SWCharString m_SOCKSURI;
+    IntProxyFactoryPtr m_ProxyFactory;
+    SessionTickSource m_Ticks;
+    std::function<bool(ClusterRefreshThread&, long)> m_RefreshWait;
     int m_RandomStart;
     bool m_UseSpecifiedCMS;
     bool m_ServiceFactoryStarted;

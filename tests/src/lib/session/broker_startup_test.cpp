@@ -220,6 +220,31 @@ TEST_F(BrokerStartupTest, PortBoundsThatAreNoNumbersLog49601) {
     EXPECT_FALSE(log.Has("log 28/"));
 }
 
+TEST_F(BrokerStartupTest, PortBoundsAreHeldBetween1And65535AndReversedBoundsLog49601) {
+    // An upper bound past the highest port probes up to 65535 only.
+    Write(u"RequestPortLower", u"65534");
+    Write(u"RequestPortUpper", u"70000");
+    m_taken = {65534};
+    EXPECT_EQ("65535", Property(Read(), "ooc.boa.port"));
+    m_taken = {65534, 65535};
+    EXPECT_EQ("<unset>", Property(Read(), "ooc.boa.port"));
+    // A lower bound past the highest port is held to it.
+    Write(u"RequestPortLower", u"99999");
+    m_taken = {};
+    EXPECT_EQ("65535", Property(Read(), "ooc.boa.port"));
+
+    const std::pair<const char16_t*, const char16_t*> reversed[] = {{u"7002", u"7000"}, {u"7000", u"0"},
+                                                                    {u"7000", u"-5"}};
+    for (const auto& c : reversed) {
+        Write(u"RequestPortLower", c.first);
+        Write(u"RequestPortUpper", c.second);
+        SessionTest::LogCapture log;
+        EXPECT_EQ("<unset>", Property(Read(), "ooc.boa.port"));
+        EXPECT_TRUE(log.Has("log 28/49601: 0, 65536"));
+        EXPECT_FALSE(log.Has("log 28/49600"));
+    }
+}
+
 TEST_F(BrokerStartupTest, TheRealProbeSkipsAPortInUse) {
     VmTest::LoopbackListener listener;
     const std::u16string port = SWCharString(std::to_string(listener.Port())).str();

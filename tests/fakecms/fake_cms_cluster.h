@@ -1,0 +1,61 @@
+// Test fixture: a cluster of fake CMS processes. Every member's factory hands
+// out the object store's RuduZadar, the pinger and a logon service, and every
+// member's store holds one CMS server object per member (name
+// "127.0.0.1:<port>", the cluster's name, alive, the IOR of its factory), so
+// that a member query on any of them answers the whole cluster. A member can
+// be killed and started again on its port.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_cms_process.h"
+
+namespace FakeCmsTest {
+
+class FakeCmsCluster {
+ public:
+  // count members of the cluster clusterName ("@" and all).
+  FakeCmsCluster(int count, std::string clusterName);
+  ~FakeCmsCluster();
+  FakeCmsCluster(const FakeCmsCluster&) = delete;
+  FakeCmsCluster& operator=(const FakeCmsCluster&) = delete;
+
+  int Count() const { return static_cast<int>(m_members.size()); }
+  const std::string& ClusterName() const { return m_clusterName; }
+  // "127.0.0.1:<port>" of member i.
+  std::string Name(int i) const;
+  FakeCmsProcess& Member(int i) { return *m_members[i]; }
+  FakeCms::Control_ptr Control(int i) const { return m_members[i]->Control(); }
+
+  // Kills member i (its port stays the cluster's); idempotent.
+  void Kill(int i);
+  // Starts member i again on its port and sets it up as before.
+  void Restart(int i);
+  // Reports member i alive or dead in every running member's answer.
+  void SetAlive(int i, bool alive);
+  // Seeds every running member with the members' own server objects.
+  void SeedServerObjects();
+  // A server object as a member's store holds it; seeding others gives
+  // answers that do not add up.
+  struct ServerObject {
+    std::string name;
+    std::string cluster;
+    bool alive = true;
+    std::string ior;
+  };
+  void SeedServerObjects(const std::vector<ServerObject>& objects);
+  std::vector<ServerObject> OwnServerObjects() const;
+
+ private:
+  void SetUp(int i);
+
+  std::string m_clusterName;
+  std::vector<int> m_ports;
+  std::vector<std::unique_ptr<FakeCmsProcess>> m_members;
+  std::vector<bool> m_alive;
+  std::vector<std::string> m_iors;
+};
+
+}  // namespace FakeCmsTest
