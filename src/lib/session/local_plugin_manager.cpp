@@ -204,7 +204,10 @@ bool CLocalPluginManager::LoadPluginList(unsigned int category, CPluginInfoArray
             Assert(__LINE__, "pInfo != NULL");
             return false;
         }
-        info->ParseURL(SWCharString(Broker::FromCorbaWString(urls[i].in())));
+        if (!info->ParseURL(SWCharString(Broker::FromCorbaWString(urls[i].in())))) {
+            SessionTrace("Skipped a plug-in description that is no object URL\n");
+            continue;
+        }
         if (out) out->Add(info);
         if (!addToCatalogue) continue;
         m_catalogue.SetAt(SHashStringCaseSensitive(info->m_progId.toLower()), info);

@@ -107,7 +107,8 @@ TEST_F(PluginCatalogue, InstalledAuthProgIdsPutSecMeridorFirst) {
 
 TEST_F(PluginCatalogue, EachDistributionGenerationAddsTheCmsPlugins) {
     PluginTest::SetCmsPlugins(*s_cms, {Description(u"cmsAuth", u"cmsauth.dll", u"Cms Logon", u"cmskind", 9),
-                                       Description(u"authAlpha", u"alpha2.dll", u"Alpha From Cms")});
+                                       Description(u"authAlpha", u"alpha2.dll", u"Alpha From Cms"),
+                                       u"?SI_PLUGIN_PROGID=broken%zz"});
     ImplServ_TRVNFactory_var factory = PluginTest::Factory(*s_cms);
     CORBA::ORB_var orb = Broker::CurrentBroker();
     for (const char* key : {"PluginDistribution", "PluginDistributionEx", "PluginDistributionBase"}) {
@@ -125,6 +126,9 @@ TEST_F(PluginCatalogue, EachDistributionGenerationAddsTheCmsPlugins) {
         ASSERT_TRUE(manager->FindRegisteredPlugin(u"authAlpha", info));
         EXPECT_TRUE(info.m_dllName.isEmpty());  // the registered entry is kept apart
         EXPECT_EQ(u"authBeta", ProgIdOf(*manager, u"authBeta").str());
+        CPluginInfoArray all;
+        ASSERT_TRUE(manager->GetPluginsOfCategory(u"", all));
+        EXPECT_EQ(4u, all.size());  // three registered, one more from the CMS, the broken one left out
     }
 }
 
