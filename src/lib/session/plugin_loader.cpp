@@ -16,6 +16,7 @@
 #include "plxhelper/hresults.h"
 #include "plxhelper/property_names.h"
 #include "plxhelper/wire_object.h"
+#include "session/communication_error.h"
 #include "session/plugin_registry.h"
 #include "session/session_log.h"
 
@@ -52,20 +53,6 @@ SIMessageParams Params(std::initializer_list<SWCharString> values) {
     SIMessageParams params;
     for (const SWCharString& value : values) params.Add(value);
     return params;
-}
-
-// The transport failures after which a CMS counts as lost.
-bool IsCommunicationError(const GenericClientException& e) {
-    switch (static_cast<uint32_t>(e.get_ErrorCode())) {
-        case 0x80040801u:
-        case 0x8004080Bu:
-        case 0x80040813u:
-        case 0x80040815u:
-        case 0x80040817u:
-            return true;
-        default:
-            return false;
-    }
 }
 
 template <class T>

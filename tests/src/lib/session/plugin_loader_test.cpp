@@ -10,6 +10,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "broker/broker_record.h"
 #include "plxhelper/generic_client_exception.h"
@@ -17,6 +19,7 @@
 #include "session/plugin_loader.h"
 #include "session_test_support.h"
 #include "test_support/temporary_registry.h"
+#include "tolv/jtc_adopt.h"
 
 namespace {
 
@@ -84,6 +87,13 @@ std::string Bytes(const uint8_t* buffer, int32_t length) {
     return std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
 }
 
+std::string FileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 TEST_F(PluginLoading, TheTestPluginRunsItsChallengeResponseAndIsLoadedOnce) {
     const std::string log = s_installation->File("plugin.log");
     setenv("TEST_AUTH_PLUGIN_LOG", log.c_str(), 1);
@@ -121,10 +131,31 @@ TEST_F(PluginLoading, TheTestPluginRunsItsChallengeResponseAndIsLoadedOnce) {
     EXPECT_EQ(plugin, m_loader->GetAuthPlugin(u"other.cms", m_factory.in(), again));
     m_loader.reset();
     unsetenv("TEST_AUTH_PLUGIN_LOG");
-    std::ifstream in(log);
-    std::stringstream lines;
-    lines << in.rdbuf();
-    EXPECT_EQ("init\nterm\n", lines.str());  // initialised once, terminated once
+    EXPECT_EQ("init\nterm\n", FileText(log));  // initialised once, terminated once
+}
+
+TEST_F(PluginLoading, ConcurrentLogonsShareOneLoadAndOneInitialisation) {
+    const std::string log = s_installation->File("concurrent.log");
+    setenv("TEST_AUTH_PLUGIN_LOG", log.c_str(), 1);
+    const int count = 4;
+    std::vector<DllInfoStruct*> plugins(count, nullptr);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([this, i, &plugins] {
+            Tolv1001204::JTCAdoptCurrentThread adopt;
+            SWCharString name(u"testauth");
+            try {
+                plugins[i] = Load(name);
+            } catch (const GenericClientException&) {
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    m_loader.reset();
+    unsetenv("TEST_AUTH_PLUGIN_LOG");
+    ASSERT_NE(nullptr, plugins[0]);
+    for (DllInfoStruct* plugin : plugins) EXPECT_EQ(plugins[0], plugin);
+    EXPECT_EQ("init\nterm\n", FileText(log));
 }
 
 TEST_F(PluginLoading, PluginsAreRefusedWithTheReasonsCode) {
