@@ -11,6 +11,9 @@
 #include "script_book.h"
 
 namespace FakeCmsServer {
+
+void SetPluginInfos(const PLX::SeqNames& infos);  // plugin_servant.cpp
+
 namespace {
 
 class ControlServant : public virtual POA_FakeCms::Control {
@@ -59,6 +62,7 @@ class ControlServant : public virtual POA_FakeCms::Control {
     ScriptBook::Instance().ShutDown();
     m_orb->shutdown(false);
   }
+  void setPluginInfos(const PLX::SeqNames& infos) override { SetPluginInfos(infos); }
 
  private:
   PortableServer::POA_var m_adapter;

@@ -21,11 +21,10 @@
 #include "atl/com_ptr.h"
 #include "com_boundary.h"
 #include "error_reporting.h"
+#include "plxhelper/communication_error.h"
 
-// The library exception codes on which a child reconnects: 0x80040801,
-// 0x8004080B, 0x80040813, 0x80040815 and 0x80040817.
-bool IsCommunicationError(HRESULT code);
-bool IsCommunicationError(const Plxlibhelper400::GenericClientException& e);
+// The library exception codes on which a child reconnects.
+using Plxlibhelper400::IsCommunicationError;
 
 template <class T, class I, const IID& iidI, const CLSID& clsidT>
 class CCOMReconnect {

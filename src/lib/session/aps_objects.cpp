@@ -7,6 +7,7 @@
 #include "kestrel/sassert.h"
 #include "kestrel/sresmanager.h"
 #include "kestrel/swcharstring_conv.h"
+#include "plxhelper/communication_error.h"
 #include "plxhelper/exception_mapping.h"
 #include "plxhelper/service_names.h"
 #include "plxhelper/simple_factory.h"
@@ -271,7 +272,7 @@ bool APSObjects::CreateRuduZadar(bool keep, const SWCharString& token, CRuduZada
     try {
         if (!out->Initialize(SWCharString(reference.in()), token, 0, false)) return false;
     } catch (const GenericClientException& e) {
-        if (SessionNames::IsCommunicationError(e)) SessionTrace("CInfoSessionManager:: the aps factory reference is invalid\n");
+        if (Plxlibhelper400::IsCommunicationError(e)) SessionTrace("CInfoSessionManager:: the aps factory reference is invalid\n");
         throw;
     } catch (const CORBA::COMM_FAILURE&) {
         SessionTrace("CInfoSessionManager:: the aps factory reference is invalid\n");

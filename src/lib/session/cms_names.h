@@ -9,7 +9,6 @@
 #include "kestrel/containers.h"
 #include "kestrel/swcharstring.h"
 #include "kestrel/swcharstring_ci.h"
-#include "plxhelper/generic_client_exception.h"
 
 namespace SessionNames {
 
@@ -39,9 +38,5 @@ void SetServicesFilePath(const std::string& path);
 Kestrel400::SWCharString MembersToCacheText(const Kestrel400::SIArray<Kestrel400::SWCharString>& members);
 // The members of a persisted text: split at ";", empty items skipped.
 Kestrel400::SIArray<Kestrel400::SWCharString> MembersFromCacheText(const Kestrel400::SWCharString& text);
-
-// The transport failures on which a CMS is taken out of service: 0x80040801,
-// 0x8004080B, 0x80040813, 0x80040815 and 0x80040817.
-bool IsCommunicationError(const Plxlibhelper400::GenericClientException& e);
 
 }  // namespace SessionNames

@@ -1,7 +1,9 @@
 #include "session/session_manager.h"
 
 #include <cstdlib>
+#include <deque>
 #include <mutex>
+#include <new>
 
 #include "broker/broker_log.h"
 #include "broker/broker_record.h"
@@ -10,6 +12,7 @@
 #include "plxhelper/broker_setup.h"
 #include "session/cluster_info.h"
 #include "session/cluster_refresh_thread.h"
+#include "session/plugin_registry.h"
 #include "session/session_log.h"
 #include "session/session_registry.h"
 #include "tolv/jtc_adopt.h"
@@ -256,4 +259,38 @@ CInfoSessionManager::~CInfoSessionManager() {
     }
     ReleaseBroker();
     SessionTrace("CInfoSessionManager::~CInfoSessionManager ends.");
+}
+
+Kestrel400::CSmartRefCountPtr<CLocalPluginManager> CInfoSessionManager::GetLocalPluginManager() {
+    Kestrel400::CS_Lock guard(m_PluginManagerLock);
+    if (!m_LocalPluginManager)
+        m_LocalPluginManager = new (std::nothrow) CLocalPluginManager(kAuthPluginCategory, kPluginPlatformVersion);
+    return m_LocalPluginManager;
+}
+
+bool CInfoSessionManager::NameFromProgId(const SWCharString& progId, SWCharString& name) {
+    const Kestrel400::CSmartRefCountPtr<CLocalPluginManager> manager = GetLocalPluginManager();
+    if (!manager) return false;
+    CPluginInfo info(kPluginPlatformVersion);
+    if (!manager->FindPluginByProgId(progId, info)) return false;
+    name = info.m_name;
+    return true;
+}
+
+bool CInfoSessionManager::GetInstalledAuthProgIds(Kestrel400::SIArray<SWCharString>& progIds) {
+    const Kestrel400::CSmartRefCountPtr<CLocalPluginManager> manager = GetLocalPluginManager();
+    if (!manager) return false;
+    CPluginInfoArray plugins;
+    if (!manager->GetPluginsOfCategory(CategoryNameFromIndex(kAuthPluginCategory), plugins)) return false;
+    std::deque<SWCharString> ordered;
+    for (const auto& plugin : plugins) {
+        if (plugin->m_progId.equalsNoCase(u"secMeridor"))
+            ordered.push_front(plugin->m_progId);
+        else
+            ordered.push_back(plugin->m_progId);
+    }
+    progIds.clear();
+    progIds.reserve(ordered.size());
+    for (const SWCharString& progId : ordered) progIds.Add(progId);
+    return true;
 }

@@ -16,6 +16,7 @@
 #include "broker/broker_settings.h"
 #include "kestrel/containers.h"
 #include "kestrel/cs_wrapper.h"
+#include "kestrel/refcount.h"
 #include "kestrel/swcharstring.h"
 #include "kestrel/swcharstring_ci.h"
 #include "kestrel/terminating_thread.h"
@@ -23,6 +24,7 @@
 #include "ruduzadar/info_collection.h"
 #include "session/aps_objects.h"
 #include "session/broker_startup.h"
+#include "session/local_plugin_manager.h"
 #include "session/proxy_factory.h"
 #include "session/session_manager_interface.h"
 #include "tolv/jtc_initialize.h"
@@ -63,6 +65,16 @@ class CInfoSessionManager : public IMdrSessionManager {
     bool UseSpecifiedCMS() const { return m_UseSpecifiedCMS; }
     int GetRandomStart() const { return m_RandomStart; }
     Plxlibhelper400::CAPSClusterCacheManager& GetClusterCacheManager() { return m_ClusterCacheManager; }
+
+    // The display name (SI_PLUGIN_NAME) of a plug-in's ProgID; false when
+    // there is no plug-in manager or no such plug-in.
+    bool NameFromProgId(const Kestrel400::SWCharString& progId, Kestrel400::SWCharString& name);
+    // The ProgIDs of the installed authentication plug-ins, "secMeridor"
+    // first; false (list untouched) when they cannot be listed.
+    bool GetInstalledAuthProgIds(Kestrel400::SIArray<Kestrel400::SWCharString>& progIds);
+    // The session manager's own plug-in manager (never bound to a CMS),
+    // created on first use; null when memory is exhausted.
+    Kestrel400::CSmartRefCountPtr<CLocalPluginManager> GetLocalPluginManager();
 
     // The start-up the broker was started with (empty when it was reused).
     const Broker::BrokerStartup& GetBrokerStartup() const { return m_BrokerStartup; }
@@ -142,4 +154,6 @@ class CInfoSessionManager : public IMdrSessionManager {
     bool m_UseSpecifiedCMS;
     bool m_ServiceFactoryStarted;
     Broker::BrokerStartup m_BrokerStartup;
+    Kestrel400::CS_Wrapper m_PluginManagerLock;
+    Kestrel400::CSmartRefCountPtr<CLocalPluginManager> m_LocalPluginManager;
 };

@@ -6,6 +6,7 @@
 
 #include "kestrel/sassert.h"
 #include "kestrel/sresmanager.h"
+#include "plxhelper/communication_error.h"
 #include "plxhelper/cluster_cache.h"
 #include "plxhelper/exception_mapping.h"
 #include "plxhelper/property_names.h"
@@ -237,7 +238,7 @@ void CInfoSessionManager::GetApsListFromNS(const SWCharStringCI& cms, const SWCh
             connected = cms;
         } catch (const GenericClientException& e) {
             if (e.get_ErrorCode() == kWrongCluster) throw;
-            if (SessionNames::IsCommunicationError(e)) {
+            if (Plxlibhelper400::IsCommunicationError(e)) {
                 SessionTrace("the aps factory reference is invalid\n");
                 InvalidateAPS(clusterName, cms, true);
             }
@@ -312,7 +313,7 @@ bool CInfoSessionManager::QueryAPSNameSpace(const SWCharStringCI& cms, const SWC
     } catch (const CORBA::Exception& ce) {
         MapThrowCORBAException(ce, __FILE__, __LINE__);
     } catch (const GenericClientException& e) {
-        if (SessionNames::IsCommunicationError(e)) {
+        if (Plxlibhelper400::IsCommunicationError(e)) {
             SessionTrace("CInfoSessionManager:: the aps factory reference is invalid");
             InvalidateAPS(SWCharStringCI(), cms, true);
         }

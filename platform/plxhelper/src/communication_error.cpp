@@ -1,5 +1,6 @@
-// The communication failures on which a session's child reconnects.
-#include "reconnect.h"
+#include "plxhelper/communication_error.h"
+
+namespace Plxlibhelper400 {
 
 bool IsCommunicationError(HRESULT code) {
     switch (static_cast<unsigned int>(code)) {
@@ -14,6 +15,6 @@ bool IsCommunicationError(HRESULT code) {
     }
 }
 
-bool IsCommunicationError(const Plxlibhelper400::GenericClientException& e) {
-    return IsCommunicationError(e.get_ErrorCode());
-}
+bool IsCommunicationError(const GenericClientException& e) { return IsCommunicationError(e.get_ErrorCode()); }
+
+}  // namespace Plxlibhelper400
