@@ -12,6 +12,7 @@
 #include "plxhelper/service_names.h"
 #include "plxhelper/simple_factory.h"
 #include "session/cms_names.h"
+#include "session/collection_detach_guard.h"
 #include "session/session_log.h"
 
 using Kestrel400::CS_Lock;
@@ -256,6 +257,7 @@ bool APSObjects::GetRuduZadar(const SWCharString& token, CRuduZadarPtr& out) {
         const SWCharString query;
         SessionTrace(u"primer query " + query + u" to get auth properties");
         CInfoCollectionPtr collection = out->NewCollection();
+        const CollectionDetachGuard detach(collection);
         try {
             out->Query(0, query, collection);
         } catch (const GenericClientException& e) {

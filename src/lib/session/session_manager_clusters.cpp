@@ -14,6 +14,7 @@
 #include "plxhelper/verify_aps_connection.h"
 #include "session/cluster_info.h"
 #include "session/cms_names.h"
+#include "session/collection_detach_guard.h"
 #include "session/session_log.h"
 #include "session/session_manager.h"
 
@@ -143,6 +144,7 @@ void CInfoSessionManager::GetApsListFromNS(const SWCharStringCI& cms, const SWCh
                                             WP_SI_SERVER_IS_ALIVE_W + u"," + WP_SI_SERVER_IOR_W + u"," +
                                             WP_SI_SYSTEM_INFO_W;
             CInfoCollectionPtr collection;
+            const CollectionDetachGuard detach(collection);
             if (!QueryAPSNameSpace(cms, properties, SWCharString(), NativeChar_Services::PLX_APSServer, collection,
                                    true)) {
                 SessionTrace("Error executing query to retrieve cluster members\n");

@@ -231,7 +231,8 @@ TEST_F(PluginLoading, ParametersReachThePluginWithTheProductVersion) {
     PLX_SeqProperty properties;
     properties.length(2);
     properties[0].name = Broker::NewCorbaWString(u"Domain");
-    properties[0].value <<= Broker::NewCorbaWString(u"corp\u00e9");
+    CORBA::WString_var domain = Broker::NewCorbaWString(u"corp\u00e9");
+    properties[0].value <<= domain.in();
     properties[0].flag = 1;
     properties[1].name = Broker::NewCorbaWString(u"Count");
     properties[1].value <<= static_cast<CORBA::Long>(5);  // not a wide string: left out
