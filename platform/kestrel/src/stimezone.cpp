@@ -325,24 +325,23 @@ std::shared_ptr<const SZoneRules> Utc() {
     return utc;
 }
 
-// Database zones, read once per process.
-std::shared_ptr<const SZoneRules> LoadDatabaseZone(const std::string& name) {
+// Zone files, read once per process.
+std::shared_ptr<const SZoneRules> CachedFile(const std::string& path, const std::string& name) {
     static std::mutex lock;
     static std::map<std::string, std::shared_ptr<const SZoneRules>> cache;
     std::lock_guard<std::mutex> guard(lock);
-    const std::string key = ZoneDirectory() + "/" + name;
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
-    std::shared_ptr<const SZoneRules> z;
+    auto it = cache.find(path);
+    if (it == cache.end()) it = cache.emplace(path, LoadFile(path, name)).first;
+    return it->second;
+}
+
+std::shared_ptr<const SZoneRules> LoadDatabaseZone(const std::string& name) {
     if (!IsSafeDatabaseName(name)) {
         auto invalid = std::make_shared<SZoneRules>();
         invalid->name = name;
-        z = invalid;
-    } else {
-        z = LoadFile(key, name);
+        return invalid;
     }
-    cache.emplace(key, z);
-    return z;
+    return CachedFile(ZoneDirectory() + "/" + name, name);
 }
 
 std::shared_ptr<const SZoneRules> LocalZone() {
@@ -361,7 +360,7 @@ std::shared_ptr<const SZoneRules> LocalZone() {
         }
         return Utc();
     }
-    auto z = LoadFile("/etc/localtime", "localtime");
+    auto z = CachedFile("/etc/localtime", "localtime");
     return z->valid ? z : Utc();
 }
 
