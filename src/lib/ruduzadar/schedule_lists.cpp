@@ -38,16 +38,20 @@ int CScheduleCalendarItems::AddItem() {
     return m_pBag ? m_pBag->AddMemberBag() : 0;
 }
 
+int CScheduleCalendarItems::NewEntry(CPropWireObjectPtr& entry) {
+    const int n = m_pBag ? m_pBag->AddMemberBag(&entry) : 0;
+    return entry ? n : 0;
+}
+
 int CScheduleCalendarItems::AddDayEntry(int startDay, int startMonth, int startYear, int endDay, int endMonth,
                                         int endYear, int dayOfWeek, int extra) {
     if (!PossibleParts(startDay, startMonth) || !PossibleParts(endDay, endMonth) || dayOfWeek > 7 ||
         Reversed(startDay, startMonth, startYear, endDay, endMonth, endYear))
         return 0;
     CS_Lock lock(m_lock);
-    if (!m_pBag) return 0;
     CPropWireObjectPtr entry;
-    const int n = m_pBag->AddMemberBag(&entry);
-    if (n == 0 || !entry) return n;
+    const int n = NewEntry(entry);
+    if (n == 0) return 0;
     const std::pair<unsigned int, int> parts[] = {{C::kStartYear, startYear}, {C::kStartMonth, startMonth},
                                                   {C::kStartDay, startDay},   {C::kEndYear, endYear},
                                                   {C::kEndMonth, endMonth},   {C::kEndDay, endDay},
@@ -63,10 +67,9 @@ int CScheduleCalendarItems::AddDateEntry(int day, int month, int year, int endDa
         Reversed(day, month, year, endDay, endMonth, endYear))
         return 0;
     CS_Lock lock(m_lock);
-    if (!m_pBag) return 0;
     CPropWireObjectPtr entry;
-    const int n = m_pBag->AddMemberBag(&entry);
-    if (n == 0 || !entry) return n;
+    const int n = NewEntry(entry);
+    if (n == 0) return 0;
     entry->SetProperty(C::kSecondFlag, secondFlag);
     entry->SetProperty(C::kFirstFlag, firstFlag);
     const std::pair<unsigned int, int> parts[] = {{C::kStartYear, year},  {C::kStartMonth, month},

@@ -48,6 +48,9 @@ class CScheduleCalendarItems : public Kestrel400::CRefCount {
     void RemoveChildReferences();
 
   private:
+    // A new member bag; its number, 0 when none could be added. Under the lock.
+    int NewEntry(Plxlibhelper400::CPropWireObjectPtr& entry);
+
     Plxlibhelper400::CPropWireObjectPtr m_pBag;
     mutable Kestrel400::CS_Wrapper m_lock;
 };

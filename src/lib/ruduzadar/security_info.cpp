@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kestrel/sassert.h"
+#include "ruduzadar/security_entry_lists.h"
 
 using Kestrel400::CS_Lock;
 using Kestrel400::SWCharString;
@@ -374,12 +375,8 @@ CInfoObSecurityItemPtr CInfoObSecurityInfo::AddNewItem(const SWCharString& name,
 
 void CInfoObSecurityInfo::CollectChangedItems(Kestrel400::SIArray<CInfoObSecurityItemPtr>& out) const {
     CS_Lock lock(m_lock);
-    for (const CInfoObSecurityItemsPtr& list : {m_SecurityForObject, m_NewSecurityForObject}) {
-        if (!list) continue;
-        CS_Lock listLock(list->m_lock);
-        for (const CInfoObSecurityItemPtr& item : *list)
-            if (item && (item->GetFlags() & CInfoObSecurityItem::eChanged)) out.push_back(item);
-    }
+    CollectFlaggedEntries(m_SecurityForObject, CInfoObSecurityItem::eChanged, out);
+    CollectFlaggedEntries(m_NewSecurityForObject, CInfoObSecurityItem::eChanged, out);
 }
 
 void CInfoObSecurityInfo::AcceptChanges() {
@@ -387,15 +384,7 @@ void CInfoObSecurityInfo::AcceptChanges() {
     Kestrel400::SIArray<CInfoObSecurityItemPtr> changed;
     CollectChangedItems(changed);
     for (const CInfoObSecurityItemPtr& item : changed) item->AcceptChanges();
-    if (m_SecurityForObject) {
-        CS_Lock listLock(m_SecurityForObject->m_lock);
-        auto& items = *m_SecurityForObject;
-        for (size_t i = items.size(); i-- > 0;) {
-            if (!items[i] || !(items[i]->GetFlags() & CInfoObSecurityItem::eRemoved)) continue;
-            items[i]->ReleaseRights();
-            items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-    }
+    DropRemovedEntries(m_SecurityForObject, CInfoObSecurityItem::eRemoved);
     m_WorkingSet.clear();
 }
 

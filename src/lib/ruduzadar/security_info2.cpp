@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kestrel/sassert.h"
+#include "ruduzadar/security_entry_lists.h"
 #include "ruduzadar/security_info.h"
 
 using Kestrel400::CS_Lock;
@@ -268,12 +269,8 @@ CInfoObSecurityItem2Ptr CInfoObSecurityInfo2::AddItem(int32_t principalId, const
 
 void CInfoObSecurityInfo2::CollectChangedItems(Kestrel400::SIArray<CInfoObSecurityItem2Ptr>& out) const {
     CS_Lock lock(m_lock);
-    for (const CInfoObSecurityItems2Ptr& list : {m_SecurityForObject, m_NewSecurityForObject}) {
-        if (!list) continue;
-        CS_Lock listLock(list->m_lock);
-        for (const CInfoObSecurityItem2Ptr& item : *list)
-            if (item && (item->GetFlags() & CInfoObSecurityItem2::eChanged)) out.push_back(item);
-    }
+    CollectFlaggedEntries(m_SecurityForObject, CInfoObSecurityItem2::eChanged, out);
+    CollectFlaggedEntries(m_NewSecurityForObject, CInfoObSecurityItem2::eChanged, out);
 }
 
 void CInfoObSecurityInfo2::AcceptChanges() {
@@ -281,12 +278,5 @@ void CInfoObSecurityInfo2::AcceptChanges() {
     Kestrel400::SIArray<CInfoObSecurityItem2Ptr> changed;
     CollectChangedItems(changed);
     for (const CInfoObSecurityItem2Ptr& item : changed) item->AcceptChanges();
-    if (!m_SecurityForObject) return;
-    CS_Lock listLock(m_SecurityForObject->m_lock);
-    auto& items = *m_SecurityForObject;
-    for (size_t i = items.size(); i-- > 0;) {
-        if (!items[i] || !(items[i]->GetFlags() & CInfoObSecurityItem2::eRemoved)) continue;
-        items[i]->ReleaseRights();
-        items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    DropRemovedEntries(m_SecurityForObject, CInfoObSecurityItem2::eRemoved);
 }
