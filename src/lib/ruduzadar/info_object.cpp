@@ -23,11 +23,16 @@ using Plxlibhelper400::CWireValue;
 
 namespace {
 
-[[noreturn]] void RaiseNotBuilt(const char* file, int line, const char* what) {
-    RaiseRuduZadarFailure(Plxlibhelper400::PLX_E_NOT_IMPLEMENTED,
-                          SWCharString("The ") + SWCharString(what) +
-                              SWCharString(u" of an InfoObject is not available in this build"),
-                          file, line);
+constexpr unsigned int kPropFileList = 50;
+constexpr unsigned int kPropFileUrl = 30;
+
+// The URL (property 30) of the file list (nested bag 50) of bag.
+SWCharString FileListUrl(const CWireObject& bag) {
+    Plxlibhelper400::CPropWireObjectPtr files;
+    SWCharString url;
+    if (bag.GetPropertyBag(kPropFileList, files) == Plxlibhelper400::PLX_BAG_FOUND && files)
+        files->GetPropString(kPropFileUrl, url);
+    return url;
 }
 
 // A copy of a bag without its secret properties (nested bags alike), for dumps.
@@ -67,6 +72,7 @@ CInfoObject::CInfoObject(CInfoCollection* collection)
       m_pInfoCollection(CSmartRefCountPtr<CInfoCollection>::AddRef(collection)) {}
 
 CInfoObject::~CInfoObject() {
+    DetachHelpers();
     m_Names.clear();
     m_pFileOps = nullptr;
     m_pSecurityInfo2 = nullptr;
@@ -76,21 +82,66 @@ CInfoObject::~CInfoObject() {
     m_pInfoCollection = nullptr;
 }
 
-CSmartRefCountPtr<CScheduleInfo> CInfoObject::GetSchedulingInfo() {
-    RaiseNotBuilt(__FILE__, __LINE__, "schedule information");
+CScheduleInfoPtr CInfoObject::GetSchedulingInfo() {
+    const bool legacy = IsLegacyFormat();
+    CS_Lock lock(m_lock);
+    if (!m_pScheduleInfo) {
+        m_pScheduleInfo = CScheduleInfoPtr(new CScheduleInfo(this, legacy));
+        m_pSchedulingBag = m_pScheduleInfo;
+    }
+    KESTREL_ASSERT_MSG(m_pScheduleInfo != nullptr, "m_pScheduleInfo");
+    return m_pScheduleInfo;
 }
-CSmartRefCountPtr<CProcessInfo> CInfoObject::GetProcessingInfo() {
-    RaiseNotBuilt(__FILE__, __LINE__, "processing information");
+
+CProcessInfoPtr CInfoObject::GetProcessingInfo() {
+    CS_Lock lock(m_lock);
+    if (!m_pProcessInfo) {
+        m_pProcessInfo = CProcessInfoPtr(new CProcessInfo(this));
+        m_pProcessingBag = m_pProcessInfo;
+    }
+    KESTREL_ASSERT_MSG(m_pProcessInfo != nullptr, "m_pProcessInfo");
+    return m_pProcessInfo;
 }
-CSmartRefCountPtr<CInfoObSecurityInfo> CInfoObject::GetSecurityInfo(void*, bool) {
-    RaiseNotBuilt(__FILE__, __LINE__, "security information");
+
+CInfoObSecurityInfoPtr CInfoObject::GetSecurityInfo(unsigned int serverVersion, bool create) {
+    CS_Lock lock(m_lock);
+    if (!m_pSecurityInfo && create) {
+        m_pSecurityInfo = CInfoObSecurityInfoPtr(new CInfoObSecurityInfo(serverVersion));
+        KESTREL_ASSERT_MSG(m_pSecurityInfo != nullptr, "m_pSecurityInfo");
+    }
+    return m_pSecurityInfo;
 }
-CSmartRefCountPtr<CInfoObSecurityInfo2> CInfoObject::GetSecurityInfo2(bool) {
-    RaiseNotBuilt(__FILE__, __LINE__, "security information with roles");
+
+CInfoObSecurityInfo2Ptr CInfoObject::GetSecurityInfo2(bool create) {
+    CS_Lock lock(m_lock);
+    if (!m_pSecurityInfo2 && create) {
+        m_pSecurityInfo2 = CInfoObSecurityInfo2Ptr(new CInfoObSecurityInfo2());
+        KESTREL_ASSERT_MSG(m_pSecurityInfo2 != nullptr, "m_pSecurityInfo2");
+    }
+    return m_pSecurityInfo2;
 }
-CSmartRefCountPtr<CInfoObjFileOpInfo> CInfoObject::GetFileOps() {
-    RaiseNotBuilt(__FILE__, __LINE__, "file operations");
+
+CInfoObjFileOpInfoPtr CInfoObject::GetFileOps() {
+    CS_Lock lock(m_lock);
+    if (!m_pFileOps) m_pFileOps = CInfoObjFileOpInfoPtr(new CInfoObjFileOpInfo());
+    KESTREL_ASSERT_MSG(m_pFileOps != nullptr, "m_pFileOps");
+    return m_pFileOps;
 }
+
+bool CInfoObject::HasProcessingInfo() const {
+    CS_Lock lock(m_lock);
+    return m_pProcessInfo != nullptr;
+}
+
+void CInfoObject::DetachHelpers() {
+    CS_Lock lock(m_lock);
+    if (m_pScheduleInfo) m_pScheduleInfo->DetachParent();
+    if (m_pProcessInfo) m_pProcessInfo->DetachParent();
+    // The bags may still be helpers that RemoveChildReferences let go of.
+    for (const CWireObjectPtr& bag : {m_pSchedulingBag, m_pProcessingBag})
+        if (auto* link = dynamic_cast<CInfoObjectLink*>(bag.get())) link->DetachParent();
+}
+
 bool CInfoObject::HasSchedulingInfo() const {
     CS_Lock lock(m_lock);
     return m_pScheduleInfo != nullptr;
@@ -183,6 +234,9 @@ void CInfoObject::SetSpecialProperties(unsigned int id, const VARIANT& value) {
 void CInfoObject::RemoveChildReferences() {
     CInfoWireObject::RemoveChildReferences();
     CS_Lock lock(m_lock);
+    if (m_pProcessInfo) m_pProcessInfo->RemoveChildReferences();
+    if (m_pScheduleInfo) m_pScheduleInfo->RemoveChildReferences();
+    DetachHelpers();
     m_pProcessInfo = nullptr;
     m_pScheduleInfo = nullptr;
 }
@@ -196,9 +250,50 @@ void CInfoObject::CleanupDirtyProperties() {
 }
 
 void CInfoObject::UpdateUrlProps() {
-    // The schedule and processing information refresh their properties here
-    // once they exist; the object's own bags need nothing more.
     CInfoWireObject::UpdateUrlProps();
+    CS_Lock lock(m_lock);
+    bool typeFlag = false;
+    const bool skipSchedule = !m_bUpdateSchedule && GetPropBool(kPropTypeFlag, typeFlag) && typeFlag &&
+                              IsPresent(ScheduleProps::kParentCondition);
+    if (!skipSchedule && m_pScheduleInfo) m_pScheduleInfo->UpdateScheduleProps(m_bUpdateSchedule);
+    CProcessInfoPtr processing = GetProcessingInfo();
+    if (!processing) {
+        KESTREL_ASSERT_MSG(false, "FALSE");
+        return;
+    }
+    processing->UpdateUrlProps();
+    // An output file list stays with the processing information while that
+    // still reads its input; otherwise it follows the object's own.
+    if (FileListUrl(*this).find(SWCharString(u"frs://Output")) != SWCharString::npos &&
+        FileListUrl(*processing).find(SWCharString(u"frs://Input")) != SWCharString::npos)
+        return;
+    SWCharString own, theirs;
+    if (GetPropText(kPropFileList, own) && (!processing->GetPropText(kPropFileList, theirs) || own != theirs))
+        processing->UpdateProp(kPropFileList, *this);
+}
+
+template <class TCopy>
+void CInfoObject::CopyHelpersFrom(CInfoObject& source, TCopy copy) {
+    CS_Lock lock(m_lock);
+    CS_Lock sourceLock(source.m_lock);
+    if (source.m_pScheduleInfo) copy(*source.m_pScheduleInfo, *GetSchedulingInfo());
+    if (source.m_pProcessInfo) copy(*source.m_pProcessInfo, *GetProcessingInfo());
+    if (source.m_pFileOps) source.m_pFileOps->CopyTo(m_pFileOps);
+}
+
+void CInfoObject::CopyFromWithFlags(CInfoWireObjectPtr source, uint32_t excludeMask, uint32_t includeMask) {
+    CInfoWireObject::CopyFromWithFlags(source, excludeMask, includeMask);
+    auto* from = dynamic_cast<CInfoObject*>(source.get());
+    if (!from || from == this) return;
+    CopyHelpersFrom(*from, [&](const CWireObject& s, CWireObject& t) { t.Set(s, excludeMask, includeMask); });
+}
+
+void CInfoObject::CopyFromWithOptions(CInfoWireObjectPtr source, Plxlibhelper400::EnumPropOptions options,
+                                      bool markDirty) {
+    CInfoWireObject::CopyFromWithOptions(source, options, markDirty);
+    auto* from = dynamic_cast<CInfoObject*>(source.get());
+    if (!from || from == this) return;
+    CopyHelpersFrom(*from, [&](const CWireObject& s, CWireObject& t) { t.Set(s, options, markDirty); });
 }
 
 void CInfoObject::DumpBag(const char* bagName, const CWireObject& bag, int byteCount, bool schedule) {
@@ -228,6 +323,21 @@ void CInfoObject::CopyDirtyProperties(PLX_PLXi_info_wire_ob3& record, int& byteC
     record.options = m_Flags;
     record.lastTimeStamp = m_TimeStamp;
     const bool full = (m_Flags & eCreate) != 0 || m_bReplaced;
+    // The stamp ids of a scheduled commit go with this record's main bag.
+    if (m_pScheduleInfo) {
+        const bool hasCondition = m_pScheduleInfo->IsPresent(kPropScheduleCondition);
+        if (schedule) {
+            CSmartRefCountPtr<CRuduZadar> connection = GetConnection();
+            const int32_t stamp = connection ? connection->GetStampId() : 0;
+            SetProperty(kPropScheduleStampId, stamp);
+            if (!hasCondition)
+                m_pScheduleInfo->SetParentStampId(stamp);
+            else
+                m_pScheduleInfo->CleanupDirtyProperty(kPropScheduleCondition);
+        } else if (hasCondition) {
+            m_pScheduleInfo->CleanupDirtyProperty(kPropScheduleCondition);
+        }
+    }
     auto text = [full](const CWireObject& bag) { return full ? bag.MakeURLA(0x2000000, 0) : bag.MakeURLADelta(); };
 
     std::string main = text(*this);
@@ -235,8 +345,8 @@ void CInfoObject::CopyDirtyProperties(PLX_PLXi_info_wire_ob3& record, int& byteC
     record.propBag = CORBA::string_dup(main.c_str());
     DumpBag("MAIN BAG", *this, byteCount, schedule);
 
-    // The inner bags travel as the schedule and processing information write
-    // them; until those exist, an object's own inner bags go as they are.
+    // The inner bags: the schedule and processing information once made,
+    // the bags as they came until then.
     auto inner = [&](const CWireObjectPtr& bag, const char* name) -> CORBA::String_var {
         if (!bag) return CORBA::string_dup("");
         std::string t = text(*bag);
@@ -329,5 +439,20 @@ void CInfoObject::GetNames(SIArray<SWCharString>& names) const {
     names.assign(m_Names.begin(), m_Names.end());
 }
 
-void CInfoObject::PrepareForSchedule() {}
-void CInfoObject::CheckDestinationCleared() {}
+void CInfoObject::PrepareForSchedule() {
+    CScheduleInfoPtr schedule;
+    {
+        CS_Lock lock(m_lock);
+        schedule = m_pScheduleInfo;
+    }
+    if (schedule) schedule->PrepareForSchedule();
+}
+
+void CInfoObject::CheckDestinationCleared() {
+    CScheduleInfoPtr schedule;
+    {
+        CS_Lock lock(m_lock);
+        schedule = m_pScheduleInfo;
+    }
+    if (schedule) schedule->CheckDestinationCleared();
+}

@@ -13,8 +13,12 @@
 #include "kestrel/containers.h"
 #include "kestrel/refcount.h"
 #include "kestrel/swcharstring.h"
-#include "ruduzadar/info_object_helpers.h"
+#include "ruduzadar/file_operations.h"
 #include "ruduzadar/info_wire_object.h"
+#include "ruduzadar/process_info.h"
+#include "ruduzadar/schedule_info.h"
+#include "ruduzadar/security_info.h"
+#include "ruduzadar/security_info2.h"
 
 class CInfoCollection;
 class CRuduZadar;
@@ -31,14 +35,17 @@ class CInfoObject : public CInfoWireObject {
     explicit CInfoObject(CInfoCollection* collection);
     ~CInfoObject() override;
 
-    // The per-object information of later changes: each raises
-    // GenericClientException (E_NOTIMPL) until it is there.
-    Kestrel400::CSmartRefCountPtr<CScheduleInfo> GetSchedulingInfo();
-    Kestrel400::CSmartRefCountPtr<CProcessInfo> GetProcessingInfo();
-    Kestrel400::CSmartRefCountPtr<CInfoObSecurityInfo> GetSecurityInfo(void* argument, bool create);
-    Kestrel400::CSmartRefCountPtr<CInfoObSecurityInfo2> GetSecurityInfo2(bool create);
-    Kestrel400::CSmartRefCountPtr<CInfoObjFileOpInfo> GetFileOps();
+    // The per-object information, made on first use. Once made, the schedule
+    // and processing information are the object's scheduling and processing
+    // bags. The security information is made only when create is true (null
+    // otherwise); serverVersion chooses its access-level rules.
+    CScheduleInfoPtr GetSchedulingInfo();
+    CProcessInfoPtr GetProcessingInfo();
+    CInfoObSecurityInfoPtr GetSecurityInfo(unsigned int serverVersion, bool create);
+    CInfoObSecurityInfo2Ptr GetSecurityInfo2(bool create);
+    CInfoObjFileOpInfoPtr GetFileOps();
     bool HasSchedulingInfo() const;
+    bool HasProcessingInfo() const;
 
     Kestrel400::CSmartRefCountPtr<CInfoCollection> GetCollection() const;
     uint32_t GetTimeZoneId() const;
@@ -69,17 +76,26 @@ class CInfoObject : public CInfoWireObject {
     void MarkParentDirty(unsigned int id) override;
     void SetSpecialProperties(unsigned int id, const VARIANT& value) override;
     void UpdateUrlProps() override;
+    void CopyFromWithFlags(CInfoWireObjectPtr source, uint32_t excludeMask, uint32_t includeMask) override;
+    void CopyFromWithOptions(CInfoWireObjectPtr source, Plxlibhelper400::EnumPropOptions options,
+                             bool markDirty) override;
 
   private:
+    // The helpers of source copied into this object's, under both locks.
+    template <class TCopy>
+    void CopyHelpersFrom(CInfoObject& source, TCopy copy);
+    // The helpers stop pointing at this object.
+    void DetachHelpers();
+
     Kestrel400::CSmartRefCountPtr<CRuduZadar> GetConnection() const;
     void DumpBag(const char* bagName, const Plxlibhelper400::CWireObject& bag, int byteCount, bool schedule);
 
     Kestrel400::CSmartRefCountPtr<CInfoCollection> m_pInfoCollection;
-    Kestrel400::CSmartRefCountPtr<CScheduleInfo> m_pScheduleInfo;
-    Kestrel400::CSmartRefCountPtr<CProcessInfo> m_pProcessInfo;
-    Kestrel400::CSmartRefCountPtr<CInfoObSecurityInfo> m_pSecurityInfo;
-    Kestrel400::CSmartRefCountPtr<CInfoObSecurityInfo2> m_pSecurityInfo2;
-    Kestrel400::CSmartRefCountPtr<CInfoObjFileOpInfo> m_pFileOps;
+    CScheduleInfoPtr m_pScheduleInfo;
+    CProcessInfoPtr m_pProcessInfo;
+    CInfoObSecurityInfoPtr m_pSecurityInfo;
+    CInfoObSecurityInfo2Ptr m_pSecurityInfo2;
+    CInfoObjFileOpInfoPtr m_pFileOps;
     Kestrel400::SIArray<Kestrel400::SWCharString> m_Names;
     bool m_bUpdateSchedule = true;
     bool m_bReplaced = false;

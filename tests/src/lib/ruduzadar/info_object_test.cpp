@@ -64,18 +64,24 @@ TEST(InfoObject, FilePaths) {
     EXPECT_EQ(u"/store/a_210/004/000/1234/", path.str());
 }
 
-TEST(InfoObject, LaterHelpersFailClearly) {
+TEST(InfoObject, HelpersAreMadeOnFirstUseAndKept) {
     CInfoObjectPtr o = NewObject();
-    try {
-        o->GetSchedulingInfo();
-        ADD_FAILURE() << "no failure";
-    } catch (const GenericClientException& e) {
-        EXPECT_EQ(Plxlibhelper400::PLX_E_NOT_IMPLEMENTED, e.get_ErrorCode());
-    }
-    EXPECT_THROW(o->GetProcessingInfo(), GenericClientException);
-    EXPECT_THROW(o->GetSecurityInfo(nullptr, true), GenericClientException);
-    EXPECT_THROW(o->GetSecurityInfo2(true), GenericClientException);
-    EXPECT_THROW(o->GetFileOps(), GenericClientException);
+    EXPECT_FALSE(o->HasSchedulingInfo());
+    CScheduleInfoPtr schedule = o->GetSchedulingInfo();
+    ASSERT_TRUE(schedule);
+    EXPECT_EQ(schedule.get(), o->GetSchedulingInfo().get());
+    EXPECT_EQ(static_cast<CWireObject*>(schedule.get()), o->GetSchedulingBag(true).get());
+    CProcessInfoPtr processing = o->GetProcessingInfo();
+    EXPECT_EQ(static_cast<CWireObject*>(processing.get()), o->GetProcessingBag(true).get());
+    EXPECT_EQ(o->GetFileOps().get(), o->GetFileOps().get());
+    // The security information is made only when asked to.
+    EXPECT_FALSE(o->GetSecurityInfo(1200, false));
+    CInfoObSecurityInfoPtr security = o->GetSecurityInfo(1200, true);
+    ASSERT_TRUE(security);
+    EXPECT_EQ(1200u, security->GetServerVersion());
+    EXPECT_EQ(security.get(), o->GetSecurityInfo(900, false).get());
+    EXPECT_FALSE(o->GetSecurityInfo2(false));
+    EXPECT_TRUE(o->GetSecurityInfo2(true));
 }
 
 TEST(InfoObject, NewObjectsSendFullBagsThenOnlyChanges) {

@@ -1,0 +1,35 @@
+#include "ruduzadar/process_info.h"
+
+#include "ruduzadar/info_object.h"
+
+using Kestrel400::CS_Lock;
+
+CInfoObject* CInfoObjectLink::GetParent() const {
+    CS_Lock lock(m_lock);
+    return m_pParent;
+}
+
+void CInfoObjectLink::DetachParent() {
+    CS_Lock lock(m_lock);
+    m_pParent = nullptr;
+}
+
+CProcessInfo::CProcessInfo(CInfoObject* parent)
+    : CPropWireObject(parent->GetTimeZone(), parent->GetUrlVersion()), CInfoObjectLink(parent) {
+    if (Plxlibhelper400::CWireObjectPtr bag = parent->GetProcessingBag(true))
+        Set(*bag, Plxlibhelper400::ePropOptAll, false);
+}
+
+void CProcessInfo::MarkParentDirty(unsigned int) {
+    if (CInfoObject* parent = GetParent()) parent->MarkParentDirty(0);
+}
+
+Plxlibhelper400::CPropWireObjectPtr CManagedItems::GetBag() const {
+    CS_Lock lock(m_lock);
+    return m_pBag;
+}
+
+void CManagedItems::DropBag() {
+    CS_Lock lock(m_lock);
+    m_pBag = nullptr;
+}
