@@ -59,6 +59,8 @@
 #include "bag_text.h"
 
 #include <cstring>
+#include <iterator>
+#include <tuple>
 
 #include "any_codec.h"
 #include "kestrel/swcharstring_conv.h"
@@ -378,7 +380,18 @@ class Parser {
             }
             id = static_cast<unsigned int>(v);
         }
-        CWireProp prop;
+        // The entry is read into its place in the map (a refused text drops the
+        // whole map). Writers put the keys in ascending order: each one then
+        // goes in at the end without a search. A key given twice is still read
+        // whole, so that a fault in its value is the one reported.
+        bool fresh = true;
+        CWireObject::PropMap::iterator place;
+        if (props.empty() || std::prev(props.end())->first < id)
+            place = props.emplace_hint(props.end(), id, CWireProp());
+        else
+            std::tie(place, fresh) = props.try_emplace(id);
+        CWireProp twice;
+        CWireProp& prop = fresh ? place->second : twice;
         if (Peek() == '/') {
             ++m_pos;
             uint32_t flags = 0;
@@ -398,11 +411,7 @@ class Parser {
             Expect('=', "expected '=' or '-'");
             prop.value = Value(depth, prop.replaced);
         }
-        // Writers put the keys in ascending order: each one then goes in at
-        // the end without a search; any other order is looked up in full.
-        if (!props.empty() && std::prev(props.end())->first < id) {
-            props.emplace_hint(props.end(), id, std::move(prop));
-        } else if (!props.emplace(id, std::move(prop)).second) {
+        if (!fresh) {
             m_pos = keyPos;
             Fail("property given twice");
         }
