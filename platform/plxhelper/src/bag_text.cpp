@@ -59,6 +59,8 @@
 #include "bag_text.h"
 
 #include <cstring>
+#include <iterator>
+#include <tuple>
 
 #include "any_codec.h"
 #include "kestrel/swcharstring_conv.h"
@@ -338,6 +340,9 @@ class Parser {
         return m_pos < m_n ? static_cast<unsigned>(static_cast<std::make_unsigned_t<CharT>>(m_p[m_pos]))
                            : 0x110000u;
     }
+    unsigned Peek(size_t at) const {
+        return static_cast<unsigned>(static_cast<std::make_unsigned_t<CharT>>(m_p[at]));
+    }
     void Expect(char c, const char* what) {
         if (Peek() != static_cast<unsigned char>(c)) Fail(what);
         ++m_pos;
@@ -375,7 +380,18 @@ class Parser {
             }
             id = static_cast<unsigned int>(v);
         }
-        CWireProp prop;
+        // The entry is read into its place in the map (a refused text drops the
+        // whole map). Writers put the keys in ascending order: each one then
+        // goes in at the end without a search. A key given twice is still read
+        // whole, so that a fault in its value is the one reported.
+        bool fresh = true;
+        CWireObject::PropMap::iterator place;
+        if (props.empty() || std::prev(props.end())->first < id)
+            place = props.emplace_hint(props.end(), id, CWireProp());
+        else
+            std::tie(place, fresh) = props.try_emplace(id);
+        CWireProp twice;
+        CWireProp& prop = fresh ? place->second : twice;
         if (Peek() == '/') {
             ++m_pos;
             uint32_t flags = 0;
@@ -395,7 +411,7 @@ class Parser {
             Expect('=', "expected '=' or '-'");
             prop.value = Value(depth, prop.replaced);
         }
-        if (!props.emplace(id, std::move(prop)).second) {
+        if (!fresh) {
             m_pos = keyPos;
             Fail("property given twice");
         }
@@ -406,7 +422,7 @@ class Parser {
         ++m_pos;
         switch (tag) {
             case 's':
-                return CWireValue(String());
+                return CWireValue(SWCharString(String()));
             case 'l':
                 return CWireValue(static_cast<int32_t>(Int(INT32_MIN, INT32_MAX)));
             case 'b': {
@@ -428,7 +444,10 @@ class Parser {
             }
             case 'a': {
                 const size_t start = m_pos;
+                size_t digits = 0;
+                while (start + digits < m_n && HexValue(Peek(start + digits)) >= 0) ++digits;
                 std::vector<unsigned char> bytes;
+                bytes.reserve(digits / 2);
                 for (;;) {
                     const int hi = HexValue(Peek());
                     if (hi < 0) break;
@@ -495,10 +514,33 @@ class Parser {
         return v;
     }
 
+    // Whether the code unit stands for itself in a string: printable, no
+    // quote, no backslash, and for 8-bit text ASCII, for wide text no surrogate.
+    static bool IsPlain(unsigned c) {
+        if (c < 0x20 || c == '"' || c == '\\') return false;
+        if constexpr (sizeof(CharT) == 1)
+            return c < 0x80;
+        else
+            return c < 0xD800 || c > 0xDFFF;
+    }
+
+    // Appends the run of plain code units from the position on, in one step.
+    void PlainRun(std::u16string& out) {
+        size_t end = m_pos;
+        while (end < m_n && IsPlain(Peek(end))) ++end;
+        if (end == m_pos) return;
+        const size_t old = out.size();
+        out.resize(old + (end - m_pos));
+        char16_t* to = out.data() + old;
+        for (size_t i = m_pos; i < end; ++i) *to++ = static_cast<char16_t>(Peek(i));
+        m_pos = end;
+    }
+
     std::u16string String() {
         Expect('"', "expected '\"'");
         std::u16string out;
         for (;;) {
+            PlainRun(out);
             if (m_pos >= m_n) Fail("unterminated string");
             const unsigned c = Peek();
             if (c == '"') {

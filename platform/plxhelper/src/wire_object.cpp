@@ -623,13 +623,15 @@ void CWireObject::UpdateUrlProps() {}
 
 // ---- text
 
-void CWireObject::Set(const std::string& text8) {
+void CWireObject::Set(const std::string& text8) { SetNarrow(text8); }
+
+void CWireObject::Set(const char* text8) { SetNarrow(text8 ? std::string_view(text8) : std::string_view()); }
+
+void CWireObject::SetNarrow(std::string_view text8) {
     PropMap parsed;
-    CBagText::Parse(std::string_view(text8), m_urlVersion, parsed);
+    CBagText::Parse(text8, m_urlVersion, parsed);
     SwapContent(parsed);
 }
-
-void CWireObject::Set(const char* text8) { Set(std::string(text8 ? text8 : "")); }
 
 struct CDeltaApplier {
     static void Apply(CWireObject& bag, std::map<unsigned int, CWireProp>& parsed) {

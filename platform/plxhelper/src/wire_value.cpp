@@ -87,6 +87,7 @@ bool CWireDateTime::FromOleDate(DATE value, CWireDateTime& out) {
 
 CWireValue::CWireValue() = default;
 CWireValue::CWireValue(const SWCharString& s) : m_v(s) {}
+CWireValue::CWireValue(SWCharString&& s) noexcept : m_v(std::move(s)) {}
 CWireValue::CWireValue(const char16_t* s) : m_v(SWCharString(s)) {}
 CWireValue::CWireValue(int32_t l) : m_v(l) {}
 CWireValue::CWireValue(bool b) : m_v(b) {}
@@ -100,16 +101,6 @@ CWireValue::CWireValue(CWireValue&&) noexcept = default;
 CWireValue& CWireValue::operator=(const CWireValue&) = default;
 CWireValue& CWireValue::operator=(CWireValue&&) noexcept = default;
 CWireValue::~CWireValue() = default;
-
-const CORBA::Any* CWireValue::any() const {
-    const auto* p = std::get_if<std::shared_ptr<const CORBA::Any>>(&m_v);
-    return p ? p->get() : nullptr;
-}
-
-CPropWireObject* CWireValue::bag() const {
-    const auto* p = std::get_if<CSmartRefCountPtr<CPropWireObject>>(&m_v);
-    return p ? p->get() : nullptr;
-}
 
 unsigned int CWireValue::GetType() const {
     switch (kind()) {

@@ -35,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "kestrel/containers.h"
 #include "kestrel/cs_wrapper.h"
@@ -279,6 +280,8 @@ class CWireObject : public Kestrel400::CRefCount {
     bool Remove(unsigned int id);
     // Takes the content of a bag that nothing else knows (parse results).
     void SwapContent(PropMap& props);
+    // Set from an 8-bit text, read where it lies.
+    void SetNarrow(std::string_view text8);
     // After a change of property id of this bag: the parent chain learns of it;
     // with callbacks, SetSpecialProperties (when value) and MarkParentDirty first.
     void Changed(unsigned int id, const CWireValue* setValue, bool callbacks);

@@ -48,6 +48,7 @@ class CWireValue {
   public:
     CWireValue();
     CWireValue(const Kestrel400::SWCharString& s);
+    CWireValue(Kestrel400::SWCharString&& s) noexcept;
     CWireValue(const char16_t* s);
     CWireValue(const char* s) = delete;  // no narrow text (it would turn into a boolean)
     CWireValue(int32_t l);
@@ -67,8 +68,14 @@ class CWireValue {
     const int32_t* longValue() const { return std::get_if<int32_t>(&m_v); }
     const bool* boolValue() const { return std::get_if<bool>(&m_v); }
     const CWireDateTime* dateTime() const { return std::get_if<CWireDateTime>(&m_v); }
-    const CORBA::Any* any() const;
-    CPropWireObject* bag() const;
+    const CORBA::Any* any() const {
+        const auto* p = std::get_if<std::shared_ptr<const CORBA::Any>>(&m_v);
+        return p ? p->get() : nullptr;
+    }
+    CPropWireObject* bag() const {
+        const auto* p = std::get_if<Kestrel400::CSmartRefCountPtr<CPropWireObject>>(&m_v);
+        return p ? p->get() : nullptr;
+    }
     unsigned int GetType() const;
 
     // Deep comparison: same kind and equal content (anys by their encoding,
