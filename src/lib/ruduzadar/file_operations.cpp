@@ -22,12 +22,11 @@ CPropWireObjectPtr CopyOptions(const CPropWireObjectPtr& options) {
     return copy;
 }
 
-// The path made absolute and free of "." and ".." parts.
+// An absolute path free of "." and ".." parts; empty for a relative path,
+// whose file would depend on the working folder of the moment.
 std::filesystem::path Normalised(const std::filesystem::path& path) {
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error) return std::filesystem::path();
-    return absolute.lexically_normal();
+    if (!path.is_absolute()) return std::filesystem::path();
+    return path.lexically_normal();
 }
 
 bool LiesBelow(const std::filesystem::path& path, const std::filesystem::path& folder) {
