@@ -246,11 +246,23 @@ ULONG STDMETHODCALLTYPE ComRtTypeLib::AddRef() {
 }
 
 ULONG STDMETHODCALLTYPE ComRtTypeLib::Release() {
-    const LONG n = --refs_;
-    if (n != 0) {
-        if (n == cacheRefs_.load()) UpdateModulePin();
-        return ULONG(n);
+    if (!owner_.empty()) {
+        // The count drops under the pin lock, and the pin is settled there
+        // while the references that stay keep this library alive: once the
+        // lock is let go another thread's Release may delete it.
+        std::unique_lock<std::mutex> hold(pinLock_);
+        const LONG before = refs_.load();
+        if (before > 1) {
+            const LONG n = --refs_;
+            void* unpinned = nullptr;
+            if (n <= cacheRefs_.load()) std::swap(unpinned, pin_);
+            hold.unlock();
+            if (unpinned) dlclose(unpinned);
+            return ULONG(n);
+        }
     }
+    const LONG n = --refs_;
+    if (n != 0) return ULONG(n);
     {
         std::lock_guard<std::mutex> lock(TheCache().lock);
         auto it = Cache().find(data_);
