@@ -12,7 +12,7 @@
 #include "broker/broker_record.h"
 #include "broker/wide_string.h"
 #include "fake_cms_process.h"
-#include "fake_script.h"
+#include "fake_session_suite.h"
 #include "kestrel/sassert.h"
 #include "plxhelper/generic_client_exception.h"
 #include "plxhelper/hresults.h"
@@ -76,31 +76,19 @@ TEST(LogonTokenText, ValidityDaysBecomeMinutesWithoutWrapping) {
     }
 }
 
-class LogonTokenTest : public ::testing::Test {
+class LogonTokenTest : public SessionTest::FakeSessionSuite {
   protected:
     static constexpr int32_t kBuffer = 1024;
 
-    static void SetUpTestSuite() {
-        s_cms = std::make_unique<FakeCmsTest::FakeCmsProcess>();
-        s_orb = Broker::StartBroker();
-    }
-    static void TearDownTestSuite() {
-        s_cms.reset();
-        CORBA::release(s_orb);
-    }
     void SetUp() override {
-        CORBA::Object_var object = s_cms->Object("Session");
-        m_sessionEx = PLX_PLXs_SessionEx::_narrow(object.in());
+        m_sessionEx = SessionService<PLX_PLXs_SessionEx>();
         ASSERT_FALSE(CORBA::is_nil(m_sessionEx));
         m_owner = Kestrel400::CSmartRefCountPtr<Kestrel400::CRefCount>(new Kestrel400::CRefCount);
         m_withEx = Make(true);
         m_older = Make(false);
         m_buffer.assign(kBuffer, u'#');
     }
-    void TearDown() override {
-        FakeCms::Control_var control = s_cms->Control();
-        control->clearScript("Session");
-    }
+    void TearDown() override { SessionFails(false); }
 
     static SWCharString Cms() { return SWCharString(s_cms->Address()); }
 
@@ -119,16 +107,11 @@ class LogonTokenTest : public ::testing::Test {
 
     SWCharString Buffer() const { return SWCharString(m_buffer.data()); }
 
-    static std::unique_ptr<FakeCmsTest::FakeCmsProcess> s_cms;
-    static CORBA::ORB_ptr s_orb;
     PLX_PLXs_SessionEx_var m_sessionEx;
     Kestrel400::CSmartRefCountPtr<Kestrel400::CRefCount> m_owner;
     Kestrel400::CSmartRefCountPtr<IntLogonToken_impl> m_withEx, m_older;
     std::vector<char16_t> m_buffer;
 };
-
-std::unique_ptr<FakeCmsTest::FakeCmsProcess> LogonTokenTest::s_cms;
-CORBA::ORB_ptr LogonTokenTest::s_orb = CORBA::ORB::_nil();
 
 TEST_F(LogonTokenTest, DaysAreAskedAsMinutesAndTheTokenCarriesTheCmsName) {
     EXPECT_EQ(0, m_withEx->GetLogonToken(u"desk", 2, 5, m_buffer.data(), kBuffer));
@@ -228,8 +211,7 @@ TEST_F(LogonTokenTest, InvalidTokensAreRefusedBeforeTheCmsAndNeverTraced) {
 }
 
 TEST_F(LogonTokenTest, ServerFailuresArriveMapped) {
-    FakeCms::Control_var control = s_cms->Control();
-    control->setScript("Session", SessionTest::Scripted(FakeCms::act_abuse, 77));
+    SessionFails(true, 77);
     for (auto* tokens : {&m_withEx, &m_older}) {
         try {
             (*tokens)->GetLogonToken(u"desk", 1, 1, m_buffer.data(), kBuffer);
