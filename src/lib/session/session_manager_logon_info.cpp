@@ -45,6 +45,7 @@ std::string FirstAddress(const std::string& host) {
 
 void MakeClientLogonInfoURL(std::string& text, const Kestrel400::CSmartRefCountPtr<CLogonInfo>& logonInfo,
                             bool fromLocalHost) {
+    text.clear();
     if (fromLocalHost) {
         std::string host;
         if (!LocalHostName(host)) return;
