@@ -6,6 +6,7 @@
 
 #include "broker/wide_string.h"
 #include "fake_servants.h"
+#include "kestrel/utf.h"
 #include "names.h"
 #include "scripted_servant.h"
 
@@ -273,7 +274,15 @@ class SessionServant : public ScriptedServant<POA_PLX::PLXs::SessionBatchEx> {
     m_credentials[Broker::FromCorbaWString(name)] = Broker::FromCorbaWString(value);
     return PLX::PLXs::S_OK;
   }
-  PLX::PLXs::STATUS ReleaseToken(const PLX::PLXs::Buffer&) override { Act(); return PLX::PLXs::S_OK; }
+  PLX::PLXs::STATUS ReleaseToken(const PLX::PLXs::Buffer& token) override {
+    Act();
+    std::string text;
+    for (CORBA::ULong i = 0; i < token.length(); ++i) text += static_cast<char>(token[i]);
+    std::u16string wide;
+    Kestrel400::Utf::DecodeUtf8Lenient(text, wide);
+    Remember(u"fake.releasedToken", wide);
+    return PLX::PLXs::S_OK;
+  }
   PLX::PLXs::STATUS AdmValidateUser(const CORBA::WChar* a, const CORBA::WChar*, CORBA::WString_out result) override {
     Act();
     result = CORBA::wstring_dup(a);
@@ -283,13 +292,22 @@ class SessionServant : public ScriptedServant<POA_PLX::PLXs::SessionBatchEx> {
     return AdmValidateUser(a, b, result);
   }
   void free() override { Act(); }
-  PLX::PLXs::STATUS GetLogonTokenEx(const CORBA::WChar* clientName, CORBA::ULong, CORBA::ULong,
-                                    CORBA::WString_out token) override {
+  // The token is the client name; the request ("client/minutes/logons") and
+  // the last released token text can be read back as the profile strings
+  // "fake.tokenRequest" and "fake.releasedToken".
+  PLX::PLXs::STATUS GetLogonTokenEx(const CORBA::WChar* clientName, CORBA::ULong validMinutes,
+                                    CORBA::ULong logonCount, CORBA::WString_out token) override {
     Act();
+    Remember(u"fake.tokenRequest", Broker::FromCorbaWString(clientName) + u"/" + Decimal(validMinutes) + u"/" +
+                                       Decimal(logonCount));
     token = CORBA::wstring_dup(clientName);
     return PLX::PLXs::S_OK;
   }
-  PLX::PLXs::STATUS ReleaseTokenEx(const CORBA::WChar*) override { Act(); return PLX::PLXs::S_OK; }
+  PLX::PLXs::STATUS ReleaseTokenEx(const CORBA::WChar* token) override {
+    Act();
+    Remember(u"fake.releasedToken", Broker::FromCorbaWString(token));
+    return PLX::PLXs::S_OK;
+  }
   void Process(const Batch::BatchInStream& requests, Batch::BatchOutStream_out answers) override {
     Act();
     answers = AnswerAll(requests);
@@ -300,10 +318,21 @@ class SessionServant : public ScriptedServant<POA_PLX::PLXs::SessionBatchEx> {
   }
 
  private:
+  void Remember(const std::u16string& name, const std::u16string& value) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_credentials[name] = value;
+  }
+  static std::u16string Decimal(CORBA::ULong value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+  }
+  // Octet tokens carry 8-bit text (UTF-8).
   static PLX::PLXs::Buffer* Bytes(const std::u16string& text) {
+    std::string narrow;
+    Kestrel400::Utf::EncodeUtf8Lenient(text, narrow);
     auto* out = new PLX::PLXs::Buffer;
-    out->length(static_cast<CORBA::ULong>(text.size()));
-    for (CORBA::ULong i = 0; i < out->length(); ++i) (*out)[i] = static_cast<CORBA::Octet>(text[i]);
+    out->length(static_cast<CORBA::ULong>(narrow.size()));
+    for (CORBA::ULong i = 0; i < out->length(); ++i) (*out)[i] = static_cast<CORBA::Octet>(narrow[i]);
     return out;
   }
 

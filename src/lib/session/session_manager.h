@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "broker/broker_settings.h"
 #include "kestrel/containers.h"
@@ -157,3 +158,14 @@ class CInfoSessionManager : public IMdrSessionManager {
     Kestrel400::CS_Wrapper m_PluginManagerLock;
     Kestrel400::CSmartRefCountPtr<CLocalPluginManager> m_LocalPluginManager;
 };
+
+class CLogonInfo;
+
+// The text of the client's logon information sent with a logon. From the local
+// host: the local host name and its first address as the reported ones (the
+// text stays empty when the host name cannot be had). Otherwise: logonInfo's
+// text (a new, empty one's when it is null) after the reported and the
+// resolved address have been filled with an empty IP where neither part is
+// set (the caller's object keeps those empty entries).
+void MakeClientLogonInfoURL(std::string& text, const Kestrel400::CSmartRefCountPtr<CLogonInfo>& logonInfo,
+                            bool fromLocalHost);

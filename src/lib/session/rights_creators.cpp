@@ -1,0 +1,29 @@
+#include "session/rights_creators.h"
+
+#include "plxhelper/generic_client_exception.h"
+
+using Kestrel400::CRefCount;
+using Kestrel400::CSmartRefCountPtr;
+
+namespace {
+
+[[noreturn]] void ThrowInvalidImplementation(int line) {
+    Plxlibhelper400::ThrowGenericClientException(static_cast<HRESULT>(0x80042A0Bu), 42196,
+                                                 Plxlibhelper400::SIMessageParams(),
+                                                 u"Invalid internal implementation", __FILE__, line);
+}
+
+}  // namespace
+
+CSmartRefCountPtr<CCacheController> CreateCacheController(const CSmartRefCountPtr<BatchProcess>&,
+                                                          CRefCount*) {
+    ThrowInvalidImplementation(__LINE__);
+}
+
+CSmartRefCountPtr<CGetRights> CreateGetRights(CRefCount*) { ThrowInvalidImplementation(__LINE__); }
+
+CSmartRefCountPtr<CSetRights> CreateSetRights(BatchProcess*, CRefCount*) {
+    ThrowInvalidImplementation(__LINE__);
+}
+
+CSmartRefCountPtr<CRights2> CreateRights2(BatchProcess*, CRefCount*) { ThrowInvalidImplementation(__LINE__); }

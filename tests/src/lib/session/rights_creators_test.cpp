@@ -1,0 +1,40 @@
+// The rights and cache creators of the session library: until the rights
+// implementations exist, each refuses with "Invalid internal implementation"
+// and hands out nothing.
+#include "session/rights_creators.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "plxhelper/generic_client_exception.h"
+
+namespace {
+
+using Kestrel400::CRefCount;
+using Kestrel400::CSmartRefCountPtr;
+using Plxlibhelper400::GenericClientException;
+
+TEST(RightsCreators, EveryCreatorRefusesAndKeepsNoReference) {
+    CSmartRefCountPtr<CRefCount> security(new CRefCount);
+    const std::function<bool()> creators[] = {
+        [&] { return bool(CreateCacheController(nullptr, security.get())); },
+        [&] { return bool(CreateGetRights(security.get())); },
+        [&] { return bool(CreateSetRights(nullptr, security.get())); },
+        [&] { return bool(CreateRights2(nullptr, security.get())); },
+    };
+    for (const auto& create : creators) {
+        try {
+            create();
+            ADD_FAILURE() << "an object was created";
+        } catch (const GenericClientException& e) {
+            EXPECT_EQ(static_cast<HRESULT>(0x80042A0Bu), e.get_ErrorCode());
+            EXPECT_EQ(42196u, e.get_MessageId());
+            EXPECT_EQ(u"Invalid internal implementation", e.get_Text());
+            EXPECT_NE(Kestrel400::SWCharString::npos, e.get_Detail().find(u"rights_creators.cpp("));
+        }
+        EXPECT_EQ(1, security->getCount());
+    }
+}
+
+}  // namespace
