@@ -127,7 +127,12 @@ class CInfoSessionManager : public IMdrSessionManager {
     ~CInfoSessionManager() override;
 
     // The cluster refresh thread, started; stopped and joined by the destructor.
-    void SetRefreshThread(const Kestrel400::TerminatingThreadHandle& thread) { m_RefreshThread = thread; }
+    // The thread it replaces is stopped and joined first, so no thread
+    // outlives the manager it refers to.
+    void SetRefreshThread(const Kestrel400::TerminatingThreadHandle& thread) {
+        StopRefreshThread();
+        m_RefreshThread = thread;
+    }
 
   private:
     bool StartBroker(int argc, char** argv);
