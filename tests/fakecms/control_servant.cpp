@@ -1,6 +1,7 @@
 // The control interface through which a test scripts the fake CMS.
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,7 @@
 namespace FakeCmsServer {
 
 void SetPluginInfos(const PLX::SeqNames& infos);  // plugin_servant.cpp
+unsigned long BatchFreeCount(const std::string& key);  // session_servants.cpp
 
 namespace {
 
@@ -63,6 +65,7 @@ class ControlServant : public virtual POA_FakeCms::Control {
     m_orb->shutdown(false);
   }
   void setPluginInfos(const PLX::SeqNames& infos) override { SetPluginInfos(infos); }
+  CORBA::ULong batchFrees(const char* key) override { return static_cast<CORBA::ULong>(BatchFreeCount(key)); }
 
  private:
   PortableServer::POA_var m_adapter;

@@ -15,6 +15,15 @@ namespace {
 
 using PLX::PLXs::Batch;
 
+// The free calls received, per servant key (counted before the script runs).
+std::mutex g_freesLock;
+std::map<std::string, unsigned long> g_frees;
+
+void CountFree(const std::string& key) {
+  std::lock_guard<std::mutex> guard(g_freesLock);
+  ++g_frees[key];
+}
+
 PLX::PLXs::Buffer* Reversed(const PLX::PLXs::Buffer& in) {
   auto* out = new PLX::PLXs::Buffer;
   out->length(in.length());
@@ -194,7 +203,10 @@ class BatchServant : public ScriptedServant<POA_PLX::PLXs::Batch> {
     Act();
     answers = AnswerAll(requests);
   }
-  void free() override { Act(); }
+  void free() override {
+    CountFree(Key());
+    Act();
+  }
 };
 
 // Answers every batch with a known chunk and then one whose tag lies beyond
@@ -291,7 +303,10 @@ class SessionServant : public ScriptedServant<POA_PLX::PLXs::SessionBatchEx> {
   PLX::PLXs::STATUS AdmValidateGroup(const CORBA::WChar* a, const CORBA::WChar* b, CORBA::WString_out result) override {
     return AdmValidateUser(a, b, result);
   }
-  void free() override { Act(); }
+  void free() override {
+    CountFree(Key());
+    Act();
+  }
   // The token is the client name; the request ("client/minutes/logons") and
   // the last released token text can be read back as the profile strings
   // "fake.tokenRequest" and "fake.releasedToken".
@@ -341,6 +356,12 @@ class SessionServant : public ScriptedServant<POA_PLX::PLXs::SessionBatchEx> {
 };
 
 }  // namespace
+
+unsigned long BatchFreeCount(const std::string& key) {
+  std::lock_guard<std::mutex> guard(g_freesLock);
+  auto it = g_frees.find(key);
+  return it == g_frees.end() ? 0 : it->second;
+}
 
 void ActivateSession(PortableServer::POA_ptr adapter) {
   ActivateFixed(adapter, "Logon", new LogonServant("Logon"));
