@@ -8,12 +8,12 @@
 #include "kestrel/sresmanager.h"
 #include "kestrel/swcharstring_conv.h"
 #include "plxhelper/communication_error.h"
-#include "plxhelper/exception_mapping.h"
 #include "plxhelper/service_names.h"
 #include "plxhelper/simple_factory.h"
 #include "session/cms_names.h"
 #include "session/collection_detach_guard.h"
 #include "session/session_log.h"
+#include "session/wire_call_failure.h"
 
 using Kestrel400::CS_Lock;
 using Kestrel400::SWCharString;
@@ -30,24 +30,7 @@ void Assert(const char* text, int line) {
 }
 
 // Broker exceptions as GenericClientException; anything else is passed on.
-[[noreturn]] void MapCaught(int line) {
-    try {
-        throw;
-    } catch (const GenericClientException&) {
-        throw;
-    } catch (const CORBA::SystemException& e) {
-        Plxlibhelper400::MapThrowCORBASystem(e, __FILE__, line);
-    } catch (const PLX_plx_abuse& e) {
-        Plxlibhelper400::MapThrowServer(e, __FILE__, line);
-    } catch (const CORBA::UserException& e) {
-        Plxlibhelper400::MapThrowCORBAUser(e, __FILE__, line);
-    } catch (const CORBA::Exception& e) {
-        Plxlibhelper400::MapThrowCORBAException(e, __FILE__, line);
-    } catch (...) {
-        SessionTrace("Unknown exception has occurred.");
-        throw;
-    }
-}
+[[noreturn]] void MapCaught(int line) { MapCaughtWireException(__FILE__, line); }
 
 // (major * 10 + minor) * 10 of a version text "major.minor[...]"; false when
 // the text has no second part.

@@ -1,7 +1,5 @@
 #include "session/client_ping.h"
 
-#include <cstdlib>
-#include <cstring>
 
 #include "broker/wide_string.h"
 #include "kestrel/sassert.h"
@@ -10,6 +8,7 @@
 #include "plxhelper/generic_client_exception.h"
 #include "session/aps_objects.h"
 #include "session/session_log.h"
+#include "session/wire_call_failure.h"
 #include "session/session_manager.h"
 #include "tolv/jtc_exception.h"
 
@@ -17,11 +16,6 @@ using Kestrel400::CS_Lock;
 using Kestrel400::SWCharString;
 
 namespace {
-
-bool SessionLoggingOn() {
-    const char* value = std::getenv("SESSION_LOGGING");
-    return value && std::strcmp(value, "1") == 0;
-}
 
 void Assert(const char* text, int line, const SWCharString& message = SWCharString()) {
     if (Kestrel400::ShouldAssert()) Kestrel400::SAssert(SWCharString(__FILE__), line, SWCharString(text), message);
