@@ -2,7 +2,6 @@
 
 #include "plxhelper/generic_client_exception.h"
 
-using Kestrel400::CRefCount;
 using Kestrel400::CSmartRefCountPtr;
 
 namespace {
@@ -16,14 +15,14 @@ namespace {
 }  // namespace
 
 CSmartRefCountPtr<CCacheController> CreateCacheController(const CSmartRefCountPtr<BatchProcess>&,
-                                                          CRefCount*) {
+                                                          CRightsSecurityContext*) {
     ThrowInvalidImplementation(__LINE__);
 }
 
-CSmartRefCountPtr<CGetRights> CreateGetRights(CRefCount*) { ThrowInvalidImplementation(__LINE__); }
+CSmartRefCountPtr<CGetRights> CreateGetRights(CRightsSecurityContext*) { ThrowInvalidImplementation(__LINE__); }
 
-CSmartRefCountPtr<CSetRights> CreateSetRights(BatchProcess*, CRefCount*) {
+CSmartRefCountPtr<CSetRights> CreateSetRights(BatchProcess*, CRightsSecurityContext*) {
     ThrowInvalidImplementation(__LINE__);
 }
 
-CSmartRefCountPtr<CRights2> CreateRights2(BatchProcess*, CRefCount*) { ThrowInvalidImplementation(__LINE__); }
+CSmartRefCountPtr<CRights2> CreateRights2(BatchProcess*, CRightsSecurityContext*) { ThrowInvalidImplementation(__LINE__); }

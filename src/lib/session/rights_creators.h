@@ -5,14 +5,14 @@
 #pragma once
 
 #include "kestrel/refcount.h"
-#include "session/batch_process.h"
+#include "rights/batch_process.h"
 #include "session/rights_interfaces.h"
 
 // clientSecurity: the client security of the session the object serves.
 Kestrel400::CSmartRefCountPtr<CCacheController> CreateCacheController(
-    const Kestrel400::CSmartRefCountPtr<BatchProcess>& batchProcess, Kestrel400::CRefCount* clientSecurity);
-Kestrel400::CSmartRefCountPtr<CGetRights> CreateGetRights(Kestrel400::CRefCount* clientSecurity);
+    const Kestrel400::CSmartRefCountPtr<BatchProcess>& batchProcess, CRightsSecurityContext* clientSecurity);
+Kestrel400::CSmartRefCountPtr<CGetRights> CreateGetRights(CRightsSecurityContext* clientSecurity);
 Kestrel400::CSmartRefCountPtr<CSetRights> CreateSetRights(BatchProcess* batchProcess,
-                                                          Kestrel400::CRefCount* clientSecurity);
+                                                          CRightsSecurityContext* clientSecurity);
 Kestrel400::CSmartRefCountPtr<CRights2> CreateRights2(BatchProcess* batchProcess,
-                                                      Kestrel400::CRefCount* clientSecurity);
+                                                      CRightsSecurityContext* clientSecurity);

@@ -102,6 +102,26 @@ class CCacheController : public Kestrel400::CRefCount {
     virtual void LoadCacheExplicitBool(const char16_t* objectId) = 0;
     virtual void LoadCacheExplicitDWord(const char16_t* objectId) = 0;
     virtual void Clean() = 0;
+    // The controller's half of breaking the reference cycle with its client
+    // security: when only that client security still holds this controller,
+    // the controller gives up its reference to the client security.
+    virtual void ReleaseClientSecurityIfLast() = 0;
+};
+
+// What the rights implementations use of the client security of their
+// session. The client security and its cache controller hold a reference to
+// each other; each side's release breaks the cycle through the other's
+// ...IfLast operation once only the other still holds it.
+class CRightsSecurityContext : public Kestrel400::CRefCount {
+  public:
+    // The session user's id.
+    virtual Kestrel400::SWCharString GetUserId() = 0;
+    // The session's cache controller with one reference added for the
+    // caller; null when the session has none.
+    virtual CCacheController* GetCacheControllerForRights() = 0;
+    // When only the cache controller still holds this context, gives up the
+    // context's reference to the cache controller.
+    virtual void ReleaseCacheControllerIfLast() = 0;
 };
 
 // Requests return 4 when queued in an open batch, else the outcome of their

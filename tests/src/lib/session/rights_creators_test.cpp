@@ -11,12 +11,18 @@
 
 namespace {
 
-using Kestrel400::CRefCount;
 using Kestrel400::CSmartRefCountPtr;
 using Plxlibhelper400::GenericClientException;
 
+class StubSecurityContext : public CRightsSecurityContext {
+  public:
+    Kestrel400::SWCharString GetUserId() override { return u"12"; }
+    CCacheController* GetCacheControllerForRights() override { return nullptr; }
+    void ReleaseCacheControllerIfLast() override {}
+};
+
 TEST(RightsCreators, EveryCreatorRefusesAndKeepsNoReference) {
-    CSmartRefCountPtr<CRefCount> security(new CRefCount);
+    CSmartRefCountPtr<StubSecurityContext> security(new StubSecurityContext);
     const std::function<bool()> creators[] = {
         [&] { return bool(CreateCacheController(nullptr, security.get())); },
         [&] { return bool(CreateGetRights(security.get())); },
