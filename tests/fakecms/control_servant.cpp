@@ -15,6 +15,7 @@ namespace FakeCmsServer {
 
 void SetPluginInfos(const PLX::SeqNames& infos);  // plugin_servant.cpp
 unsigned long BatchFreeCount(const std::string& key);  // session_servants.cpp
+unsigned long AdminCallCount(const std::string& key, const std::string& operation);  // admin_servants.cpp
 
 namespace {
 
@@ -66,6 +67,9 @@ class ControlServant : public virtual POA_FakeCms::Control {
   }
   void setPluginInfos(const PLX::SeqNames& infos) override { SetPluginInfos(infos); }
   CORBA::ULong batchFrees(const char* key) override { return static_cast<CORBA::ULong>(BatchFreeCount(key)); }
+  CORBA::ULong adminCalls(const char* key, const char* operation) override {
+    return static_cast<CORBA::ULong>(AdminCallCount(key, operation));
+  }
 
  private:
   PortableServer::POA_var m_adapter;
