@@ -222,12 +222,10 @@ TEST_F(ServerTest, TheAdministrationObjectWorksOnTheServersService) {
     Offer(L"PLXa.Administrator", "Administrator");
     CORBA::Object_var object = m_cms.Object("ServiceAdmin");
     PLX_PLXa_PLXServiceAdmin_var service = PLX_PLXa_PLXServiceAdmin::_narrow(object.in());
-    PLX_SeqProperty params;
-    params.length(1);
-    params[0].name = CORBA::wstring_dup(L"Admin.Threads");
-    params[0].value <<= static_cast<CORBA::Long>(6);
-    params[0].flag = 0;
-    service->setNVParams(params);
+    CORBA::Any six;
+    six <<= static_cast<CORBA::Long>(6);
+    service->setNVParams(PLX_SeqProperty());
+    service->setParam(L"Admin.Threads", six);
 
     CServerPtr server = NewServer();
     SWCharString progId;

@@ -166,12 +166,10 @@ TEST_F(ServiceAdminTest, ReadsMetricsFromTheServerEachTime) {
     CORBA::Any value;
     ASSERT_TRUE(m_admin->GetServerMetric(SWCharString(u"Admin.MaxJobs"), value));
     EXPECT_EQ("4", TextOf(value));
-    PLX_SeqProperty later;
-    later.length(1);
-    later[0].name = CORBA::wstring_dup(L"Admin.MaxJobs");
-    later[0].value <<= static_cast<CORBA::Long>(5);
-    later[0].flag = 0;
-    m_service->setNVParams(later);
+    CORBA::Any five;
+    five <<= static_cast<CORBA::Long>(5);
+    m_service->setNVParams(PLX_SeqProperty());
+    m_service->setParam(L"Admin.MaxJobs", five);
     VARIANT metric;
     VariantInit(&metric);
     ASSERT_TRUE(m_admin->GetServerMetric(SWCharString(u"Admin.MaxJobs"), &metric));
