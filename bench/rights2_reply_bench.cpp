@@ -70,21 +70,15 @@ Bytes PrincipalReply(uint32_t rights) {
     return bytes;
 }
 
-void Report(benchmark::State& state, size_t replyBytes, size_t entries, size_t allocations) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * replyBytes));
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * entries));
-    state.counters["allocs_per_entry"] =
-        static_cast<double>(allocations) / static_cast<double>(state.iterations() * entries);
-}
-
-void BM_ExplicitRights(benchmark::State& state) {
-    const uint32_t entries = static_cast<uint32_t>(state.range(0));
-    const Bytes reply = ExplicitRightsReply(entries);
+// Times parse(reply, entries), which answers whether the parse gave that
+// many entries; letting the entries go is left out of the timing.
+template <class Parse>
+void TimeParse(benchmark::State& state, const Bytes& reply, size_t entries, Parse parse) {
     size_t allocations = 0;
     for (auto _ : state) {
         Kestrel400::SIArray<SecurityEntry> out;
         const size_t before = g_allocations.load();
-        if (!ParseExplicitInfo(reply.data(), reply.size(), out) || out.size() != entries) {
+        if (!parse(out)) {
             state.SkipWithError("parse failed");
             break;
         }
@@ -94,29 +88,29 @@ void BM_ExplicitRights(benchmark::State& state) {
         out = {};
         state.ResumeTiming();
     }
-    Report(state, reply.size(), entries, allocations);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * entries));
+    state.counters["allocs_per_entry"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations() * entries);
+}
+
+void BM_ExplicitRights(benchmark::State& state) {
+    const uint32_t entries = static_cast<uint32_t>(state.range(0));
+    const Bytes reply = ExplicitRightsReply(entries);
+    TimeParse(state, reply, entries, [&](Kestrel400::SIArray<SecurityEntry>& out) {
+        return ParseExplicitInfo(reply.data(), reply.size(), out) && out.size() == entries;
+    });
 }
 BENCHMARK(BM_ExplicitRights)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_SecurityInfoForPrincipal(benchmark::State& state) {
     const uint32_t entries = static_cast<uint32_t>(state.range(0));
     const Bytes reply = PrincipalReply(entries);
-    size_t allocations = 0;
-    for (auto _ : state) {
-        Kestrel400::SIArray<SecurityEntry> rights, limits, roles;
-        const size_t before = g_allocations.load();
-        if (!ParseSecurityInfoForPrincipal(reply.data(), reply.size(), rights, limits, roles) ||
-            rights.size() != entries) {
-            state.SkipWithError("parse failed");
-            break;
-        }
-        allocations += g_allocations.load() - before;
-        benchmark::DoNotOptimize(rights.data());
-        state.PauseTiming();
-        rights = {};
-        state.ResumeTiming();
-    }
-    Report(state, reply.size(), entries, allocations);
+    TimeParse(state, reply, entries, [&](Kestrel400::SIArray<SecurityEntry>& rights) {
+        Kestrel400::SIArray<SecurityEntry> limits, roles;
+        return ParseSecurityInfoForPrincipal(reply.data(), reply.size(), rights, limits, roles) &&
+               rights.size() == entries;
+    });
 }
 BENCHMARK(BM_SecurityInfoForPrincipal)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

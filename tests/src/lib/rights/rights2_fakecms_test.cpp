@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "broker/broker_record.h"
+#include "../session/fake_session_suite.h"
 #include "fake_cms_process.h"
 #include "plxhelper/generic_client_exception.h"
 #include "plxhelper/hresults.h"
@@ -20,16 +21,6 @@ using Kestrel400::CSmartRefCountPtr;
 using Kestrel400::SIArray;
 using Plxlibhelper400::GenericClientException;
 typedef CRights2::Entries Entries;
-
-FakeCms::Script MakeScript(FakeCms::Action action, CORBA::Short errCode = 0) {
-    FakeCms::Script s;
-    s.action = action;
-    s.errCode = errCode;
-    s.details = CORBA::wstring_dup(L"");
-    s.foreignId = CORBA::string_dup("");
-    s.target = CORBA::Object::_nil();
-    return s;
-}
 
 HRESULT FailureCode(const std::function<void()>& call) {
     try {
@@ -144,7 +135,7 @@ TEST_F(Rights2FakeCmsTest, ABatchOfChangesReachesTheServerAtCommit) {
 }
 
 TEST_F(Rights2FakeCmsTest, AScriptedReplyThatCannotBeReadIsAFailure) {
-    FakeCms::Script script = MakeScript(FakeCms::act_answer);
+    FakeCms::Script script = SessionTest::Scripted(FakeCms::act_answer);
     PLX_PLXs_Buffer reply;
     const CORBA::Octet bytes[] = {54, 0, 0, 0, 1, 7, 0, 0, 0, 3, 0, 0, 0, 200};  // a string longer than the reply
     reply.length(sizeof bytes);
@@ -159,7 +150,7 @@ TEST_F(Rights2FakeCmsTest, AScriptedReplyThatCannotBeReadIsAFailure) {
 
 TEST_F(Rights2FakeCmsTest, AServerFailureReachesTheCallerMapped) {
     FakeCms::Control_var control = s_cms->Control();
-    control->setScript("Session", MakeScript(FakeCms::act_abuse, 0x2907));
+    control->setScript("Session", SessionTest::Scripted(FakeCms::act_abuse, 0x2907));
     EXPECT_EQ(static_cast<HRESULT>(Plxlibhelper400::PLX_SERVER_ERROR_BASE + 0x2907),
               FailureCode([&] { rights2->SetRole(1, 7, 1004); }));
 }
