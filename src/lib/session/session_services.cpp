@@ -47,6 +47,12 @@ bool SessionHandleOf(const Plxlibhelper400::CPropWireObject& bag, SWCharString& 
 
 CORBA::WString_var Wide(const SWCharString& text) { return Broker::NewCorbaWString(text.str()); }
 
+// A service the factory has just handed out exists: its first call goes
+// without a separate question whether it does.
+void KnownToExist(CORBA::Object_ptr service) {
+    if (!CORBA::is_nil(service)) service->_PR_getobj()->_noExistentCheck();
+}
+
 // The session services of a CMS of the version given: the session service
 // and the batch channel over it (or over the batch service for a CMS of
 // version 900 or older).
@@ -89,6 +95,8 @@ bool OpenSessionServices(ImplServ_TRVNFactory_ptr factory, int32_t version, cons
         if (CORBA::is_nil(objects[1].in())) return false;
         out.batch = CSmartRefCountPtr<BatchProcess>(CreateBatchProcess(version, objects[0].in(), objects[1].in()));
     }
+    KnownToExist(out.session.in());
+    KnownToExist(out.sessionEx.in());
     return !CORBA::is_nil(out.session) && out.batch;
 }
 
