@@ -5,7 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "broker/wide_string.h"
 #include "factory_registry.h"
+#include "logon_book.h"
 #include "fake_servants.h"
 #include "object_store.h"
 #include "pinger_calls.h"
@@ -67,6 +69,21 @@ class ControlServant : public virtual POA_FakeCms::Control {
   }
   void setPluginInfos(const PLX::SeqNames& infos) override { SetPluginInfos(infos); }
   CORBA::ULong batchFrees(const char* key) override { return static_cast<CORBA::ULong>(BatchFreeCount(key)); }
+  void offerLogon(CORBA::Short generation, const CORBA::WChar* version) override {
+    const std::string key = "LogonGen" + std::to_string(generation < 1 ? 1 : generation > 4 ? 4 : generation);
+    CORBA::Object_var logon = lookup(key.c_str());
+    FactoryRegistry::Instance().Register(L"PLXs.Logon", logon.in());
+    FactoryRegistry::Instance().SetVersion(Broker::FromCorbaWString(version));
+  }
+  void setLogonScript(const FakeCms::LogonScript& s) override { LogonBook::Instance().SetScript(s); }
+  void addLogonUser(const CORBA::WChar* name, const CORBA::WChar* password, const CORBA::WChar* token) override {
+    LogonBook::Instance().AddUser(Broker::FromCorbaWString(name), Broker::FromCorbaWString(password),
+                                  Broker::FromCorbaWString(token));
+  }
+  CORBA::ULong logonCalls(const char* operation) override {
+    return static_cast<CORBA::ULong>(LogonBook::Instance().Calls(operation));
+  }
+  char* lastClientInfo() override { return CORBA::string_dup(LogonBook::Instance().ClientInfo().c_str()); }
   CORBA::ULong adminCalls(const char* key, const char* operation) override {
     return static_cast<CORBA::ULong>(AdminCallCount(key, operation));
   }

@@ -42,6 +42,16 @@ std::vector<std::u16string> FactoryRegistry::Names() {
   return names;
 }
 
+void FactoryRegistry::SetVersion(const std::u16string& version) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_version = version;
+}
+
+std::u16string FactoryRegistry::Version() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_version;
+}
+
 namespace {
 
 class FactoryServant : public ScriptedServant<POA_ImplServ::TRVNFactoryEx> {
@@ -52,13 +62,15 @@ class FactoryServant : public ScriptedServant<POA_ImplServ::TRVNFactoryEx> {
     Fail();
     return FactoryRegistry::Instance().Find(serviceName);
   }
-  // The version text a test scripted as the factory's answer value, else the fake's own.
+  // The version text a test scripted as the factory's answer value, else the
+  // one offered with the logon, else the fake's own.
   CORBA::WChar* versionInfo() override {
     Fail();
     CORBA::Any value;
     const CORBA::WChar* text = nullptr;
     if (ScriptBook::Instance().Value(Key(), value) && (value >>= text)) return CORBA::wstring_dup(text);
-    return WDup(u"12.0.0.1200");
+    const std::u16string offered = FactoryRegistry::Instance().Version();
+    return WDup(offered.empty() ? u"12.0.0.1200" : offered);
   }
   CORBA::WChar* getVersion() override { Fail(); return WDup(u"12.0"); }
   CORBA::WChar* startTime() override { Fail(); return WDup(u"2026-01-01T00:00:00"); }

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     FakeCmsServer::ActivateControl(ins.in(), orb.in());
     FakeCmsServer::ActivateFactory(ins.in());
     FakeCmsServer::ActivateSession(ins.in());
+    FakeCmsServer::ActivateLogon(ins.in());
     FakeCmsServer::ActivateFiles(ins.in());
     FakeCmsServer::ActivateAdmin(ins.in());
     FakeCmsServer::ActivatePinger(ins.in());

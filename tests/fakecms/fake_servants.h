@@ -12,7 +12,8 @@ void ActivateFixed(PortableServer::POA_ptr adapter, const char* key,
 
 void ActivateControl(PortableServer::POA_ptr adapter, CORBA::ORB_ptr orb);
 void ActivateFactory(PortableServer::POA_ptr adapter);   // "Factory"
-void ActivateSession(PortableServer::POA_ptr adapter);   // "Logon", "LogonB", "Session", "Batch", "WideBatch"
+void ActivateSession(PortableServer::POA_ptr adapter);   // "Session", "Batch", "WideBatch"
+void ActivateLogon(PortableServer::POA_ptr adapter);     // "Logon", "LogonB", "LogonGen1" .. "LogonGen4"
 void ActivateFiles(PortableServer::POA_ptr adapter);     // "FileStore"
 void ActivateAdmin(PortableServer::POA_ptr adapter);     // "Administrator", "ServiceAdmin"
 void ActivatePinger(PortableServer::POA_ptr adapter);    // "Pinger"

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "names.h"
 #include "script_book.h"
 
 namespace FakeCmsServer {
@@ -33,6 +34,9 @@ class ScriptedServant : public virtual Skeleton {
 // Activates a servant of a dynamic object (reader, writer, cursor) in the
 // root adapter and hands it over to the adapter; returns its reference.
 CORBA::Object_ptr ActivateDynamic(PortableServer::ServantBase* servant);
+
+// The octets in reverse order (an answer derived from the request).
+PLX::PLXs::Buffer* Reversed(const PLX::PLXs::Buffer& in);
 
 // A wide-string copy for an answer.
 CORBA::WChar* WDup(const std::u16string& text);

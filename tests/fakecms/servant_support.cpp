@@ -20,6 +20,13 @@ CORBA::Object_ptr ActivateDynamic(PortableServer::ServantBase* servant) {
   return root->id_to_reference(id.in());
 }
 
+PLX::PLXs::Buffer* Reversed(const PLX::PLXs::Buffer& in) {
+  auto* out = new PLX::PLXs::Buffer;
+  out->length(in.length());
+  for (CORBA::ULong i = 0; i < in.length(); ++i) (*out)[i] = in[in.length() - 1 - i];
+  return out;
+}
+
 CORBA::WChar* WDup(const std::u16string& text) { return Broker::NewCorbaWString(text); }
 
 }  // namespace FakeCmsServer

@@ -1,5 +1,5 @@
-// Logon (first generation only), session with batches, the batch service and
-// its wide look-alike.
+// The session service with batches, the batch service and its wide
+// look-alike.
 #include <map>
 #include <mutex>
 #include <string>
@@ -7,6 +7,7 @@
 #include "broker/wide_string.h"
 #include "fake_servants.h"
 #include "kestrel/utf.h"
+#include "logon_book.h"
 #include "names.h"
 #include "rights2_servant_support.h"
 #include "scripted_servant.h"
@@ -25,48 +26,6 @@ void CountFree(const std::string& key) {
   ++g_frees[key];
 }
 
-PLX::PLXs::Buffer* Reversed(const PLX::PLXs::Buffer& in) {
-  auto* out = new PLX::PLXs::Buffer;
-  out->length(in.length());
-  for (CORBA::ULong i = 0; i < in.length(); ++i) (*out)[i] = in[in.length() - 1 - i];
-  return out;
-}
-
-class LogonServant : public ScriptedServant<POA_PLX::PLXs::Logon> {
- public:
-  using ScriptedServant::ScriptedServant;
-
-  // One property named after the method, its value the method name as well.
-  void GetParams(const CORBA::WChar* method, PLX::SeqProperty_out params) override {
-    Act();
-    params = new PLX::SeqProperty;
-    params->length(1);
-    (*params)[0].name = CORBA::wstring_dup(method);
-    (*params)[0].value <<= method;
-    (*params)[0].flag = 1;
-  }
-  PLX::PLXs::STATUS UserLogon(const PLX::PLXs::Buffer& data, const CORBA::WChar* method,
-                              PLX::SeqProperty_out result, PLX::PLXs::Buffer_out challenge) override {
-    Act();
-    result = new PLX::SeqProperty;
-    challenge = Reversed(data);
-    (void)method;
-    return PLX::PLXs::S_CONTINUE_NEEDED;
-  }
-  PLX::PLXs::STATUS ContinueLogon(const PLX::PLXs::Buffer& data, const CORBA::WChar*,
-                                  PLX::SeqProperty_out result, PLX::PLXs::Buffer_out challenge) override {
-    Act();
-    result = new PLX::SeqProperty;
-    challenge = Reversed(data);
-    return PLX::PLXs::S_GRANTED;
-  }
-  PLX::PLXs::STATUS LogonWithToken(const PLX::PLXs::Buffer&, PLX::SeqProperty_out result) override {
-    Act();
-    result = new PLX::SeqProperty;
-    return PLX::PLXs::S_GRANTED;
-  }
-  void free() override { Act(); }
-};
 
 // The answer the fake gives to the index-th request of a batch: derived from
 // the request, so that a test can check every arm both ways.
@@ -231,7 +190,11 @@ class SessionServant : public ScriptedServant<POA_PLX::PLXs::SessionBatchEx> {
  public:
   SessionServant() : ScriptedServant("Session") {}
 
-  PLX::PLXs::STATUS UserLogoff() override { Act(); return PLX::PLXs::S_OK; }
+  PLX::PLXs::STATUS UserLogoff() override {
+    LogonBook::Instance().Count("UserLogoff");
+    Act();
+    return PLX::PLXs::S_OK;
+  }
   PLX::PLXs::STATUS GetLogonToken(const CORBA::WChar* clientName, CORBA::ULong, CORBA::ULong,
                                   PLX::PLXs::Buffer_out token) override {
     Act();
@@ -255,9 +218,13 @@ class SessionServant : public ScriptedServant<POA_PLX::PLXs::SessionBatchEx> {
     expiry = 42;
     return PLX::PLXs::S_GRANTED;
   }
-  PLX::PLXs::STATUS ChangePassword(const CORBA::WChar*, const CORBA::WChar*) override {
+  // The old password of the user last logged on must be right.
+  PLX::PLXs::STATUS ChangePassword(const CORBA::WChar* oldPassword, const CORBA::WChar* newPassword) override {
     Act();
-    return PLX::PLXs::S_DENIED;
+    return LogonBook::Instance().ChangePassword(Broker::FromCorbaWString(oldPassword),
+                                                Broker::FromCorbaWString(newPassword))
+               ? PLX::PLXs::S_OK
+               : PLX::PLXs::S_DENIED;
   }
   PLX::PLXs::STATUS AdmGetUserId(const CORBA::WChar* a, const CORBA::WChar* b, CORBA::WString_out first,
                                  CORBA::WString_out second) override {
@@ -367,8 +334,6 @@ unsigned long BatchFreeCount(const std::string& key) {
 }
 
 void ActivateSession(PortableServer::POA_ptr adapter) {
-  ActivateFixed(adapter, "Logon", new LogonServant("Logon"));
-  ActivateFixed(adapter, "LogonB", new LogonServant("LogonB"));
   ActivateFixed(adapter, "Session", new SessionServant);
   ActivateFixed(adapter, "Batch", new BatchServant);
   ActivateFixed(adapter, "WideBatch", new WideBatchServant);

@@ -71,6 +71,16 @@ const LanguageMap& Languages() {
 
 }  // namespace
 
+SWCharString SLocale::LcidToRfc1766(LCID lcid, bool withRegion) {
+    for (const LanguageEntry& entry : kLanguages) {
+        if (entry.lcid != lcid) continue;
+        const SWCharString id(entry.id);
+        const size_t dash = id.find(u'-');
+        return withRegion || dash == SWCharString::npos ? id : id.left(dash);
+    }
+    return SWCharString();
+}
+
 LCID SLocale::LanguageIdToLCID(const SWCharStringCI& languageId) {
     const LanguageMap& map = Languages();
     const auto it = map.find(languageId);

@@ -10,6 +10,7 @@
 #include "kestrel/swcharstring_conv.h"
 #include "plxhelper/generic_client_exception.h"
 #include "plxhelper/property_names.h"
+#include "session/session_log.h"
 #include "session/session_status.h"
 #include "session/wire_call_failure.h"
 
@@ -391,6 +392,30 @@ int32_t IntUserInfo_impl::SetTimeZone(int32_t timeZone) {
 
 int32_t IntUserInfo_impl::GetTimeZone(int32_t& timeZone) {
     return GetNumberProfile(kPropTimeZone, Plxlibhelper400::WP_SI_TIMEZONE_W, timeZone);
+}
+
+int32_t IntUserInfo_impl::SetPreferredViewingLocale(int32_t lcid) {
+    constexpr int32_t kLcidEnglishUS = 1033;
+    SWCharString text;
+    if (lcid == kLcidKonkani)
+        text = u"kok-IN";
+    else if (lcid != kLcidNoViewingLocale)
+        text = Kestrel400::SLocale::LcidToRfc1766(static_cast<LCID>(lcid), true);
+    // An LCID without a locale text would clear the viewing locale instead of
+    // setting it.
+    const bool unknown = text.isEmpty() && lcid != kLcidNoViewingLocale;
+    const bool english = text.equalsNoCase(SWCharString(u"en")) || text.equalsNoCase(SWCharString(u"en-US"));
+    if (unknown || (english && lcid != kLcidEnglishUS)) {
+        SessionTrace("IntUserInfo_impl::SetPreferredViewingLocale: Invalide locale lcid");
+        return MdrSession::SESSION_STATUS_UNKNOWN;
+    }
+    text = Replaced(text, u'-', u'_');
+    const int32_t status = SetProfileString(kViewingLocaleName, text.c_str());
+    if (status == MdrSession::SESSION_STATUS_OK) {
+        std::lock_guard<std::mutex> guard(m_bagLock);
+        if (m_userInfoBag) m_userInfoBag->SetProperty(ViewingLocalePropertyId(), text);
+    }
+    return status;
 }
 
 int32_t IntUserInfo_impl::GetPreferredViewingLocale(int32_t& lcid) {

@@ -102,6 +102,10 @@ class IntUserInfo_impl : public CUserInfo {
     int32_t GetSecondaryCredential(const Kestrel400::SWCharString& name, Kestrel400::SWCharString& value);
     int32_t SetLocale(int32_t lcid);
     int32_t GetLocale(int32_t& lcid);
+    // The locale text of the LCID with "_" ("kok_IN" for 1111, the empty
+    // text for 1024) on the CMS and in the bag; -1 and nothing written for an
+    // LCID that has no locale text or whose text is English other than 1033.
+    int32_t SetPreferredViewingLocale(int32_t lcid);
     int32_t GetPreferredViewingLocale(int32_t& lcid);
     int32_t RemovePreferredViewingLocale();
     int32_t SetTimeZone(int32_t timeZone);

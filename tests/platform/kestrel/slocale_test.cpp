@@ -41,3 +41,13 @@ TEST(SLocale, LanguageIdentifiersToLocaleIdentifiers) {
     for (const auto& c : cases)
         EXPECT_EQ(SLocale::LanguageIdToLCID(SWCharStringCI(c.id)), c.lcid) << SWCharString(c.id).toUTF8();
 }
+
+TEST(SLocale, LocaleIdentifiersToLanguageIdentifiers) {
+    EXPECT_EQ(u"en-US", SLocale::LcidToRfc1766(1033, true).str());
+    EXPECT_EQ(u"en", SLocale::LcidToRfc1766(1033, false).str());
+    EXPECT_EQ(u"en-GB", SLocale::LcidToRfc1766(2057, true).str());
+    EXPECT_EQ(u"kok-IN", SLocale::LcidToRfc1766(1111, true).str());
+    EXPECT_EQ(u"es-ES_tradnl", SLocale::LcidToRfc1766(1034, true).str());
+    EXPECT_EQ(u"", SLocale::LcidToRfc1766(4242, true).str());
+    EXPECT_EQ(u"", SLocale::LcidToRfc1766(SLocale::kUnknownLCID, true).str());
+}

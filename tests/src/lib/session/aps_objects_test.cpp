@@ -6,8 +6,7 @@
 
 #include <fstream>
 
-#include "broker/broker_record.h"
-#include "fake_cms_process.h"
+#include "fake_session_suite.h"
 #include "kestrel/sassert.h"
 #include "plxhelper/service_names.h"
 #include "session/aps_objects.h"
@@ -20,26 +19,8 @@ namespace {
 using Kestrel400::SWCharString;
 using Plxlibhelper400::GenericClientException;
 
-FakeCms::Script Answer(FakeCms::Action action) {
-    FakeCms::Script s;
-    s.action = action;
-    s.errCode = 0;
-    s.details = CORBA::wstring_dup(L"");
-    s.foreignId = CORBA::string_dup("");
-    s.target = CORBA::Object::_nil();
-    return s;
-}
-
-class APSObjectsTest : public ::testing::Test {
+class APSObjectsTest : public SessionTest::FakeSessionSuite {
   protected:
-    static void SetUpTestSuite() {
-        s_cms = std::make_unique<FakeCmsTest::FakeCmsProcess>();
-        s_orb = Broker::StartBroker();
-    }
-    static void TearDownTestSuite() {
-        s_cms.reset();
-        CORBA::release(s_orb);
-    }
     void SetUp() override {
         m_control = s_cms->Control();
         m_control->clearScript("Factory");
@@ -61,8 +42,6 @@ class APSObjectsTest : public ::testing::Test {
         SessionNames::SetServicesFilePath(path);
     }
 
-    static inline std::unique_ptr<FakeCmsTest::FakeCmsProcess> s_cms;
-    static inline CORBA::ORB_ptr s_orb = CORBA::ORB::_nil();
     FakeCms::Control_var m_control;
     APSObjectsMap m_map;
     VmTest::TemporaryDirectory m_folder{"aps-objects"};
@@ -127,7 +106,7 @@ TEST_F(APSObjectsTest, AFailedStartIsKeptByTheObjectAndDroppedByTheMap) {
 }
 
 TEST_F(APSObjectsTest, AFactoryWithoutVersionCountsAs850) {
-    m_control->setScript("Factory", Answer(FakeCms::act_abuse));  // every operation raises its user exception
+    m_control->setScript("Factory", SessionTest::Scripted(FakeCms::act_abuse));  // every operation raises its user exception
     APSObjectsPtr objects;
     m_map.GetAPSObjects(objects, Name(), true);
     ASSERT_TRUE(objects);
@@ -140,7 +119,7 @@ TEST_F(APSObjectsTest, TheVersionComesFromTheFirstTwoPartsOfTheVersionText) {
     const std::pair<const CORBA::WChar*, int32_t> cases[] = {
         {L"12.1.0.882", 1210}, {L"11.5", 1150}, {L"12", 850}, {L"12.", 850}, {L"x.y.z", 0}, {L"9.0.1", 900}};
     for (const auto& [text, version] : cases) {
-        FakeCms::Script script = Answer(FakeCms::act_answer);
+        FakeCms::Script script = SessionTest::Scripted(FakeCms::act_answer);
         script.value <<= text;
         m_control->setScript("Factory", script);
         APSObjectsPtr objects(new APSObjects(s_orb));
