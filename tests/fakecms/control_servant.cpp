@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch_answers.h"
 #include "factory_registry.h"
 #include "fake_servants.h"
 #include "object_store.h"
@@ -66,6 +67,15 @@ class ControlServant : public virtual POA_FakeCms::Control {
   }
   void setPluginInfos(const PLX::SeqNames& infos) override { SetPluginInfos(infos); }
   CORBA::ULong batchFrees(const char* key) override { return static_cast<CORBA::ULong>(BatchFreeCount(key)); }
+  void setBatchAnswers(const char* key, const FakeCms::BatchAnswerQueue& answers) override {
+    BatchAnswers::Instance().Set(key, answers);
+  }
+  CORBA::ULong batchCalls(const char* key) override {
+    return static_cast<CORBA::ULong>(BatchAnswers::Instance().Calls(key));
+  }
+  PLX::PLXs::Batch::BatchInStream* lastBatchRequests(const char* key) override {
+    return BatchAnswers::Instance().LastRequests(key);
+  }
 
  private:
   PortableServer::POA_var m_adapter;

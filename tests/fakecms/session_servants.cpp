@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "batch_answers.h"
 #include "broker/wide_string.h"
 #include "fake_servants.h"
 #include "kestrel/utf.h"
@@ -200,8 +201,10 @@ class BatchServant : public ScriptedServant<POA_PLX::PLXs::Batch> {
  public:
   BatchServant() : ScriptedServant("Batch") {}
   void Process(const PLX::PLXs::Batch::BatchInStream& requests, PLX::PLXs::Batch::BatchOutStream_out answers) override {
+    BatchAnswers::Instance().Record(Key(), requests);
     Act();
-    answers = AnswerAll(requests);
+    answers = BatchAnswers::Instance().Take(Key());
+    if (!answers.ptr()) answers = AnswerAll(requests);
   }
   void free() override {
     CountFree(Key());
@@ -324,8 +327,10 @@ class SessionServant : public ScriptedServant<POA_PLX::PLXs::SessionBatchEx> {
     return PLX::PLXs::S_OK;
   }
   void Process(const Batch::BatchInStream& requests, Batch::BatchOutStream_out answers) override {
+    BatchAnswers::Instance().Record(Key(), requests);
     Act();
-    answers = AnswerAll(requests);
+    answers = BatchAnswers::Instance().Take(Key());
+    if (!answers.ptr()) answers = AnswerAll(requests);
   }
   void processSerializedBatch(const PLX::PLXs::Buffer& request, PLX::PLXs::Buffer_out reply) override {
     Act();

@@ -1,6 +1,11 @@
 #include "session/rights_creators.h"
 
+#include <new>
+
 #include "plxhelper/generic_client_exception.h"
+#include "rights/cache_controller.h"
+#include "rights/get_rights.h"
+#include "rights/set_rights.h"
 
 using Kestrel400::CSmartRefCountPtr;
 
@@ -14,15 +19,33 @@ namespace {
 
 }  // namespace
 
-CSmartRefCountPtr<CCacheController> CreateCacheController(const CSmartRefCountPtr<BatchProcess>&,
-                                                          CRightsSecurityContext*) {
-    ThrowInvalidImplementation(__LINE__);
+CSmartRefCountPtr<CCacheController> CreateCacheController(const CSmartRefCountPtr<BatchProcess>& batchProcess,
+                                                          CRightsSecurityContext* clientSecurity) {
+    if (!batchProcess || !clientSecurity) ThrowInvalidImplementation(__LINE__);
+    try {
+        return CSmartRefCountPtr<CCacheController>(new IntCacheController_impl(batchProcess, clientSecurity));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
-CSmartRefCountPtr<CGetRights> CreateGetRights(CRightsSecurityContext*) { ThrowInvalidImplementation(__LINE__); }
+CSmartRefCountPtr<CGetRights> CreateGetRights(CRightsSecurityContext* clientSecurity) {
+    if (!clientSecurity) ThrowInvalidImplementation(__LINE__);
+    try {
+        return CSmartRefCountPtr<CGetRights>(new IntGetRights_impl(clientSecurity));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
-CSmartRefCountPtr<CSetRights> CreateSetRights(BatchProcess*, CRightsSecurityContext*) {
-    ThrowInvalidImplementation(__LINE__);
+CSmartRefCountPtr<CSetRights> CreateSetRights(BatchProcess* batchProcess, CRightsSecurityContext* clientSecurity) {
+    if (!batchProcess || !clientSecurity) ThrowInvalidImplementation(__LINE__);
+    try {
+        return CSmartRefCountPtr<CSetRights>(
+            new IntSetRights_impl(CSmartRefCountPtr<BatchProcess>::AddRef(batchProcess), clientSecurity));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 CSmartRefCountPtr<CRights2> CreateRights2(BatchProcess*, CRightsSecurityContext*) { ThrowInvalidImplementation(__LINE__); }
