@@ -3,7 +3,7 @@
 // the input after Process and the mapping of what the channel throws.
 #include <gtest/gtest.h>
 
-#include "fake_batch_process.h"
+#include "controller_fixture.h"
 #include "plxhelper/exception_mapping.h"
 #include "plxhelper/generic_client_exception.h"
 #include "rights/rights_errors.h"
@@ -16,17 +16,6 @@ using Kestrel400::CSmartRefCountPtr;
 using Kestrel400::SIArray;
 using Kestrel400::SWCharString;
 using Plxlibhelper400::GenericClientException;
-
-template <class F>
-GenericClientException Raised(F f) {
-    try {
-        f();
-    } catch (const GenericClientException& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no GenericClientException";
-    return GenericClientException();
-}
 
 class SIBatchTest : public ::testing::Test {
   protected:
