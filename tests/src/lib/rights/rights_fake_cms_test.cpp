@@ -6,9 +6,8 @@
 
 #include <memory>
 
-#include "broker/broker_record.h"
 #include "controller_fixture.h"
-#include "fake_cms_process.h"
+#include "fake_cms_suite.h"
 #include "mirror_security_context.h"
 #include "rights/get_rights.h"
 #include "rights/set_rights.h"
@@ -21,34 +20,14 @@ using Kestrel400::CSmartRefCountPtr;
 using Kestrel400::SIArray;
 using ChannelPtr = CSmartRefCountPtr<BatchProcess>;
 
-constexpr unsigned long kCallTimeOutMs = 500;
-
-FakeCms::Script MakeScript(FakeCms::Action action, CORBA::Short errCode = 0) {
-    FakeCms::Script s;
-    s.action = action;
-    s.errCode = errCode;
-    s.details = CORBA::wstring_dup(L"");
-    s.foreignId = CORBA::string_dup("");
-    s.target = CORBA::Object::_nil();
-    return s;
-}
-
 ChannelPtr SessionChannel(const FakeCmsTest::FakeCmsProcess& cms) {
     CORBA::Object_var obj = cms.Object("Session");
     PLX_PLXs_SessionBatch_var session = PLX_PLXs_SessionBatch::_narrow(obj.in());
     return ChannelPtr(new BatchProcessSession(session.in()));
 }
 
-class RightsFakeCmsTest : public ::testing::Test {
+class RightsFakeCmsTest : public FakeCmsSuite {
   protected:
-    static void SetUpTestSuite() {
-        Broker::BrokerSettings settings;
-        settings.callTimeOutMs = kCallTimeOutMs;
-        CORBA::ORB_var orb = Broker::StartBroker(settings);
-        s_cms = std::make_unique<FakeCmsTest::FakeCmsProcess>();
-    }
-    static void TearDownTestSuite() { s_cms.reset(); }
-
     void SetUp() override {
         channel = SessionChannel(*s_cms);
         security->Attach(new IntCacheController_impl(channel, security.get(), clock));
@@ -76,12 +55,8 @@ class RightsFakeCmsTest : public ::testing::Test {
         FakeCms::Control_var control = Control();
         control->setBatchAnswers("Session", queue);
     }
-    static void SetScript(const FakeCms::Script& script) {
-        FakeCms::Control_var control = Control();
-        control->setScript("Session", script);
-    }
+    static void SetScript(const FakeCms::Script& script) { FakeCmsSuite::SetScript("Session", script); }
 
-    static inline std::unique_ptr<FakeCmsTest::FakeCmsProcess> s_cms;
     ChannelPtr channel;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     CSmartRefCountPtr<MirrorSecurityContext> security{new MirrorSecurityContext};
