@@ -39,19 +39,33 @@ Batch::BatchOutChunk Chunk(Bytes& in) {
     const bool parentGroup = (value & 2) != 0;
     Batch::BatchOutChunk c;
     switch (tag) {
-        case 0: c.CallFailure(Batch::CallFailureOutStruct{Batch::BatchInTag(value % 15), 0, value * 97u}); break;
-        case 1: c.RightInfo(Batch::RightInfoOutStruct{value}); break;
-        case 2: c.LoadCacheBool(Batch::LoadCacheBoolOutStruct{value != 0}); break;
-        case 3: c.LoadCacheDWord(Batch::LoadCacheDWordOutStruct{value, value * 3u}); break;
+        case 0:
+            c.CallFailure(Batch::CallFailureOutStruct{Batch::BatchInTag(value % 15), 0, value * 97u});
+            break;
+        case 1:
+            c.RightInfo(Batch::RightInfoOutStruct{value});
+            break;
+        case 2:
+            c.LoadCacheBool(Batch::LoadCacheBoolOutStruct{value != 0});
+            break;
+        case 3:
+            c.LoadCacheDWord(Batch::LoadCacheDWordOutStruct{value, value * 3u});
+            break;
         case 4: {
             Batch::LoadCacheStringOutStruct s;
             FillNames(s.Right, in);
             c.LoadCacheString(s);
             break;
         }
-        case 5: c.AdmRightInfo(Batch::AdmRightInfoOutStruct{parentObject, parentGroup, 4}); break;
-        case 6: c.AdmLoadCacheBool(Batch::AdmLoadCacheBoolOutStruct{parentObject, parentGroup, (value & 4) != 0}); break;
-        case 7: c.AdmLoadCacheDWord(Batch::AdmLoadCacheDWordOutStruct{parentObject, parentGroup, value, 255}); break;
+        case 5:
+            c.AdmRightInfo(Batch::AdmRightInfoOutStruct{parentObject, parentGroup, 4});
+            break;
+        case 6:
+            c.AdmLoadCacheBool(Batch::AdmLoadCacheBoolOutStruct{parentObject, parentGroup, (value & 4) != 0});
+            break;
+        case 7:
+            c.AdmLoadCacheDWord(Batch::AdmLoadCacheDWordOutStruct{parentObject, parentGroup, value, 255});
+            break;
         case 8: {
             Batch::AdmLoadCacheStringOutStruct s;
             s.AggregateParentObject = parentObject;
@@ -76,7 +90,9 @@ Batch::BatchOutChunk Chunk(Bytes& in) {
             c.Progids(s);
             break;
         }
-        case 11: c.Denied(Batch::CheckExplicitRightDenyOutStruct{value != 0}); break;
+        case 11:
+            c.Denied(Batch::CheckExplicitRightDenyOutStruct{value != 0});
+            break;
         case 12: {
             Batch::AdmLoadCacheExplicitBoolOutStruct s;
             s.Elements.length(value % 3);
@@ -121,17 +137,39 @@ class ScriptedChannel : public BatchProcess {
 void Queue(IntCacheController_impl& controller, uint8_t call) {
     const char16_t* object = (call & 0x10) ? u"#1" : u"#2";
     switch (call % 11) {
-        case 0: controller.LoadCacheBool(1, object, u"t"); break;
-        case 1: controller.LoadCacheDWord(2, object, u"t"); break;
-        case 2: controller.LoadCacheString(3, object, u"t"); break;
-        case 3: controller.AdmLoadCacheBool(4, u"#9", object, u"t"); break;
-        case 4: controller.AdmLoadCacheDWord(5, u"#9", object, u"t"); break;
-        case 5: controller.AdmLoadCacheString(6, u"#9", object, u"t"); break;
-        case 6: controller.LoadCachePrincipals(object, u"t"); break;
-        case 7: controller.LoadCacheProgIds(object, u"t"); break;
-        case 8: controller.LoadCheckExplicitRightDeny(7, object); break;
-        case 9: controller.LoadCacheExplicitBool(object); break;
-        default: controller.LoadCacheExplicitDWord(object); break;
+        case 0:
+            controller.LoadCacheBool(1, object, u"t");
+            break;
+        case 1:
+            controller.LoadCacheDWord(2, object, u"t");
+            break;
+        case 2:
+            controller.LoadCacheString(3, object, u"t");
+            break;
+        case 3:
+            controller.AdmLoadCacheBool(4, u"#9", object, u"t");
+            break;
+        case 4:
+            controller.AdmLoadCacheDWord(5, u"#9", object, u"t");
+            break;
+        case 5:
+            controller.AdmLoadCacheString(6, u"#9", object, u"t");
+            break;
+        case 6:
+            controller.LoadCachePrincipals(object, u"t");
+            break;
+        case 7:
+            controller.LoadCacheProgIds(object, u"t");
+            break;
+        case 8:
+            controller.LoadCheckExplicitRightDeny(7, object);
+            break;
+        case 9:
+            controller.LoadCacheExplicitBool(object);
+            break;
+        default:
+            controller.LoadCacheExplicitDWord(object);
+            break;
     }
 }
 

@@ -28,7 +28,8 @@ uint32_t ComponentBit(bool parentObject, bool parentGroup) {
 
 void CheckNotExistReason(uint32_t reason) {
     if (reason != kProtocolNotExist && Kestrel400::ShouldAssert())
-        Kestrel400::SAssert(__FILE__, __LINE__, "reason == S_NOTEXIST", "unexpected reason of a missing right");
+        Kestrel400::SAssert(__FILE__, __LINE__, "reason == S_NOTEXIST",
+                            "unexpected reason of a missing right");
 }
 
 // Folds one component into an admin check's status and output.
@@ -124,19 +125,22 @@ void IntCacheController_impl::Store(const CacheKeyRef& key, const CSmartRefCount
         m_CacheMap.emplace(CacheKey(key), entry);
 }
 
-bool IntCacheController_impl::GetNthOutput(uint32_t n, Batch::BatchInTag call, Component& component, SIBatch& batch) {
+bool IntCacheController_impl::GetNthOutput(uint32_t n, Batch::BatchInTag call, Component& component,
+                                           SIBatch& batch) {
     RIGHTS_TRACE(u"IntCacheController_impl::GetNthOutput in");
     Batch::BatchOutTag tag;
     batch.GetOutputTag(n, tag);
     if (tag == Batch::CallFailureOutTAG) return false;
     if (!SIBatch::Answers(call, tag))
-        RIGHTS_RAISE(RightsErrors::kBatchWrongType, 42252, u"Attempt to extract wrong type from output sequence.");
+        RIGHTS_RAISE(RightsErrors::kBatchWrongType, 42252,
+                     u"Attempt to extract wrong type from output sequence.");
     const uint64_t now = m_Clock->NowMs();
     CSmartRefCountPtr<CacheData> entry;
     try {
         entry = CSmartRefCountPtr<CacheData>(new CacheData(now));
     } catch (const std::bad_alloc&) {
-        RIGHTS_RAISE(RightsErrors::kSessionSdkFailure, 42256, u"IntCacheController_impl::GetNthOutput: out of memory");
+        RIGHTS_RAISE(RightsErrors::kSessionSdkFailure, 42256,
+                     u"IntCacheController_impl::GetNthOutput: out of memory");
     }
     uint32_t reason = 0;
     bool b = false;
@@ -171,7 +175,8 @@ bool IntCacheController_impl::GetNthOutput(uint32_t n, Batch::BatchInTag call, C
             entry->SetBool(b, now);
             break;
         case Batch::AdmLoadCacheDWordOutTAG:
-            batch.GetAdmLoadCacheDWordOutput(n, component.parentObject, component.parentGroup, minRight, maxRight);
+            batch.GetAdmLoadCacheDWordOutput(n, component.parentObject, component.parentGroup, minRight,
+                                             maxRight);
             entry->SetDWord(minRight, maxRight, now);
             break;
         case Batch::AdmLoadCacheStringOutTAG:
@@ -221,8 +226,9 @@ void IntCacheController_impl::ThrowCallFailure(uint32_t n, SIBatch& batch) {
 }
 
 template <class AddCall, class Answer>
-uint32_t IntCacheController_impl::PlainCheck(const CacheKeyRef& key, bool validityTest, Batch::BatchInTag call,
-                                             const AddCall& addCall, const Answer& answer) {
+uint32_t IntCacheController_impl::PlainCheck(const CacheKeyRef& key, bool validityTest,
+                                             Batch::BatchInTag call, const AddCall& addCall,
+                                             const Answer& answer) {
     const CacheData* cached = Find(key);
     if (cached && (!validityTest || IsCacheEntryValid(cached, m_Clock->NowMs()))) return answer(*cached);
     addCall();
@@ -230,34 +236,36 @@ uint32_t IntCacheController_impl::PlainCheck(const CacheKeyRef& key, bool validi
     Component component;
     if (!GetNthOutput(0, call, component, *m_CheckBatch)) ThrowCallFailure(0, *m_CheckBatch);
     if (m_CheckBatch->GetOutputCount() != 1)
-        RIGHTS_RAISE(RightsErrors::kBatchInvalidIndex, 42251, u"The index passed to the batcher was out of range");
+        RIGHTS_RAISE(RightsErrors::kBatchInvalidIndex, 42251,
+                     u"The index passed to the batcher was out of range");
     Store(key, component.entry);
     return answer(*component.entry);
 }
 
-uint32_t IntCacheController_impl::Check(uint32_t rightId, const char16_t* objectId, const char16_t* objectType,
-                                        bool& value) {
+uint32_t IntCacheController_impl::Check(uint32_t rightId, const char16_t* objectId,
+                                        const char16_t* objectType, bool& value) {
     CS_Lock lock(*this);
-    RIGHTS_TRACE(u"IntCacheController_impl::Check in %1, %2, %3", static_cast<int32_t>(rightId), objectId, objectType);
+    RIGHTS_TRACE(u"IntCacheController_impl::Check in %1, %2, %3", static_cast<int32_t>(rightId), objectId,
+                 objectType);
     return PlainCheck(
         CacheKeyRef::Right(rightId, objectId, objectType), true, Batch::LoadCacheBoolInTAG,
         [&] { m_CheckBatch->AddLoadCache(rightId, objectId, objectType, Batch::LoadCacheBoolInTAG); },
         [&](const CacheData& entry) { return entry.GetBool(value); });
 }
 
-uint32_t IntCacheController_impl::Check(uint32_t rightId, const char16_t* objectId, const char16_t* objectType,
-                                        bool maximum, uint32_t& value) {
+uint32_t IntCacheController_impl::Check(uint32_t rightId, const char16_t* objectId,
+                                        const char16_t* objectType, bool maximum, uint32_t& value) {
     CS_Lock lock(*this);
-    RIGHTS_TRACE(u"IntCacheController_impl::Check in: %1, %2, %3, %4", static_cast<int32_t>(rightId), objectId,
-                 objectType, static_cast<int32_t>(maximum));
+    RIGHTS_TRACE(u"IntCacheController_impl::Check in: %1, %2, %3, %4", static_cast<int32_t>(rightId),
+                 objectId, objectType, static_cast<int32_t>(maximum));
     return PlainCheck(
         CacheKeyRef::Right(rightId, objectId, objectType), true, Batch::LoadCacheDWordInTAG,
         [&] { m_CheckBatch->AddLoadCache(rightId, objectId, objectType, Batch::LoadCacheDWordInTAG); },
         [&](const CacheData& entry) { return entry.GetDWord(maximum, value); });
 }
 
-uint32_t IntCacheController_impl::Check(uint32_t rightId, const char16_t* objectId, const char16_t* objectType,
-                                        RightStrings& value) {
+uint32_t IntCacheController_impl::Check(uint32_t rightId, const char16_t* objectId,
+                                        const char16_t* objectType, RightStrings& value) {
     CS_Lock lock(*this);
     RIGHTS_TRACE(u"IntCacheController_impl::Check in:: %1, %2, %3", static_cast<int32_t>(rightId), objectId,
                  objectType);
@@ -287,7 +295,8 @@ uint32_t IntCacheController_impl::GetProgIds(const char16_t* objectId, const cha
         [&](const CacheData& entry) { return entry.GetProgIds(progIds); });
 }
 
-uint32_t IntCacheController_impl::CheckExplicitDeny(uint32_t rightId, const char16_t* objectId, bool& denied) {
+uint32_t IntCacheController_impl::CheckExplicitDeny(uint32_t rightId, const char16_t* objectId,
+                                                    bool& denied) {
     CS_Lock lock(*this);
     RIGHTS_TRACE(u"IntCacheController_impl::CheckExplicitDeny in");
     return PlainCheck(
@@ -308,8 +317,8 @@ uint32_t IntCacheController_impl::AdmGetExplicitRights(const char16_t* objectId,
         [&](const CacheData& entry) { return entry.GetExplicitRights(rights); });
 }
 
-void IntCacheController_impl::ReadComponents(uint32_t first, Batch::BatchInTag call, Component (&components)[4],
-                                             SIBatch& batch) {
+void IntCacheController_impl::ReadComponents(uint32_t first, Batch::BatchInTag call,
+                                             Component (&components)[4], SIBatch& batch) {
     for (uint32_t i = 0; i < 4; ++i)
         if (!GetNthOutput(first + i, call, components[i], batch)) ThrowCallFailure(first + i, batch);
 }
@@ -324,9 +333,10 @@ void IntCacheController_impl::StoreComponents(const CacheKeyRef& key, const Comp
 }
 
 template <class Fold>
-uint32_t IntCacheController_impl::AdmCheckCommon(uint32_t rightId, const char16_t* groupId, const char16_t* objectId,
-                                                 const char16_t* objectType, uint32_t aggregation,
-                                                 Batch::BatchInTag call, const Fold& fold) {
+uint32_t IntCacheController_impl::AdmCheckCommon(uint32_t rightId, const char16_t* groupId,
+                                                 const char16_t* objectId, const char16_t* objectType,
+                                                 uint32_t aggregation, Batch::BatchInTag call,
+                                                 const Fold& fold) {
     const bool effective = call == Batch::AdmLoadCacheBoolInTAG && (aggregation & kEffectiveMode) != 0;
     uint32_t status = SI_S_NOTEXIST;
     const CacheKeyRef key = CacheKeyRef::AdmComponent(rightId, groupId, objectId, objectType, false, false);
@@ -355,15 +365,17 @@ uint32_t IntCacheController_impl::AdmCheckCommon(uint32_t rightId, const char16_
     Component components[4];
     ReadComponents(0, call, components, *m_CheckBatch);
     if (m_CheckBatch->GetOutputCount() != 4)
-        RIGHTS_RAISE(RightsErrors::kBatchInvalidIndex, 42251, u"The index passed to the batcher was out of range");
+        RIGHTS_RAISE(RightsErrors::kBatchInvalidIndex, 42251,
+                     u"The index passed to the batcher was out of range");
     StoreComponents(key, components);
     for (const Component& c : components)
         if (aggregation & ComponentBit(c.parentObject, c.parentGroup)) fold(*c.entry, status);
     return status;
 }
 
-uint32_t IntCacheController_impl::AdmCheck(uint32_t rightId, const char16_t* groupId, const char16_t* objectId,
-                                           const char16_t* objectType, uint32_t aggregation, bool& value) {
+uint32_t IntCacheController_impl::AdmCheck(uint32_t rightId, const char16_t* groupId,
+                                           const char16_t* objectId, const char16_t* objectType,
+                                           uint32_t aggregation, bool& value) {
     CS_Lock lock(*this);
     RIGHTS_TRACE(u"IntCacheController_impl::AdmCheck in ");
     value = false;
@@ -371,9 +383,9 @@ uint32_t IntCacheController_impl::AdmCheck(uint32_t rightId, const char16_t* gro
                           FoldBool{value});
 }
 
-uint32_t IntCacheController_impl::AdmCheck_(uint32_t rightId, const char16_t* groupId, const char16_t* objectId,
-                                            const char16_t* objectType, uint32_t aggregation, bool maximum,
-                                            uint32_t& value) {
+uint32_t IntCacheController_impl::AdmCheck_(uint32_t rightId, const char16_t* groupId,
+                                            const char16_t* objectId, const char16_t* objectType,
+                                            uint32_t aggregation, bool maximum, uint32_t& value) {
     CS_Lock lock(*this);
     RIGHTS_TRACE(u"IntCacheController_impl::AdmCheck_ in ");
     value = maximum ? 0 : 0xFFFFFFFFu;
@@ -381,8 +393,9 @@ uint32_t IntCacheController_impl::AdmCheck_(uint32_t rightId, const char16_t* gr
                           FoldDWord{maximum, value});
 }
 
-uint32_t IntCacheController_impl::AdmCheckx(uint32_t rightId, const char16_t* groupId, const char16_t* objectId,
-                                            const char16_t* objectType, uint32_t aggregation, RightStrings& value) {
+uint32_t IntCacheController_impl::AdmCheckx(uint32_t rightId, const char16_t* groupId,
+                                            const char16_t* objectId, const char16_t* objectType,
+                                            uint32_t aggregation, RightStrings& value) {
     CS_Lock lock(*this);
     RIGHTS_TRACE(u"IntCacheController_impl::AdmCheckx in ");
     return AdmCheckCommon(rightId, groupId, objectId, objectType, aggregation, Batch::AdmLoadCacheStringInTAG,

@@ -52,21 +52,23 @@ class IntCacheController_impl : public CCacheController, public Kestrel400::CS_W
     uint32_t Check(uint32_t rightId, const char16_t* objectId, const char16_t* objectType, bool& value);
     uint32_t Check(uint32_t rightId, const char16_t* objectId, const char16_t* objectType, bool maximum,
                    uint32_t& value);
-    uint32_t Check(uint32_t rightId, const char16_t* objectId, const char16_t* objectType, RightStrings& value);
+    uint32_t Check(uint32_t rightId, const char16_t* objectId, const char16_t* objectType,
+                   RightStrings& value);
     // Admin checks over the components that the aggregation mask counts
     // (bits 1, 2, 4, 8; 16 the effective mode). SI_S_NOTEXIST when none of
     // them exists: then false, 0 (maximum) or 0xFFFFFFFF (minimum), the list
     // as passed. Else the AND of the booleans, the largest maximum or the
     // smallest minimum, the strings of the components in turn.
-    uint32_t AdmCheck(uint32_t rightId, const char16_t* groupId, const char16_t* objectId, const char16_t* objectType,
-                      uint32_t aggregation, bool& value);
+    uint32_t AdmCheck(uint32_t rightId, const char16_t* groupId, const char16_t* objectId,
+                      const char16_t* objectType, uint32_t aggregation, bool& value);
     uint32_t AdmCheck_(uint32_t rightId, const char16_t* groupId, const char16_t* objectId,
                        const char16_t* objectType, uint32_t aggregation, bool maximum, uint32_t& value);
     uint32_t AdmCheckx(uint32_t rightId, const char16_t* groupId, const char16_t* objectId,
                        const char16_t* objectType, uint32_t aggregation, RightStrings& value);
     uint32_t GetPrincipals(const char16_t* objectId, const char16_t* objectType,
                            Kestrel400::SIArray<PrincipalItem>& principals);
-    uint32_t GetProgIds(const char16_t* objectId, const char16_t* objectType, Kestrel400::SIArray<ProgIdItem>& progIds);
+    uint32_t GetProgIds(const char16_t* objectId, const char16_t* objectType,
+                        Kestrel400::SIArray<ProgIdItem>& progIds);
     uint32_t CheckExplicitDeny(uint32_t rightId, const char16_t* objectId, bool& denied);
     // booleans: the explicit boolean rights, else the numeric ones.
     uint32_t AdmGetExplicitRights(const char16_t* objectId, bool booleans,
@@ -125,14 +127,16 @@ class IntCacheController_impl : public CCacheController, public Kestrel400::CS_W
     bool GetNthOutput(uint32_t n, PLX_PLXs_Batch::BatchInTag call, Component& component, SIBatch& batch);
     [[noreturn]] void ThrowCallFailure(uint32_t n, SIBatch& batch);
     // Reads the four components of an admin call answered from output first.
-    void ReadComponents(uint32_t first, PLX_PLXs_Batch::BatchInTag call, Component (&components)[4], SIBatch& batch);
+    void ReadComponents(uint32_t first, PLX_PLXs_Batch::BatchInTag call, Component (&components)[4],
+                        SIBatch& batch);
     void StoreComponents(const CacheKeyRef& key, const Component (&components)[4]);
     void AdjustEffectiveAggMode(const CacheKeyRef& key, uint32_t& aggregation);
     bool AdjustEffectiveAggModeHelper(CacheKeyRef key, uint32_t rightId);
     void Store(const CacheKeyRef& key, const Kestrel400::CSmartRefCountPtr<CacheData>& entry);
     const CacheData* Find(const CacheKeyRef& key) const;
 
-    void LoadCacheRight(uint32_t rightId, const char16_t* objectId, const char16_t* objectType, uint32_t callType);
+    void LoadCacheRight(uint32_t rightId, const char16_t* objectId, const char16_t* objectType,
+                        uint32_t callType);
     void AdmLoadCacheRight(uint32_t rightId, const char16_t* groupId, const char16_t* objectId,
                            const char16_t* objectType, uint32_t callType);
     void LoadCacheExplicitRight(const char16_t* objectId, uint32_t callType);

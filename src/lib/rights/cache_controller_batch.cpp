@@ -37,30 +37,22 @@ CacheKey KeyOfCall(const SIBatch& batch, uint32_t k) {
     switch (tag) {
         case Batch::LoadCacheBoolInTAG:
         case Batch::LoadCacheDWordInTAG:
-        case Batch::LoadCacheStringInTAG: return CacheKey(CacheKeyRef::Right(rightId, objectId.c_str(), objectType.c_str()));
+        case Batch::LoadCacheStringInTAG:
+            return CacheKey(CacheKeyRef::Right(rightId, objectId.c_str(), objectType.c_str()));
         case Batch::PrincipalsInTAG:
         case Batch::ProgIdsWithCustomRightsInTAG:
-            return CacheKey(CacheKeyRef::ObjectList(objectId.c_str(), objectType.c_str(), tag == Batch::PrincipalsInTAG));
-        case Batch::CheckExplicitRightDenyInTAG: return CacheKey(CacheKeyRef::ExplicitDeny(rightId, objectId.c_str()));
+            return CacheKey(
+                CacheKeyRef::ObjectList(objectId.c_str(), objectType.c_str(), tag == Batch::PrincipalsInTAG));
+        case Batch::CheckExplicitRightDenyInTAG:
+            return CacheKey(CacheKeyRef::ExplicitDeny(rightId, objectId.c_str()));
         case Batch::AdmLoadCacheExplicitBoolInTAG:
         case Batch::AdmLoadCacheExplicitDWordInTAG:
-            return CacheKey(CacheKeyRef::ExplicitRights(objectId.c_str(), tag == Batch::AdmLoadCacheExplicitBoolInTAG));
+            return CacheKey(
+                CacheKeyRef::ExplicitRights(objectId.c_str(), tag == Batch::AdmLoadCacheExplicitBoolInTAG));
         default:
-            return CacheKey(CacheKeyRef::AdmComponent(rightId, groupId.c_str(), objectId.c_str(), objectType.c_str(),
-                                                      false, false));
+            return CacheKey(CacheKeyRef::AdmComponent(rightId, groupId.c_str(), objectId.c_str(),
+                                                      objectType.c_str(), false, false));
     }
-}
-
-CacheKeyRef RefOf(const CacheKey& key) {
-    CacheKeyRef ref;
-    ref.m_RightId = key.m_RightId;
-    ref.m_GroupId = key.m_GroupId;
-    ref.m_ObjectId = key.m_ObjectId;
-    ref.m_ObjectType = key.m_ObjectType;
-    ref.m_AggregateParentObject = key.m_AggregateParentObject;
-    ref.m_AggregateParentGroup = key.m_AggregateParentGroup;
-    ref.m_KeyKind = key.m_KeyKind;
-    return ref;
 }
 
 }  // namespace
@@ -72,11 +64,11 @@ void IntCacheController_impl::QueueLoad(const AddCall& addCall) {
     if (!m_Batch->IsBatching()) ProcessQueuedLoads(false);
 }
 
-void IntCacheController_impl::LoadCacheRight(uint32_t rightId, const char16_t* objectId, const char16_t* objectType,
-                                             uint32_t callType) {
+void IntCacheController_impl::LoadCacheRight(uint32_t rightId, const char16_t* objectId,
+                                             const char16_t* objectType, uint32_t callType) {
     CS_Lock lock(*this);
-    RIGHTS_TRACE(u"IntCacheController_impl::LoadCacheRight in %1, %2, %3", static_cast<int32_t>(rightId), objectId,
-                 objectType);
+    RIGHTS_TRACE(u"IntCacheController_impl::LoadCacheRight in %1, %2, %3", static_cast<int32_t>(rightId),
+                 objectId, objectType);
     if (m_Batch->GetBatchOption() &&
         IsCacheEntryRecent(Find(CacheKeyRef::Right(rightId, objectId, objectType)), m_Clock->NowMs())) {
         RIGHTS_TRACE(u"IntCacheController_impl::LoadCacheRight out1");
@@ -86,39 +78,46 @@ void IntCacheController_impl::LoadCacheRight(uint32_t rightId, const char16_t* o
     RIGHTS_TRACE(u"IntCacheController_impl::LoadCacheRight out2");
 }
 
-void IntCacheController_impl::LoadCacheBool(int32_t rightId, const char16_t* objectId, const char16_t* objectType) {
+void IntCacheController_impl::LoadCacheBool(int32_t rightId, const char16_t* objectId,
+                                            const char16_t* objectType) {
     LoadCacheRight(static_cast<uint32_t>(rightId), objectId, objectType, Batch::LoadCacheBoolInTAG);
 }
 
-void IntCacheController_impl::LoadCacheDWord(int32_t rightId, const char16_t* objectId, const char16_t* objectType) {
+void IntCacheController_impl::LoadCacheDWord(int32_t rightId, const char16_t* objectId,
+                                             const char16_t* objectType) {
     LoadCacheRight(static_cast<uint32_t>(rightId), objectId, objectType, Batch::LoadCacheDWordInTAG);
 }
 
-void IntCacheController_impl::LoadCacheString(int32_t rightId, const char16_t* objectId, const char16_t* objectType) {
+void IntCacheController_impl::LoadCacheString(int32_t rightId, const char16_t* objectId,
+                                              const char16_t* objectType) {
     LoadCacheRight(static_cast<uint32_t>(rightId), objectId, objectType, Batch::LoadCacheStringInTAG);
 }
 
-void IntCacheController_impl::AdmLoadCacheRight(uint32_t rightId, const char16_t* groupId, const char16_t* objectId,
-                                                const char16_t* objectType, uint32_t callType) {
+void IntCacheController_impl::AdmLoadCacheRight(uint32_t rightId, const char16_t* groupId,
+                                                const char16_t* objectId, const char16_t* objectType,
+                                                uint32_t callType) {
     CS_Lock lock(*this);
     RIGHTS_TRACE(u"IntCacheController_impl::AdmLoadCacheRight in");
     QueueLoad([&] { m_Batch->AddAdmLoadCache(rightId, groupId, objectId, objectType, callType); });
     RIGHTS_TRACE(u"IntCacheController_impl::AdmLoadCacheRight out");
 }
 
-void IntCacheController_impl::AdmLoadCacheBool(int32_t rightId, const char16_t* groupId, const char16_t* objectId,
-                                               const char16_t* objectType) {
-    AdmLoadCacheRight(static_cast<uint32_t>(rightId), groupId, objectId, objectType, Batch::AdmLoadCacheBoolInTAG);
+void IntCacheController_impl::AdmLoadCacheBool(int32_t rightId, const char16_t* groupId,
+                                               const char16_t* objectId, const char16_t* objectType) {
+    AdmLoadCacheRight(static_cast<uint32_t>(rightId), groupId, objectId, objectType,
+                      Batch::AdmLoadCacheBoolInTAG);
 }
 
-void IntCacheController_impl::AdmLoadCacheDWord(int32_t rightId, const char16_t* groupId, const char16_t* objectId,
-                                                const char16_t* objectType) {
-    AdmLoadCacheRight(static_cast<uint32_t>(rightId), groupId, objectId, objectType, Batch::AdmLoadCacheDWordInTAG);
+void IntCacheController_impl::AdmLoadCacheDWord(int32_t rightId, const char16_t* groupId,
+                                                const char16_t* objectId, const char16_t* objectType) {
+    AdmLoadCacheRight(static_cast<uint32_t>(rightId), groupId, objectId, objectType,
+                      Batch::AdmLoadCacheDWordInTAG);
 }
 
-void IntCacheController_impl::AdmLoadCacheString(int32_t rightId, const char16_t* groupId, const char16_t* objectId,
-                                                 const char16_t* objectType) {
-    AdmLoadCacheRight(static_cast<uint32_t>(rightId), groupId, objectId, objectType, Batch::AdmLoadCacheStringInTAG);
+void IntCacheController_impl::AdmLoadCacheString(int32_t rightId, const char16_t* groupId,
+                                                 const char16_t* objectId, const char16_t* objectType) {
+    AdmLoadCacheRight(static_cast<uint32_t>(rightId), groupId, objectId, objectType,
+                      Batch::AdmLoadCacheStringInTAG);
 }
 
 void IntCacheController_impl::LoadCachePrincipals(const char16_t* objectId, const char16_t* objectType) {
@@ -206,17 +205,18 @@ void IntCacheController_impl::AddBatchOutputToCache(SIBatch& batch) {
             if (IsAdmLoad(call)) {
                 Component components[4];
                 ReadComponents(j, call, components, batch);
-                StoreComponents(RefOf(key), components);
+                StoreComponents(key.Ref(), components);
                 j += 4;
             } else {
                 Component component;
                 if (!GetNthOutput(j, call, component, batch)) ThrowCallFailure(j, batch);
-                Store(RefOf(key), component.entry);
+                Store(key.Ref(), component.entry);
                 ++j;
             }
         }
         if (j != outputs)
-            RIGHTS_RAISE(RightsErrors::kBatchInvalidIndex, 42251, u"The index passed to the batcher was out of range");
+            RIGHTS_RAISE(RightsErrors::kBatchInvalidIndex, 42251,
+                         u"The index passed to the batcher was out of range");
     } catch (...) {
         RIGHTS_TRACE(u"IntCacheController_impl::AddBatchOutputToCache out1");
         RIGHTS_RAISE(RightsErrors::kSessionSdkFailure, 42256,

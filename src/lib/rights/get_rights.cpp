@@ -9,8 +9,8 @@ using Kestrel400::SIArray;
 namespace {
 
 CSmartRefCountPtr<IntCacheController_impl> ControllerOf(CRightsSecurityContext* clientSecurity) {
-    CSmartRefCountPtr<CCacheController> controller(clientSecurity ? clientSecurity->GetCacheControllerForRights()
-                                                                  : nullptr);
+    CSmartRefCountPtr<CCacheController> controller(
+        clientSecurity ? clientSecurity->GetCacheControllerForRights() : nullptr);
     auto* impl = dynamic_cast<IntCacheController_impl*>(controller.get());
     if (!impl) RIGHTS_RAISE(RightsErrors::kInvalidImplementation, 42196, u"Invalid internal implementation");
     controller.Detach();
@@ -39,14 +39,16 @@ IntGetRights_impl::IntGetRights_impl(CRightsSecurityContext* clientSecurity)
 
 int32_t IntGetRights_impl::CheckBool(int32_t rightId, const char16_t* objectId, const char16_t* objectType) {
     bool value = false;
-    const uint32_t status = m_CacheController->Check(static_cast<uint32_t>(rightId), objectId, objectType, value);
+    const uint32_t status =
+        m_CacheController->Check(static_cast<uint32_t>(rightId), objectId, objectType, value);
     return GrantedOrDenied(status, value);
 }
 
-int32_t IntGetRights_impl::CheckLong(int32_t rightId, const char16_t* objectId, const char16_t* objectType, int bound,
-                                     int32_t& value) {
+int32_t IntGetRights_impl::CheckLong(int32_t rightId, const char16_t* objectId, const char16_t* objectType,
+                                     int bound, int32_t& value) {
     uint32_t v = static_cast<uint32_t>(value);
-    const uint32_t status = m_CacheController->Check(static_cast<uint32_t>(rightId), objectId, objectType, bound != 0, v);
+    const uint32_t status =
+        m_CacheController->Check(static_cast<uint32_t>(rightId), objectId, objectType, bound != 0, v);
     value = static_cast<int32_t>(v);
     return static_cast<int32_t>(status);
 }
@@ -61,22 +63,26 @@ int32_t IntGetRights_impl::CheckString(int32_t rightId, const char16_t* objectId
 int32_t IntGetRights_impl::AdmCheckBool(int32_t rightId, const char16_t* groupId, const char16_t* objectId,
                                         const char16_t* objectType, int32_t aggregation) {
     bool value = false;
-    const uint32_t status = m_CacheController->AdmCheck(static_cast<uint32_t>(rightId), groupId, objectId, objectType,
-                                                        static_cast<uint32_t>(aggregation), value);
+    const uint32_t status =
+        m_CacheController->AdmCheck(static_cast<uint32_t>(rightId), groupId, objectId, objectType,
+                                    static_cast<uint32_t>(aggregation), value);
     return GrantedOrDenied(status, value);
 }
 
 int32_t IntGetRights_impl::AdmCheckLong(int32_t rightId, const char16_t* groupId, const char16_t* objectId,
-                                        const char16_t* objectType, int32_t aggregation, int bound, int32_t& value) {
+                                        const char16_t* objectType, int32_t aggregation, int bound,
+                                        int32_t& value) {
     uint32_t v = static_cast<uint32_t>(value);
-    const uint32_t status = m_CacheController->AdmCheck_(static_cast<uint32_t>(rightId), groupId, objectId, objectType,
-                                                         static_cast<uint32_t>(aggregation), bound != 0, v);
+    const uint32_t status =
+        m_CacheController->AdmCheck_(static_cast<uint32_t>(rightId), groupId, objectId, objectType,
+                                     static_cast<uint32_t>(aggregation), bound != 0, v);
     value = static_cast<int32_t>(v);
     return static_cast<int32_t>(status);
 }
 
 int32_t IntGetRights_impl::AdmCheckString(int32_t rightId, const char16_t* groupId, const char16_t* objectId,
-                                          const char16_t* objectType, int32_t aggregation, CStrIterator*& iterator) {
+                                          const char16_t* objectType, int32_t aggregation,
+                                          CStrIterator*& iterator) {
     return WithIterator(iterator, [&](RightStrings& strings) {
         return m_CacheController->AdmCheckx(static_cast<uint32_t>(rightId), groupId, objectId, objectType,
                                             static_cast<uint32_t>(aggregation), strings);
@@ -94,14 +100,17 @@ int32_t IntGetRights_impl::GetProgIds(const char16_t* objectId, const char16_t* 
 }
 
 int32_t IntGetRights_impl::CheckExplicitDeny(int32_t rightId, const char16_t* objectId, bool& denied) {
-    return static_cast<int32_t>(m_CacheController->CheckExplicitDeny(static_cast<uint32_t>(rightId), objectId, denied));
+    return static_cast<int32_t>(
+        m_CacheController->CheckExplicitDeny(static_cast<uint32_t>(rightId), objectId, denied));
 }
 
-int32_t IntGetRights_impl::AdmGetExplicitRightsBool(const char16_t* objectId, SIArray<ExplicitRightItem>& rights) {
+int32_t IntGetRights_impl::AdmGetExplicitRightsBool(const char16_t* objectId,
+                                                    SIArray<ExplicitRightItem>& rights) {
     return static_cast<int32_t>(m_CacheController->AdmGetExplicitRights(objectId, true, rights));
 }
 
-int32_t IntGetRights_impl::AdmGetExplicitRightsDWord(const char16_t* objectId, SIArray<ExplicitRightItem>& rights) {
+int32_t IntGetRights_impl::AdmGetExplicitRightsDWord(const char16_t* objectId,
+                                                     SIArray<ExplicitRightItem>& rights) {
     return static_cast<int32_t>(m_CacheController->AdmGetExplicitRights(objectId, false, rights));
 }
 

@@ -12,13 +12,17 @@ constexpr uint32_t kNoRightToOperate = 10503;
 }  // namespace
 
 void Raise(HRESULT code, unsigned int messageId, const char16_t* text, const char* file, int line) {
-    Plxlibhelper400::ThrowGenericClientException(code, messageId, Plxlibhelper400::SIMessageParams(), text, file,
-                                                 line);
+    Plxlibhelper400::ThrowGenericClientException(code, messageId, Plxlibhelper400::SIMessageParams(), text,
+                                                 file, line);
 }
 
-void RaiseBatchActive(const char* file, int line) { Raise(kBatchMode, 42169, u"Batch is already active.", file, line); }
+void RaiseBatchActive(const char* file, int line) {
+    Raise(kBatchMode, 42169, u"Batch is already active.", file, line);
+}
 
-void RaiseBatchNotActive(const char* file, int line) { Raise(kBatchMode, 42170, u"Batch is not active.", file, line); }
+void RaiseBatchNotActive(const char* file, int line) {
+    Raise(kBatchMode, 42170, u"Batch is not active.", file, line);
+}
 
 void RaiseCallFailure(uint32_t reason, const char* file, int line) {
     if (reason == kNoRightToOperate)

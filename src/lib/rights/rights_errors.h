@@ -31,7 +31,8 @@ inline constexpr HRESULT kBatchInvalidIndex = static_cast<HRESULT>(0x80042A0Au);
 inline constexpr HRESULT kInvalidImplementation = static_cast<HRESULT>(0x80042A0Bu);
 
 // Raises code with the message id and text, the position of the caller.
-[[noreturn]] void Raise(HRESULT code, unsigned int messageId, const char16_t* text, const char* file, int line);
+[[noreturn]] void Raise(HRESULT code, unsigned int messageId, const char16_t* text, const char* file,
+                        int line);
 
 // The batch misuse of every batch object: "Batch is already active." (42169)
 // and "Batch is not active." (42170), both 0x80042A07.
@@ -45,4 +46,5 @@ inline constexpr HRESULT kInvalidImplementation = static_cast<HRESULT>(0x80042A0
 
 }  // namespace RightsErrors
 
-#define RIGHTS_RAISE(code, messageId, text) ::RightsErrors::Raise((code), (messageId), (text), __FILE__, __LINE__)
+#define RIGHTS_RAISE(code, messageId, text) \
+    ::RightsErrors::Raise((code), (messageId), (text), __FILE__, __LINE__)

@@ -29,8 +29,8 @@ struct ProgIdItem {
 // m_RightValue: 1 or 0 for an explicit boolean right, the value of a numeric one.
 struct ExplicitRightItem {
     ExplicitRightItem() = default;
-    ExplicitRightItem(Kestrel400::SWCharString principalId, Kestrel400::SWCharString objectType, uint32_t rightId,
-                      uint32_t rightValue)
+    ExplicitRightItem(Kestrel400::SWCharString principalId, Kestrel400::SWCharString objectType,
+                      uint32_t rightId, uint32_t rightValue)
         : m_PrincipalId(std::move(principalId)),
           m_ObjectType(std::move(objectType)),
           m_RightId(rightId),

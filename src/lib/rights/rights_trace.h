@@ -6,9 +6,9 @@
 #include "kestrel/slogger.h"
 #include "kestrel/strace.h"
 
-#define RIGHTS_TRACE(...)                                                       \
-    do {                                                                        \
-        if (::Kestrel400::SLogger::ShouldTrace(0, __FILE__) &&                  \
-            ::Kestrel400::ShouldTrace_slowpath(0, __FILE__, __LINE__))          \
-            ::Kestrel400::STraceObj(0, __FILE__, __LINE__, 0)(__VA_ARGS__);     \
+#define RIGHTS_TRACE(...)                                                   \
+    do {                                                                    \
+        if (::Kestrel400::SLogger::ShouldTrace(0, __FILE__) &&              \
+            ::Kestrel400::ShouldTrace_slowpath(0, __FILE__, __LINE__))      \
+            ::Kestrel400::STraceObj(0, __FILE__, __LINE__, 0)(__VA_ARGS__); \
     } while (0)

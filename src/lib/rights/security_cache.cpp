@@ -18,7 +18,9 @@ class SteadyClock : public RightsClock {
     }
 };
 
-std::u16string_view View(const char16_t* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
+std::u16string_view View(const char16_t* text) {
+    return text ? std::u16string_view(text) : std::u16string_view();
+}
 
 bool IsWideSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
@@ -95,6 +97,18 @@ CacheKey::CacheKey(const CacheKeyRef& ref)
       m_AggregateParentObject(ref.m_AggregateParentObject),
       m_AggregateParentGroup(ref.m_AggregateParentGroup),
       m_KeyKind(ref.m_KeyKind) {}
+
+CacheKeyRef CacheKey::Ref() const {
+    CacheKeyRef ref;
+    ref.m_RightId = m_RightId;
+    ref.m_GroupId = m_GroupId;
+    ref.m_ObjectId = m_ObjectId;
+    ref.m_ObjectType = m_ObjectType;
+    ref.m_AggregateParentObject = m_AggregateParentObject;
+    ref.m_AggregateParentGroup = m_AggregateParentGroup;
+    ref.m_KeyKind = m_KeyKind;
+    return ref;
+}
 
 void CacheData::SetBool(bool value, uint64_t now) {
     m_Kind = kBool;

@@ -82,6 +82,8 @@ struct CacheKeyRef {
 struct CacheKey {
     CacheKey() = default;
     explicit CacheKey(const CacheKeyRef& ref);
+    // A view of this key's texts.
+    CacheKeyRef Ref() const;
 
     uint32_t m_RightId = 0;
     Kestrel400::SWCharString m_GroupId;
@@ -114,7 +116,15 @@ typedef std::vector<Kestrel400::SWCharString> RightStrings;
 // kind, and raise 0x80042A06 (message 42019) for another kind.
 class CacheData : public Kestrel400::CRefCount {
   public:
-    enum Kind : uint32_t { kBool = 0, kDWord = 1, kStrings = 2, kPrincipals = 3, kProgIds = 4, kExplicit = 5, kNotExist = 6 };
+    enum Kind : uint32_t {
+        kBool = 0,
+        kDWord = 1,
+        kStrings = 2,
+        kPrincipals = 3,
+        kProgIds = 4,
+        kExplicit = 5,
+        kNotExist = 6
+    };
 
     explicit CacheData(uint64_t now) : m_TimeStamp(now) {}
 

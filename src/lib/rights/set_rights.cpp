@@ -54,7 +54,9 @@ void IntSetRights_impl::ProcessNow(bool keepCallsIfUnsent) {
 
 int32_t IntSetRights_impl::SetRightBool(int32_t rightId, const char16_t* groupId, const char16_t* objectId,
                                         const char16_t* objectType, bool value) {
-    return Change([&] { m_Batch.AddGrantRightBool(static_cast<uint32_t>(rightId), groupId, objectId, objectType, value); });
+    return Change([&] {
+        m_Batch.AddGrantRightBool(static_cast<uint32_t>(rightId), groupId, objectId, objectType, value);
+    });
 }
 
 int32_t IntSetRights_impl::SetRightLong(int32_t rightId, const char16_t* groupId, const char16_t* objectId,
@@ -67,13 +69,15 @@ int32_t IntSetRights_impl::SetRightLong(int32_t rightId, const char16_t* groupId
 
 int32_t IntSetRights_impl::SetRightString(int32_t rightId, const char16_t* groupId, const char16_t* objectId,
                                           const char16_t* objectType, const char16_t* value) {
-    return Change(
-        [&] { m_Batch.AddGrantRightString(static_cast<uint32_t>(rightId), groupId, objectId, objectType, value); });
+    return Change([&] {
+        m_Batch.AddGrantRightString(static_cast<uint32_t>(rightId), groupId, objectId, objectType, value);
+    });
 }
 
 int32_t IntSetRights_impl::RemoveRight(int32_t rightId, const char16_t* groupId, const char16_t* objectId,
                                        const char16_t* objectType) {
-    return Change([&] { m_Batch.AddRemoveRight(static_cast<uint32_t>(rightId), groupId, objectId, objectType); });
+    return Change(
+        [&] { m_Batch.AddRemoveRight(static_cast<uint32_t>(rightId), groupId, objectId, objectType); });
 }
 
 int32_t IntSetRights_impl::BeginBatch() {

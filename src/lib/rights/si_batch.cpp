@@ -46,29 +46,53 @@ InputFields FieldsOf(const Batch::BatchInChunk& chunk) {
         case Batch::LoadCacheBoolInTAG:
         case Batch::LoadCacheDWordInTAG:
         case Batch::LoadCacheStringInTAG: {
-            const Batch::LoadCacheInStruct& s = chunk._d() == Batch::LoadCacheBoolInTAG    ? chunk.LoadCacheBool()
-                                                : chunk._d() == Batch::LoadCacheDWordInTAG ? chunk.LoadCacheDWord()
-                                                                                           : chunk.LoadCacheString();
+            const Batch::LoadCacheInStruct& s =
+                chunk._d() == Batch::LoadCacheBoolInTAG    ? chunk.LoadCacheBool()
+                : chunk._d() == Batch::LoadCacheDWordInTAG ? chunk.LoadCacheDWord()
+                                                           : chunk.LoadCacheString();
             f = ObjectAndType(s);
             f.rightId = &s.RightID;
             break;
         }
-        case Batch::AdmLoadCacheBoolInTAG: f = AllFour(chunk.AdmLoadCacheBool()); break;
-        case Batch::AdmLoadCacheDWordInTAG: f = AllFour(chunk.AdmLoadCacheDWord()); break;
-        case Batch::AdmLoadCacheStringInTAG: f = AllFour(chunk.AdmLoadCacheString()); break;
-        case Batch::GrantRightBoolInTAG: f = AllFour(chunk.GrantRightBool()); break;
-        case Batch::GrantRightDWordInTAG: f = AllFour(chunk.GrantRightDWord()); break;
-        case Batch::GrantRightStringInTAG: f = AllFour(chunk.GrantRightString()); break;
-        case Batch::RemoveRightInTAG: f = AllFour(chunk.RemoveRight()); break;
-        case Batch::PrincipalsInTAG: f = ObjectAndType(chunk.GetPrincipals()); break;
-        case Batch::ProgIdsWithCustomRightsInTAG: f = ObjectAndType(chunk.GetProgIdsWithCustomRights()); break;
+        case Batch::AdmLoadCacheBoolInTAG:
+            f = AllFour(chunk.AdmLoadCacheBool());
+            break;
+        case Batch::AdmLoadCacheDWordInTAG:
+            f = AllFour(chunk.AdmLoadCacheDWord());
+            break;
+        case Batch::AdmLoadCacheStringInTAG:
+            f = AllFour(chunk.AdmLoadCacheString());
+            break;
+        case Batch::GrantRightBoolInTAG:
+            f = AllFour(chunk.GrantRightBool());
+            break;
+        case Batch::GrantRightDWordInTAG:
+            f = AllFour(chunk.GrantRightDWord());
+            break;
+        case Batch::GrantRightStringInTAG:
+            f = AllFour(chunk.GrantRightString());
+            break;
+        case Batch::RemoveRightInTAG:
+            f = AllFour(chunk.RemoveRight());
+            break;
+        case Batch::PrincipalsInTAG:
+            f = ObjectAndType(chunk.GetPrincipals());
+            break;
+        case Batch::ProgIdsWithCustomRightsInTAG:
+            f = ObjectAndType(chunk.GetProgIdsWithCustomRights());
+            break;
         case Batch::CheckExplicitRightDenyInTAG:
             f.rightId = &chunk.CheckExplicitRightDeny().RightID;
             f.objectId = chunk.CheckExplicitRightDeny().ObjectID.in();
             break;
-        case Batch::AdmLoadCacheExplicitBoolInTAG: f.objectId = chunk.AdmLoadCacheExplicitBool().ObjectID.in(); break;
-        case Batch::AdmLoadCacheExplicitDWordInTAG: f.objectId = chunk.AdmLoadCacheExplicitDWord().ObjectID.in(); break;
-        default: break;
+        case Batch::AdmLoadCacheExplicitBoolInTAG:
+            f.objectId = chunk.AdmLoadCacheExplicitBool().ObjectID.in();
+            break;
+        case Batch::AdmLoadCacheExplicitDWordInTAG:
+            f.objectId = chunk.AdmLoadCacheExplicitDWord().ObjectID.in();
+            break;
+        default:
+            break;
     }
     return f;
 }
@@ -89,8 +113,8 @@ void CopyFields(const InputFields& f, uint32_t& rightId, SWCharString* groupId, 
 }
 
 [[noreturn]] void RaiseWrongInput(int line) {
-    RightsErrors::Raise(RightsErrors::kBatchWrongType, 42252, u"Attempt to extract wrong type from input sequence.",
-                        __FILE__, line);
+    RightsErrors::Raise(RightsErrors::kBatchWrongType, 42252,
+                        u"Attempt to extract wrong type from input sequence.", __FILE__, line);
 }
 
 void AppendNames(const PLX_SeqNames& names, RightStrings& strings) {
@@ -121,7 +145,9 @@ void FillExplicit(const Elements& elements, SIArray<ExplicitRightItem>& rights) 
 
 SIBatch::SIBatch(const Kestrel400::CSmartRefCountPtr<BatchProcess>& channel, bool clearInputAfterProcess,
                  bool mapSystemExceptions)
-    : m_Channel(channel), m_ClearInputAfterProcess(clearInputAfterProcess), m_MapSystemExceptions(mapSystemExceptions) {
+    : m_Channel(channel),
+      m_ClearInputAfterProcess(clearInputAfterProcess),
+      m_MapSystemExceptions(mapSystemExceptions) {
     try {
         m_Input = std::make_unique<InStream>();
     } catch (const std::bad_alloc&) {
@@ -235,7 +261,8 @@ int32_t SIBatch::AddAdmLoadCacheExplicit(const char16_t* objectId, uint32_t call
 namespace {
 
 template <class Struct>
-Struct ChangeStruct(uint32_t rightId, const char16_t* groupId, const char16_t* objectId, const char16_t* objectType) {
+Struct ChangeStruct(uint32_t rightId, const char16_t* groupId, const char16_t* objectId,
+                    const char16_t* objectType) {
     Struct s;
     s.RightID = rightId;
     s.GroupID = Broker::NewCorbaWString(groupId);
@@ -340,10 +367,12 @@ void SIBatch::Process() {
             Plxlibhelper400::MapThrowServer(abuse, __FILE__, __LINE__);
         } catch (const CORBA::UserException&) {
             RIGHTS_TRACE(u"SIBatch::Process out5");
-            RIGHTS_RAISE(RightsErrors::kSessionUnknown, 42253, u"An unknown exception was thrown by the server");
+            RIGHTS_RAISE(RightsErrors::kSessionUnknown, 42253,
+                         u"An unknown exception was thrown by the server");
         } catch (const CORBA::Exception&) {
             RIGHTS_TRACE(u"SIBatch::Process out6");
-            RIGHTS_RAISE(RightsErrors::kSessionUnknown, 42253, u"An unknown exception was thrown by the server");
+            RIGHTS_RAISE(RightsErrors::kSessionUnknown, 42253,
+                         u"An unknown exception was thrown by the server");
         }
     }
     if (m_ClearInputAfterProcess) ClearInput();
@@ -352,16 +381,19 @@ void SIBatch::Process() {
 
 const Batch::BatchInChunk& SIBatch::InputAt(uint32_t index) const {
     if (!m_Input || index >= m_Input->length())
-        RIGHTS_RAISE(RightsErrors::kBatchInvalidIndex, 42251, u"The index passed to the batcher was out of range");
+        RIGHTS_RAISE(RightsErrors::kBatchInvalidIndex, 42251,
+                     u"The index passed to the batcher was out of range");
     return (*m_Input)[index];
 }
 
 const Batch::BatchOutChunk& SIBatch::OutputAt(uint32_t index, OutTag tag) const {
     if (!m_Output || index >= m_Output->length())
-        RIGHTS_RAISE(RightsErrors::kBatchInvalidIndex, 42251, u"The index passed to the batcher was out of range");
+        RIGHTS_RAISE(RightsErrors::kBatchInvalidIndex, 42251,
+                     u"The index passed to the batcher was out of range");
     const Batch::BatchOutChunk& chunk = (*m_Output)[index];
     if (chunk._d() != tag)
-        RIGHTS_RAISE(RightsErrors::kBatchWrongType, 42252, u"Attempt to extract wrong type from output sequence.");
+        RIGHTS_RAISE(RightsErrors::kBatchWrongType, 42252,
+                     u"Attempt to extract wrong type from output sequence.");
     return chunk;
 }
 
@@ -387,8 +419,8 @@ int32_t SIBatch::GetLoadCacheInput(uint32_t index, uint32_t& rightId, int32_t& o
     return 0;
 }
 
-int32_t SIBatch::GetCallInputText(uint32_t index, uint32_t& rightId, SWCharString& groupId, SWCharString& objectId,
-                                  SWCharString& objectType) const {
+int32_t SIBatch::GetCallInputText(uint32_t index, uint32_t& rightId, SWCharString& groupId,
+                                  SWCharString& objectId, SWCharString& objectType) const {
     CS_Lock lock(*this);
     const Batch::BatchInChunk& chunk = InputAt(index);
     if (chunk._d() < Batch::AdmLoadCacheBoolInTAG) RaiseWrongInput(__LINE__);
@@ -411,7 +443,8 @@ int32_t SIBatch::GetCallInput(uint32_t index, uint32_t& rightId, int32_t& groupI
 int32_t SIBatch::GetOutputTag(uint32_t index, OutTag& tag) const {
     CS_Lock lock(*this);
     if (!m_Output || index >= m_Output->length())
-        RIGHTS_RAISE(RightsErrors::kBatchInvalidIndex, 42251, u"The index passed to the batcher was out of range");
+        RIGHTS_RAISE(RightsErrors::kBatchInvalidIndex, 42251,
+                     u"The index passed to the batcher was out of range");
     tag = (*m_Output)[index]._d();
     return 0;
 }
@@ -462,7 +495,8 @@ int32_t SIBatch::GetAdmRightInfoOutput(uint32_t index, bool& parentObject, bool&
     return 0;
 }
 
-int32_t SIBatch::GetAdmLoadCacheBoolOutput(uint32_t index, bool& parentObject, bool& parentGroup, bool& right) const {
+int32_t SIBatch::GetAdmLoadCacheBoolOutput(uint32_t index, bool& parentObject, bool& parentGroup,
+                                           bool& right) const {
     CS_Lock lock(*this);
     const auto& s = OutputAt(index, Batch::AdmLoadCacheBoolOutTAG).AdmLoadCacheBool();
     parentObject = s.AggregateParentObject != 0;
@@ -497,8 +531,7 @@ int32_t SIBatch::GetPrincipalsOutput(uint32_t index, SIArray<PrincipalItem>& pri
     const PLX_SeqNVPair& pairs = OutputAt(index, Batch::PrincipalsOutTAG).Principals().Principals;
     principals.clear();
     principals.reserve(pairs.length());
-    for (CORBA::ULong i = 0; i < pairs.length(); ++i)
-    {
+    for (CORBA::ULong i = 0; i < pairs.length(); ++i) {
         PrincipalItem& item = principals.emplace_back();
         item.m_Name = Text(pairs[i].name.in());
         item.m_Value = Text(pairs[i].value.in());
@@ -511,8 +544,7 @@ int32_t SIBatch::GetProgIdsOutput(uint32_t index, SIArray<ProgIdItem>& progIds) 
     const PLX_SeqNames& names = OutputAt(index, Batch::ProgIdsWithCustomRightsOutTAG).Progids().Progids;
     progIds.clear();
     progIds.reserve(names.length());
-    for (CORBA::ULong i = 0; i < names.length(); ++i)
-        progIds.emplace_back().m_ProgId = Text(names[i].in());
+    for (CORBA::ULong i = 0; i < names.length(); ++i) progIds.emplace_back().m_ProgId = Text(names[i].in());
     return 0;
 }
 
@@ -537,21 +569,30 @@ int32_t SIBatch::GetExplicitDWordOutput(uint32_t index, SIArray<ExplicitRightIte
 bool SIBatch::Answers(InTag call, OutTag out) {
     if (out == Batch::CallFailureOutTAG) return true;
     switch (call) {
-        case Batch::LoadCacheBoolInTAG: return out == Batch::LoadCacheBoolOutTAG || out == Batch::RightInfoOutTAG;
-        case Batch::LoadCacheDWordInTAG: return out == Batch::LoadCacheDWordOutTAG || out == Batch::RightInfoOutTAG;
-        case Batch::LoadCacheStringInTAG: return out == Batch::LoadCacheStringOutTAG || out == Batch::RightInfoOutTAG;
+        case Batch::LoadCacheBoolInTAG:
+            return out == Batch::LoadCacheBoolOutTAG || out == Batch::RightInfoOutTAG;
+        case Batch::LoadCacheDWordInTAG:
+            return out == Batch::LoadCacheDWordOutTAG || out == Batch::RightInfoOutTAG;
+        case Batch::LoadCacheStringInTAG:
+            return out == Batch::LoadCacheStringOutTAG || out == Batch::RightInfoOutTAG;
         case Batch::AdmLoadCacheBoolInTAG:
             return out == Batch::AdmLoadCacheBoolOutTAG || out == Batch::AdmRightInfoOutTAG;
         case Batch::AdmLoadCacheDWordInTAG:
             return out == Batch::AdmLoadCacheDWordOutTAG || out == Batch::AdmRightInfoOutTAG;
         case Batch::AdmLoadCacheStringInTAG:
             return out == Batch::AdmLoadCacheStringOutTAG || out == Batch::AdmRightInfoOutTAG;
-        case Batch::PrincipalsInTAG: return out == Batch::PrincipalsOutTAG;
-        case Batch::ProgIdsWithCustomRightsInTAG: return out == Batch::ProgIdsWithCustomRightsOutTAG;
-        case Batch::CheckExplicitRightDenyInTAG: return out == Batch::CheckExplicitRightDenyOutTAG;
-        case Batch::AdmLoadCacheExplicitBoolInTAG: return out == Batch::AdmLoadCacheExplicitBoolOutTAG;
-        case Batch::AdmLoadCacheExplicitDWordInTAG: return out == Batch::AdmLoadCacheExplicitDWordOutTAG;
-        default: return true;  // the changes' answers are not read
+        case Batch::PrincipalsInTAG:
+            return out == Batch::PrincipalsOutTAG;
+        case Batch::ProgIdsWithCustomRightsInTAG:
+            return out == Batch::ProgIdsWithCustomRightsOutTAG;
+        case Batch::CheckExplicitRightDenyInTAG:
+            return out == Batch::CheckExplicitRightDenyOutTAG;
+        case Batch::AdmLoadCacheExplicitBoolInTAG:
+            return out == Batch::AdmLoadCacheExplicitBoolOutTAG;
+        case Batch::AdmLoadCacheExplicitDWordInTAG:
+            return out == Batch::AdmLoadCacheExplicitDWordOutTAG;
+        default:
+            return true;  // the changes' answers are not read
     }
 }
 

@@ -5,8 +5,8 @@
 //
 // Calls and their answers (output tags in brackets):
 //   AddLoadCache (call type 0 bool, 1 numeric, 2 string)  one chunk [2, 3, 4 or RightInfo 1]
-//   AddAdmLoadCache (3 bool, 4 numeric, 5 string)         four chunks, one per component [6, 7, 8 or AdmRightInfo 5]
-//   AddGrantRight*, AddRemoveRight                        not read by the owners
+//   AddAdmLoadCache (3 bool, 4 numeric, 5 string)         four chunks, one per component [6, 7, 8 or
+//   AdmRightInfo 5] AddGrantRight*, AddRemoveRight                        not read by the owners
 //   AddGetPrincipals [9], AddGetProgIdsWithCustomRights [10], AddCheckExplicitRightDeny [11],
 //   AddAdmLoadCacheExplicit (13 bool [12], 14 numeric [13])
 // Any call may instead be answered by one CallFailure chunk [0].
@@ -56,7 +56,8 @@ class SIBatch : public Kestrel400::CS_Wrapper {
     void ClearOutput();
 
     // Each adder appends one call and returns 0.
-    int32_t AddLoadCache(uint32_t rightId, const char16_t* objectId, const char16_t* objectType, uint32_t callType);
+    int32_t AddLoadCache(uint32_t rightId, const char16_t* objectId, const char16_t* objectType,
+                         uint32_t callType);
     int32_t AddAdmLoadCache(uint32_t rightId, const char16_t* groupId, const char16_t* objectId,
                             const char16_t* objectType, uint32_t callType);
     int32_t AddAdmLoadCacheExplicit(const char16_t* objectId, uint32_t callType);
@@ -95,16 +96,19 @@ class SIBatch : public Kestrel400::CS_Wrapper {
 
     // Outputs of the last Process, each reader for the tag it names.
     int32_t GetOutputTag(uint32_t index, OutTag& tag) const;
-    int32_t GetCallFailureOutput(uint32_t index, InTag& callType, uint32_t& failedIndex, uint32_t& reason) const;
+    int32_t GetCallFailureOutput(uint32_t index, InTag& callType, uint32_t& failedIndex,
+                                 uint32_t& reason) const;
     int32_t GetRightInfoOutput(uint32_t index, uint32_t& reason) const;
     int32_t GetLoadCacheBoolOutput(uint32_t index, bool& right) const;
     int32_t GetLoadCacheDWordOutput(uint32_t index, uint32_t& minRight, uint32_t& maxRight) const;
     // The names are appended to the caller's list.
     int32_t GetLoadCacheStringOutput(uint32_t index, RightStrings& strings) const;
-    int32_t GetAdmRightInfoOutput(uint32_t index, bool& parentObject, bool& parentGroup, uint32_t& reason) const;
-    int32_t GetAdmLoadCacheBoolOutput(uint32_t index, bool& parentObject, bool& parentGroup, bool& right) const;
-    int32_t GetAdmLoadCacheDWordOutput(uint32_t index, bool& parentObject, bool& parentGroup, uint32_t& minRight,
-                                       uint32_t& maxRight) const;
+    int32_t GetAdmRightInfoOutput(uint32_t index, bool& parentObject, bool& parentGroup,
+                                  uint32_t& reason) const;
+    int32_t GetAdmLoadCacheBoolOutput(uint32_t index, bool& parentObject, bool& parentGroup,
+                                      bool& right) const;
+    int32_t GetAdmLoadCacheDWordOutput(uint32_t index, bool& parentObject, bool& parentGroup,
+                                       uint32_t& minRight, uint32_t& maxRight) const;
     int32_t GetAdmLoadCacheStringOutput(uint32_t index, bool& parentObject, bool& parentGroup,
                                         RightStrings& strings) const;
     // The arrays end up with exactly one item per element of the answer.

@@ -4,13 +4,17 @@
 
 #include "rights/rights_errors.h"
 
-bool IntStrIterator::HasCurrent() const { return m_Index >= 0 && static_cast<size_t>(m_Index) < m_Strings.size(); }
+bool IntStrIterator::HasCurrent() const {
+    return m_Index >= 0 && static_cast<size_t>(m_Index) < m_Strings.size();
+}
 
 bool IntStrIterator::IsEmpty() { return m_Strings.empty(); }
 
 bool IntStrIterator::IsFirst() { return m_Index == 0; }
 
-bool IntStrIterator::IsLast() { return static_cast<int64_t>(m_Index) == static_cast<int64_t>(m_Strings.size()) - 1; }
+bool IntStrIterator::IsLast() {
+    return static_cast<int64_t>(m_Index) == static_cast<int64_t>(m_Strings.size()) - 1;
+}
 
 bool IntStrIterator::GetCurrent(char16_t* buffer, uint32_t* size) {
     if (!HasCurrent()) return false;

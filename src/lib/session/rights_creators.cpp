@@ -38,7 +38,8 @@ CSmartRefCountPtr<CGetRights> CreateGetRights(CRightsSecurityContext* clientSecu
     }
 }
 
-CSmartRefCountPtr<CSetRights> CreateSetRights(BatchProcess* batchProcess, CRightsSecurityContext* clientSecurity) {
+CSmartRefCountPtr<CSetRights> CreateSetRights(BatchProcess* batchProcess,
+                                              CRightsSecurityContext* clientSecurity) {
     if (!batchProcess || !clientSecurity) ThrowInvalidImplementation(__LINE__);
     try {
         return CSmartRefCountPtr<CSetRights>(
@@ -48,4 +49,6 @@ CSmartRefCountPtr<CSetRights> CreateSetRights(BatchProcess* batchProcess, CRight
     }
 }
 
-CSmartRefCountPtr<CRights2> CreateRights2(BatchProcess*, CRightsSecurityContext*) { ThrowInvalidImplementation(__LINE__); }
+CSmartRefCountPtr<CRights2> CreateRights2(BatchProcess*, CRightsSecurityContext*) {
+    ThrowInvalidImplementation(__LINE__);
+}

@@ -137,8 +137,10 @@ TEST_F(ControllerTest, AnAnswerOfTheWrongTypeOrCountIsRefusedAndNotStored) {
         Batch::BatchOutStream answer;
         HRESULT code;
     } cases[] = {
-        {"numeric answer to a boolean question", Out::Stream({Out::DWord(1, 2)}), RightsErrors::kBatchWrongType},
-        {"admin answer to a plain question", Out::Stream({Out::AdmBool(0, true)}), RightsErrors::kBatchWrongType},
+        {"numeric answer to a boolean question", Out::Stream({Out::DWord(1, 2)}),
+         RightsErrors::kBatchWrongType},
+        {"admin answer to a plain question", Out::Stream({Out::AdmBool(0, true)}),
+         RightsErrors::kBatchWrongType},
         {"no answer", Out::Stream({}), RightsErrors::kBatchInvalidIndex},
         {"two answers to one question", Out::Stream({Out::Bool(true), Out::Bool(false)}),
          RightsErrors::kBatchInvalidIndex},
@@ -182,11 +184,13 @@ TEST_F(ControllerTest, AdminChecksAggregateTheComponentsTheMaskCounts) {
         {"all four, one denied", FourBools(true, false, true, true), 31, SI_S_OK, false},
         {"no component bit", FourBools(true, true, true, true), 0, SI_S_NOTEXIST, false},
         {"counted components missing",
-         Out::Stream({Out::AdmNotExist(0), Out::AdmBool(1, false), Out::AdmNotExist(2), Out::AdmBool(3, false)}), 5,
-         SI_S_NOTEXIST, false},
+         Out::Stream(
+             {Out::AdmNotExist(0), Out::AdmBool(1, false), Out::AdmNotExist(2), Out::AdmBool(3, false)}),
+         5, SI_S_NOTEXIST, false},
         {"missing ones skipped",
-         Out::Stream({Out::AdmNotExist(0), Out::AdmBool(1, true), Out::AdmNotExist(2), Out::AdmBool(3, true)}), 15,
-         SI_S_OK, true},
+         Out::Stream(
+             {Out::AdmNotExist(0), Out::AdmBool(1, true), Out::AdmNotExist(2), Out::AdmBool(3, true)}),
+         15, SI_S_OK, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,8 +210,8 @@ TEST_F(ControllerTest, AdminChecksAggregateTheComponentsTheMaskCounts) {
 }
 
 TEST_F(ControllerTest, NumericAndStringAdminChecks) {
-    channel->Answer(
-        Out::Stream({Out::AdmDWord(0, 2, 5), Out::AdmDWord(1, 3, 9), Out::AdmNotExist(2), Out::AdmNotExist(3)}));
+    channel->Answer(Out::Stream(
+        {Out::AdmDWord(0, 2, 5), Out::AdmDWord(1, 3, 9), Out::AdmNotExist(2), Out::AdmNotExist(3)}));
     uint32_t n = 0;
     EXPECT_EQ(SI_S_OK, controller->AdmCheck_(9, u"#12", u"#5", u"t", 31, true, n));
     EXPECT_EQ(9u, n);
@@ -219,8 +223,8 @@ TEST_F(ControllerTest, NumericAndStringAdminChecks) {
     EXPECT_EQ(0u, n);
     EXPECT_EQ(1u, channel->Calls());
 
-    channel->Answer(Out::Stream({Out::AdmStrings(0, {u"a"}), Out::AdmStrings(1, {u"b", u"a"}), Out::AdmNotExist(2),
-                                 Out::AdmStrings(3, {u"c"})}));
+    channel->Answer(Out::Stream({Out::AdmStrings(0, {u"a"}), Out::AdmStrings(1, {u"b", u"a"}),
+                                 Out::AdmNotExist(2), Out::AdmStrings(3, {u"c"})}));
     RightStrings strings{u"old"};
     EXPECT_EQ(SI_S_OK, controller->AdmCheckx(10, u"#12", u"#5", u"t", 11, strings));
     EXPECT_EQ((RightStrings{u"a", u"b", u"a", u"c"}), strings);
@@ -245,8 +249,8 @@ TEST_F(ControllerTest, TheEffectiveModeNarrowsByCachedRights63And64) {
     EXPECT_EQ(SI_S_OK, controller->AdmCheck(9, u"#12", u"#6", u"t", 31, value));
     EXPECT_TRUE(value);
     // the numeric check never narrows
-    channel->Answer(
-        Out::Stream({Out::AdmDWord(0, 1, 1), Out::AdmDWord(1, 8, 8), Out::AdmDWord(2, 1, 1), Out::AdmDWord(3, 1, 1)}));
+    channel->Answer(Out::Stream(
+        {Out::AdmDWord(0, 1, 1), Out::AdmDWord(1, 8, 8), Out::AdmDWord(2, 1, 1), Out::AdmDWord(3, 1, 1)}));
     uint32_t n = 0;
     EXPECT_EQ(SI_S_OK, controller->AdmCheck_(10, u"#12", u"#6", u"t", 31, true, n));
     EXPECT_EQ(8u, n);
@@ -258,7 +262,8 @@ TEST_F(ControllerTest, AnAdminCheckUsesTheCacheOnlyWithAllFourComponentsValid) {
     controller->AdmCheck(9, u"#12", u"#5", u"t", 31, value);
     // a preload 50 s later whose answer renews the own component alone
     clock->Advance(50000);
-    channel->Answer(Out::Stream({Out::AdmBool(0, true), Out::AdmBool(0, true), Out::AdmBool(0, true), Out::AdmBool(0, true)}));
+    channel->Answer(Out::Stream(
+        {Out::AdmBool(0, true), Out::AdmBool(0, true), Out::AdmBool(0, true), Out::AdmBool(0, true)}));
     controller->AdmLoadCacheBool(9, u"#12", u"#5", u"t");
     EXPECT_EQ(2u, channel->Calls());
     // 61 s after the first answer three components have expired
@@ -276,9 +281,11 @@ TEST_F(ControllerTest, AnAdminCheckWithAPartlyFailedAnswerStoresNothing) {
         HRESULT code;
     } cases[] = {
         {"third component failed",
-         Out::Stream({Out::AdmBool(0, true), Out::AdmBool(1, true), Out::Failure(0x77), Out::AdmBool(3, true)}),
+         Out::Stream(
+             {Out::AdmBool(0, true), Out::AdmBool(1, true), Out::Failure(0x77), Out::AdmBool(3, true)}),
          static_cast<HRESULT>(0x80040077u)},
-        {"three components", Out::Stream({Out::AdmBool(0, true), Out::AdmBool(1, true), Out::AdmBool(2, true)}),
+        {"three components",
+         Out::Stream({Out::AdmBool(0, true), Out::AdmBool(1, true), Out::AdmBool(2, true)}),
          RightsErrors::kBatchInvalidIndex},
         {"a plain answer among them",
          Out::Stream({Out::AdmBool(0, true), Out::Bool(true), Out::AdmBool(2, true), Out::AdmBool(3, true)}),
@@ -288,7 +295,8 @@ TEST_F(ControllerTest, AnAdminCheckWithAPartlyFailedAnswerStoresNothing) {
         SCOPED_TRACE(c.name);
         channel->Answer(c.answer);
         bool value = false;
-        EXPECT_EQ(c.code, Raised([&] { controller->AdmCheck(9, u"#12", u"#5", u"t", 31, value); }).get_ErrorCode());
+        EXPECT_EQ(c.code,
+                  Raised([&] { controller->AdmCheck(9, u"#12", u"#5", u"t", 31, value); }).get_ErrorCode());
         EXPECT_EQ(0u, controller->CacheSize());
     }
 }

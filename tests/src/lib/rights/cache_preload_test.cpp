@@ -17,10 +17,14 @@ using Kestrel400::SIArray;
 
 Batch::BatchOutChunk AnswerOf(const Batch::BatchInChunk& in) {
     switch (in._d()) {
-        case Batch::LoadCacheBoolInTAG: return Out::Bool(true);
-        case Batch::LoadCacheDWordInTAG: return Out::DWord(1, 2);
-        case Batch::PrincipalsInTAG: return Out::Principals({{u"p", u"v"}});
-        default: return Out::NotExist();
+        case Batch::LoadCacheBoolInTAG:
+            return Out::Bool(true);
+        case Batch::LoadCacheDWordInTAG:
+            return Out::DWord(1, 2);
+        case Batch::PrincipalsInTAG:
+            return Out::Principals({{u"p", u"v"}});
+        default:
+            return Out::NotExist();
     }
 }
 
@@ -63,8 +67,8 @@ TEST_F(ControllerTest, TheBatchOptionSkipsRecentRightsOnly) {
     clock->Advance(10000);
     const size_t before = channel->Calls();
     controller->BeginBatch(true);
-    controller->LoadCacheBool(1, u"#1", u"t");     // 55 s old: queued
-    controller->LoadCacheDWord(2, u"#1", u"t");    // 10 s old: skipped
+    controller->LoadCacheBool(1, u"#1", u"t");            // 55 s old: queued
+    controller->LoadCacheDWord(2, u"#1", u"t");           // 10 s old: skipped
     controller->AdmLoadCacheBool(2, u"#9", u"#1", u"t");  // admin preloads always go
     EXPECT_EQ(2u, controller->GetBatch()->GetCallCount());
     controller->RollbackBatch();
@@ -118,7 +122,7 @@ TEST_F(ControllerTest, ABatchIsEndedOnlyByTheThreadThatOpenedIt) {
 TEST_F(ControllerTest, AnswersArePairedWithTheirCallsAcrossAdminCallsAndFailures) {
     controller->BeginBatch(false);
     controller->AdmLoadCacheDWord(9, u"#12", u"#5", u"t");
-    controller->LoadCacheBool(3, u"#6", u"t");         // fails
+    controller->LoadCacheBool(3, u"#6", u"t");  // fails
     controller->LoadCachePrincipals(u"#7", u"Folder");
     controller->LoadCheckExplicitRightDeny(4, u"#8");
     controller->LoadCacheExplicitDWord(u"#8");
@@ -198,7 +202,8 @@ TEST_F(ControllerTest, RollbackSendsNothingAndLeavesTheCache) {
 
 class RestoreTest : public ControllerTest {
   protected:
-    CSmartRefCountPtr<IntCacheController_impl> replacement{new IntCacheController_impl(channel, nullptr, clock)};
+    CSmartRefCountPtr<IntCacheController_impl> replacement{
+        new IntCacheController_impl(channel, nullptr, clock)};
 };
 
 TEST_F(RestoreTest, RestoreOpensABatchOnlyAfterACommitOrRollback) {
@@ -232,8 +237,8 @@ TEST_F(RestoreTest, ACommitThatCouldNotBeSentIsResentByTheReplacement) {
     EXPECT_FALSE(controller->GetBatch()->IsBatching());
 
     replacement->RestoreBatchInfo(controller.get());
-    channel->Answer(Out::Stream(
-        {Out::Bool(true), Out::AdmBool(0, true), Out::AdmBool(1, true), Out::AdmBool(2, true), Out::AdmBool(3, true)}));
+    channel->Answer(Out::Stream({Out::Bool(true), Out::AdmBool(0, true), Out::AdmBool(1, true),
+                                 Out::AdmBool(2, true), Out::AdmBool(3, true)}));
     EXPECT_EQ(0, replacement->CommitBatch());
     ASSERT_EQ(2u, channel->Calls());
     EXPECT_EQ(2u, channel->Requests(1).length()) << "the retried commit sends the queued calls";

@@ -177,7 +177,8 @@ inline Batch::BatchOutChunk AdmStrings(int component, std::initializer_list<cons
     c.AdmLoadCacheString(s);
     return c;
 }
-inline Batch::BatchOutChunk Principals(std::initializer_list<std::pair<const char16_t*, const char16_t*>> pairs) {
+inline Batch::BatchOutChunk Principals(
+    std::initializer_list<std::pair<const char16_t*, const char16_t*>> pairs) {
     Batch::PrincipalsOutStruct s;
     s.Principals.length(static_cast<CORBA::ULong>(pairs.size()));
     CORBA::ULong i = 0;

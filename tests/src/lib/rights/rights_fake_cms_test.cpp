@@ -65,14 +65,17 @@ class RightsFakeCmsTest : public FakeCmsSuite {
 };
 
 TEST_F(RightsFakeCmsTest, EveryQuestionIsAnsweredAsTheServerScriptsIt) {
-    Script({Out::Stream({Out::Bool(false)}), Out::Stream({Out::DWord(4, 8)}), Out::Stream({Out::Strings({u"s1", u"s2"})}),
-            Out::Stream({Out::NotExist()}),
-            Out::Stream({Out::AdmBool(0, true), Out::AdmBool(1, true), Out::AdmNotExist(2), Out::AdmBool(3, true)}),
-            Out::Stream({Out::AdmDWord(0, 1, 5), Out::AdmDWord(1, 2, 7), Out::AdmDWord(2, 3, 3), Out::AdmNotExist(3)}),
+    Script({Out::Stream({Out::Bool(false)}), Out::Stream({Out::DWord(4, 8)}),
+            Out::Stream({Out::Strings({u"s1", u"s2"})}), Out::Stream({Out::NotExist()}),
+            Out::Stream(
+                {Out::AdmBool(0, true), Out::AdmBool(1, true), Out::AdmNotExist(2), Out::AdmBool(3, true)}),
+            Out::Stream({Out::AdmDWord(0, 1, 5), Out::AdmDWord(1, 2, 7), Out::AdmDWord(2, 3, 3),
+                         Out::AdmNotExist(3)}),
             Out::Stream({Out::AdmStrings(0, {u"a"}), Out::AdmNotExist(1), Out::AdmStrings(2, {u"b"}),
                          Out::AdmNotExist(3)}),
-            Out::Stream({Out::Principals({{u"Everyone", u"#1"}})}), Out::Stream({Out::ProgIds({u"Prog.One"})}),
-            Out::Stream({Out::Denied(true)}), Out::Stream({Out::ExplicitBool(u"#3", 6, true)}),
+            Out::Stream({Out::Principals({{u"Everyone", u"#1"}})}),
+            Out::Stream({Out::ProgIds({u"Prog.One"})}), Out::Stream({Out::Denied(true)}),
+            Out::Stream({Out::ExplicitBool(u"#3", 6, true)}),
             Out::Stream({Out::ExplicitDWord(u"#4", 7, 70)})});
     const unsigned long before = Calls();
     EXPECT_EQ(2, getRights->CheckBool(1, u"#5", u"Folder"));
@@ -189,7 +192,8 @@ TEST_F(RightsFakeCmsTest, TheServersFailuresReachTheCallerMappedAndNothingIsStor
 
 TEST_F(RightsFakeCmsTest, ALostServerFailsTheCommitWhichTheReplacementResends) {
     auto lost = std::make_unique<FakeCmsTest::FakeCmsProcess>();
-    CSmartRefCountPtr<IntCacheController_impl> old(new IntCacheController_impl(SessionChannel(*lost), nullptr, clock));
+    CSmartRefCountPtr<IntCacheController_impl> old(
+        new IntCacheController_impl(SessionChannel(*lost), nullptr, clock));
     old->BeginBatch(false);
     old->LoadCacheBool(1, u"#5", u"Folder");
     old->LoadCachePrincipals(u"#5", u"Folder");
@@ -208,7 +212,8 @@ TEST_F(RightsFakeCmsTest, AnAnswerTagOutsideTheProtocolIsRefused) {
     CORBA::Object_var wide = s_cms->Object("WideBatch");
     PLX_PLXs_Batch_var batch = PLX_PLXs_Batch::_unchecked_narrow(wide.in());
     ChannelPtr wideChannel(new BatchProcessBatch(batch.in()));
-    CSmartRefCountPtr<IntCacheController_impl> wideController(new IntCacheController_impl(wideChannel, nullptr, clock));
+    CSmartRefCountPtr<IntCacheController_impl> wideController(
+        new IntCacheController_impl(wideChannel, nullptr, clock));
     bool value = false;
     EXPECT_THROW(wideController->Check(1, u"#5", u"Folder", value), Plxlibhelper400::GenericClientException);
     wideController->BeginBatch(false);

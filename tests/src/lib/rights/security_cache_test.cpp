@@ -1,11 +1,12 @@
 // The security cache: its age limits on the stamp clock, the numbers of id
 // texts, keys that keep apart what the caller keeps apart, and the getters of
 // a cached answer.
+#include "rights/security_cache.h"
+
 #include <gtest/gtest.h>
 
 #include "plxhelper/generic_client_exception.h"
 #include "rights/rights_errors.h"
-#include "rights/security_cache.h"
 
 namespace {
 
@@ -54,18 +55,26 @@ TEST(SecurityCache, NumberOfAnIdTextReadsFromTheSecondCharacter) {
         const char16_t* text;
         int32_t number;
     } cases[] = {
-        {u"#42", 42},        {u"#4x2", 4},         {u"#", 0},          {u"", 0},
-        {u"# \t-17", -17},   {u"#+8", 8},          {u"#abc", 0},       {u"#99999999999", 2147483647},
-        {u"#-99999999999", -2147483647 - 1},       {u"#2147483647", 2147483647},
+        {u"#42", 42},
+        {u"#4x2", 4},
+        {u"#", 0},
+        {u"", 0},
+        {u"# \t-17", -17},
+        {u"#+8", 8},
+        {u"#abc", 0},
+        {u"#99999999999", 2147483647},
+        {u"#-99999999999", -2147483647 - 1},
+        {u"#2147483647", 2147483647},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.number, ObjectIdFromText(c.text)) << std::u16string_view(c.text).size();
+    for (const auto& c : cases)
+        EXPECT_EQ(c.number, ObjectIdFromText(c.text)) << std::u16string_view(c.text).size();
 }
 
 TEST(SecurityCache, KeysKeepEveryIdTextApart) {
     CacheMap map;
     const CacheKeyRef keys[] = {
         CacheKeyRef::Right(1, u"#42", u"Folder"),
-        CacheKeyRef::Right(1, u"x42", u"Folder"),  // differs in the first character only
+        CacheKeyRef::Right(1, u"x42", u"Folder"),   // differs in the first character only
         CacheKeyRef::Right(1, u"#042", u"Folder"),  // the same number after it
         CacheKeyRef::Right(1, u"#42", u""),
         CacheKeyRef::ExplicitDeny(1, u"#42"),  // a plain check with an empty type is another question
@@ -77,7 +86,8 @@ TEST(SecurityCache, KeysKeepEveryIdTextApart) {
         CacheKeyRef::ExplicitRights(u"#42", true),
         CacheKeyRef::ExplicitRights(u"#42", false),
     };
-    for (const CacheKeyRef& key : keys) map.emplace(CacheKey(key), CSmartRefCountPtr<CacheData>(new CacheData(0)));
+    for (const CacheKeyRef& key : keys)
+        map.emplace(CacheKey(key), CSmartRefCountPtr<CacheData>(new CacheData(0)));
     EXPECT_EQ(std::size(keys), map.size());
     for (const CacheKeyRef& key : keys) EXPECT_NE(map.end(), map.find(key));
     EXPECT_EQ(map.end(), map.find(CacheKeyRef::Right(1, nullptr, nullptr)));

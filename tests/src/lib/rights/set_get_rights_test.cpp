@@ -134,8 +134,8 @@ TEST_F(GetRightsTest, BooleanAnswersBecomeGrantedOrDenied) {
     channel->Answer(Out::Stream({Out::Bool(true)}));
     channel->Answer(Out::Stream({Out::Bool(false)}));
     channel->Answer(Out::Stream({Out::NotExist()}));
-    channel->Answer(Out::Stream({Out::AdmBool(0, true), Out::AdmBool(1, false), Out::AdmBool(2, true),
-                                 Out::AdmBool(3, true)}));
+    channel->Answer(Out::Stream(
+        {Out::AdmBool(0, true), Out::AdmBool(1, false), Out::AdmBool(2, true), Out::AdmBool(3, true)}));
     EXPECT_EQ(1, rights->CheckBool(1, u"#5", u"t"));
     EXPECT_EQ(2, rights->CheckBool(2, u"#5", u"t"));
     EXPECT_EQ(3, rights->CheckBool(3, u"#5", u"t"));
@@ -213,7 +213,8 @@ TEST(StrIterator, GetCurrentNeedsRoomForTheTerminator) {
 // The reference cycle of the client security and its cache controller.
 class CountedController : public IntCacheController_impl {
   public:
-    CountedController(const CSmartRefCountPtr<BatchProcess>& channel, CRightsSecurityContext* security, int* destroyed)
+    CountedController(const CSmartRefCountPtr<BatchProcess>& channel, CRightsSecurityContext* security,
+                      int* destroyed)
         : IntCacheController_impl(channel, security), m_destroyed(destroyed) {}
 
   protected:

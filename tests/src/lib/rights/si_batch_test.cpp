@@ -1,13 +1,14 @@
 // The client batch on an in-process channel: what each adder queues, reading
 // inputs and outputs back, the wrong-type and index failures, the clearing of
 // the input after Process and the mapping of what the channel throws.
+#include "rights/si_batch.h"
+
 #include <gtest/gtest.h>
 
 #include "controller_fixture.h"
 #include "plxhelper/exception_mapping.h"
 #include "plxhelper/generic_client_exception.h"
 #include "rights/rights_errors.h"
-#include "rights/si_batch.h"
 
 namespace {
 
@@ -140,9 +141,10 @@ TEST_F(SIBatchTest, ReadersRefuseAnotherTagAndAnIndexPastTheEnd) {
 
 TEST_F(SIBatchTest, OutputsReadBackArmByArm) {
     SIBatch batch(channel, false, true);
-    channel->Answer(Out::Stream({Out::Failure(10503, Batch::AdmLoadCacheBoolInTAG), Out::Strings({u"a", u"b"}),
-                                 Out::AdmDWord(3, 2, 5), Out::Principals({{u"n1", u"v1"}, {u"n2", u"v2"}}),
-                                 Out::ExplicitBool(u"P1", 4, true), Out::ExplicitDWord(u"P2", 5, 77)}));
+    channel->Answer(
+        Out::Stream({Out::Failure(10503, Batch::AdmLoadCacheBoolInTAG), Out::Strings({u"a", u"b"}),
+                     Out::AdmDWord(3, 2, 5), Out::Principals({{u"n1", u"v1"}, {u"n2", u"v2"}}),
+                     Out::ExplicitBool(u"P1", 4, true), Out::ExplicitDWord(u"P2", 5, 77)}));
     batch.Process();  // an empty input still goes out
     EXPECT_EQ(1u, channel->Calls());
     ASSERT_EQ(6u, batch.GetOutputCount());
