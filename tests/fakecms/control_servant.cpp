@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch_answers.h"
 #include "broker/wide_string.h"
 #include "factory_registry.h"
 #include "logon_book.h"
@@ -69,6 +70,14 @@ class ControlServant : public virtual POA_FakeCms::Control {
   }
   void setPluginInfos(const PLX::SeqNames& infos) override { SetPluginInfos(infos); }
   CORBA::ULong batchFrees(const char* key) override { return static_cast<CORBA::ULong>(BatchFreeCount(key)); }
+  void setBatchAnswers(const char* key, const FakeCms::BatchAnswerQueue& answers) override {
+    BatchAnswers::Instance().Set(key, answers);
+  }
+  CORBA::ULong batchCalls(const char* key) override {
+    return static_cast<CORBA::ULong>(BatchAnswers::Instance().Calls(key));
+  }
+  PLX::PLXs::Batch::BatchInStream* lastBatchRequests(const char* key) override {
+    return BatchAnswers::Instance().LastRequests(key);
   void offerLogon(CORBA::Short generation, const CORBA::WChar* version) override {
     const std::string key = "LogonGen" + std::to_string(generation < 1 ? 1 : generation > 4 ? 4 : generation);
     CORBA::Object_var logon = lookup(key.c_str());
