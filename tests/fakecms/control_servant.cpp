@@ -78,6 +78,7 @@ class ControlServant : public virtual POA_FakeCms::Control {
   }
   PLX::PLXs::Batch::BatchInStream* lastBatchRequests(const char* key) override {
     return BatchAnswers::Instance().LastRequests(key);
+  }
   void offerLogon(CORBA::Short generation, const CORBA::WChar* version) override {
     const std::string key = "LogonGen" + std::to_string(generation < 1 ? 1 : generation > 4 ? 4 : generation);
     CORBA::Object_var logon = lookup(key.c_str());
