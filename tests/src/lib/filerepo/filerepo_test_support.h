@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +143,32 @@ std::pair<int, uint32_t> Raised(F&& f) {
         return {static_cast<int>(e.GetErrorCode()), e.GetMessageId()};
     }
     return {-1, 0};
+}
+
+
+
+class TempDir {
+  public:
+    TempDir() {
+        char pattern[] = "/tmp/filerepo-test-XXXXXX";
+        m_path = ::mkdtemp(pattern);
+    }
+    ~TempDir() { std::filesystem::remove_all(m_path); }
+    const std::string& Path() const { return m_path; }
+    Kestrel400::SWCharString Wide(const std::string& rest = "") const { return Kestrel400::SWCharString(m_path + "/" + rest); }
+
+  private:
+    std::string m_path;
+};
+
+inline Bytes ReadLocal(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteLocal(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline FRSUrl Url(const std::u16string& text) { return FRSUrl(Kestrel400::SWCharString(text)); }
