@@ -120,7 +120,7 @@ bool FileRepositoryMgr::Init(const SWCharString& nameServer, const SWCharString&
         m_orb = CORBA::ORB::_nil();
     }
     if (CORBA::is_nil(m_orb.in())) {
-        FRLog(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46609));
+        FR_LOG(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46609));
         return false;
     }
     return InitWithORBHelper(nameServer, primaryServer, port, clientTimeOutMs);
@@ -162,12 +162,12 @@ bool FileRepositoryMgr::InitWithORBHelper(const SWCharString& nameServer, const 
         return true;
     } catch (const Plxlibhelper400::TRVNSimpleFactoryException& e) {
         FR_TRACE(u"TRVNSimpleFactoryException in FileRepositoryMgr: %1\n", e.GetTraceText());
-        FRLog(kFROperationFailed, 0, kFRLogCategory, e.GetLogText());
+        FR_LOG(kFROperationFailed, 0, kFRLogCategory, e.GetLogText());
     } catch (const std::bad_alloc&) {
-        FRLog(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46609));
+        FR_LOG(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46609));
     } catch (...) {
-        FRAssert("false");
-        FRLog(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46606));
+        FR_ASSERT("false");
+        FR_LOG(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46606));
     }
     m_pFactoryListener = nullptr;
     m_listenerRef = nullptr;
@@ -181,7 +181,7 @@ void FileRepositoryMgr::shutdown() {
             m_factoryMgr->Stop();
         } catch (const Plxlibhelper400::TRVNSimpleFactoryException& e) {
             FR_TRACE("Cannot stop factory manager in shutdown\n");
-            FRLog(kFROperationFailed, 2, kFRLogCategory, FRResourceText(46629, {e.GetLogText()}));
+            FR_LOG(kFROperationFailed, 2, kFRLogCategory, FRResourceText(46629, {e.GetLogText()}));
         }
         m_factoryMgr.reset();
     }

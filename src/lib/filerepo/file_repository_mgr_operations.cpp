@@ -26,7 +26,7 @@ CORBA::WChar* ToWire(const SWCharString& text) { return Broker::NewCorbaWString(
 bool FileRepositoryMgr::IsServerUp(const SWCharString& group) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!m_pFactoryListener) {
-        FRAssert("m_pFactoryListener!=NULL");
+        FR_ASSERT("m_pFactoryListener!=NULL");
         return false;
     }
     return m_pFactoryListener->IsServerUp(group);
@@ -63,7 +63,7 @@ FileRepositoryMgr::ObjectPtr FileRepositoryMgr::MakeObject(const FRSUrl& url, ui
     } catch (const FRException&) {
         throw;
     } catch (...) {
-        FRAssert("false");
+        FR_ASSERT("false");
         throw FRException(1, 46606);
     }
     if (CORBA::is_nil(store.in())) throw FRException(1, 46603, group);
@@ -140,7 +140,7 @@ void FileRepositoryMgr::commit(const FilePutInfo& info) {
     } catch (const FRException&) {
         throw;
     } catch (...) {
-        FRAssert("false");
+        FR_ASSERT("false");
         throw FRException(1, 46606);
     }
     try {

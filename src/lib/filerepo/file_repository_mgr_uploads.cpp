@@ -90,14 +90,14 @@ FilePutInfo FileRepositoryMgr::putCore(const SWCharString& group, const Target& 
                     file = std::make_unique<LocalFiles::Reader>(content.localPath);
                 } catch (const LocalFsFailure& e) {
                     FR_TRACE(u"FileRepositoryMgr::putFileToRemoteFile: %1\n", e.Text());
-                    FRLog(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46471, {content.localPath}));
+                    FR_LOG(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46471, {content.localPath}));
                     throw FRException(5, 46459, content.localPath);
                 }
                 try {
                     ChunkTransfer::SendFile(writer.in(), *file);
                 } catch (const LocalFsFailure& e) {
                     FR_TRACE(u"FileRepositoryMgr::putFileToRemoteFile: %1\n", e.Text());
-                    FRLog(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46472, {content.localPath}));
+                    FR_LOG(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46472, {content.localPath}));
                     throw FRException(5, 46459, content.localPath);
                 }
             }
@@ -129,7 +129,7 @@ FilePutInfo FileRepositoryMgr::putCore(const SWCharString& group, const Target& 
                 FR_TRACE(target.unique ? "FileRepositoryMgr::putUniqueOnRemoteServer: Cannot free writer after transfer\n"
                                        : "FileRepositoryMgr::putFileOnRemoteServer: Cannot free writer after transfer\n");
             } catch (const PLX_plx_abuse&) {
-                FRAssert("false");
+                FR_ASSERT("false");
                 throw FRException(1, 46606);
             }
         }
@@ -241,7 +241,7 @@ void FileRepositoryMgr::putHelper(const SWCharString& group, const SWCharString&
         }
     } catch (const LocalFsFailure& e) {
         FR_TRACE(u"FileRepositoryMgr::putHelper: %1\n", e.Text());
-        FRLog(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46464, {localPath}));
+        FR_LOG(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46464, {localPath}));
         throw FRException(5, 46454, localPath);
     }
     if (!entries.empty() && !top) return;

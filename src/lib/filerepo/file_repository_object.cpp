@@ -209,7 +209,7 @@ void FileRepositoryObject::copytoPartial(uint8_t* buffer, uint32_t& count) {
             if (isDir()) throw FRException(17, 46627);
             if (count == 0) return;
             if (count != kChunk) {
-                FRAssert("false", "FileRepositoryObject::copytoPartial: Streaming support only works in 64K chunk size");
+                FR_ASSERT("false", "FileRepositoryObject::copytoPartial: Streaming support only works in 64K chunk size");
                 throw FRException(17, 46627);
             }
         }

@@ -56,7 +56,7 @@ void FileRepositoryObject::copyto(const SWCharString& localPath, bool overwrite)
         }
     } catch (const LocalFsFailure& e) {
         FR_TRACE(u"FileRepositoryObject::copyto: %1\n", e.Text());
-        FRLog(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46464, {target}));
+        FR_LOG(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46464, {target}));
         throw FRException(5, 46454, target);
     }
     uint64_t budget = kMaxTreeEntries;
@@ -99,10 +99,10 @@ bool FileRepositoryObject::copyTreeFromRemoteServer(const SWCharString& remotePa
             }
             if (!entries.empty()) return ok;
         } catch (const LocalFsFailure&) {
-            FRLog(kFRWalkFailed, 2, kFRLogCategory, FRResourceText(46417));
+            FR_LOG(kFRWalkFailed, 2, kFRLogCategory, FRResourceText(46417));
             return false;
         } catch (const FRException& e) {
-            FRLog(kFRWalkFailed, 2, kFRLogCategory, e.GetMessage());
+            FR_LOG(kFRWalkFailed, 2, kFRLogCategory, e.GetMessage());
             return false;
         } catch (...) {
             throw FRException(1, 46606);
@@ -134,7 +134,7 @@ void FileRepositoryObject::getFileFromRemoteServer(const SWCharString& remotePat
         } catch (const LocalFsFailure& e) {
             FreeQuietly(reader.in());
             FR_TRACE(u"FileRepositoryObject::getRemoteFileToFile: %1\n", e.Text());
-            FRLog(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46471, {localPath}));
+            FR_LOG(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46471, {localPath}));
             throw FRException(5, 46459, localPath);
         }
         try {
@@ -160,7 +160,7 @@ void FileRepositoryObject::getRemoteFileToFile(PLX_PLXftp_FileSeqReader_ptr read
         file.Commit();
     } catch (const LocalFsFailure& e) {
         FR_TRACE(u"FileRepositoryObject::getRemoteFileToFile: %1\n", e.Text());
-        FRLog(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46473, {localPath}));
+        FR_LOG(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46473, {localPath}));
         throw FRException(5, 46607, localPath);
     } catch (const CORBA::SystemException&) {
         throw FRException(3, 46605, m_serverName);
@@ -211,10 +211,10 @@ bool FileRepositoryObject::overwriteTreeOnRemoteServer(const SWCharString& local
         if (isFile) overwriteFileOnRemoteServer(url, localPath, commit, info);
         return ok;
     } catch (const LocalFsFailure&) {
-        FRLog(kFRWalkFailed, 2, kFRLogCategory, FRResourceText(46406, {url.MakeURL(), localPath}));
+        FR_LOG(kFRWalkFailed, 2, kFRLogCategory, FRResourceText(46406, {url.MakeURL(), localPath}));
         return false;
     } catch (const FRException& e) {
-        FRLog(kFRWalkFailed, 2, kFRLogCategory, e.GetMessage());
+        FR_LOG(kFRWalkFailed, 2, kFRLogCategory, e.GetMessage());
         return false;
     } catch (...) {
         throw FRException(1, 46606);
@@ -240,14 +240,14 @@ void FileRepositoryObject::overwriteFileOnRemoteServer(const FRSUrl& url, const 
                 file = std::make_unique<LocalFiles::Reader>(localPath);
             } catch (const LocalFsFailure& e) {
                 FR_TRACE(u"FileRepositoryObject::overwriteFileOnRemoteServer: %1\n", e.Text());
-                FRLog(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46471, {localPath}));
+                FR_LOG(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46471, {localPath}));
                 throw FRException(5, 46459, localPath);
             }
             try {
                 ChunkTransfer::SendFile(writer.in(), *file);
             } catch (const LocalFsFailure& e) {
                 FR_TRACE(u"FileRepositoryObject::overwriteFileOnRemoteServer: %1\n", e.Text());
-                FRLog(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46472, {localPath}));
+                FR_LOG(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46472, {localPath}));
                 throw FRException(5, 46601, localPath);
             }
             if (!commit) return OpenTransfer(writer.in());

@@ -6,12 +6,11 @@
 
 using Kestrel400::SWCharString;
 
-void FRLog(unsigned int eventId, int level, int category, const SWCharString& text,
-           const std::source_location& where) {
-    if (!Kestrel400::SLogger::ShouldTrace(level, where.file_name())) return;
-    const SWCharString line =
+void FRLog(const char* file, int line, unsigned int eventId, int level, int category, const SWCharString& text) {
+    if (!Kestrel400::SLogger::ShouldTrace(level, file)) return;
+    const SWCharString entry =
         SWCharString("log " + std::to_string(category) + "/" + std::to_string(eventId) + ": ") + text;
-    Kestrel400::STraceObj(level, where.file_name(), static_cast<int32_t>(where.line()), 0)(line);
+    Kestrel400::STraceObj(level, file, line, 0)(entry);
 }
 
 SWCharString FRResourceText(unsigned int id, std::initializer_list<SWCharString> params) {
@@ -19,6 +18,6 @@ SWCharString FRResourceText(unsigned int id, std::initializer_list<SWCharString>
     return Kestrel400::SResManager::FillMessage(Kestrel400::SResManager::LoadStringW(id, 0), list);
 }
 
-void FRAssert(const char* expression, const char* message, const std::source_location& where) {
-    if (Kestrel400::ShouldAssert()) Kestrel400::SAssert(where.file_name(), static_cast<int>(where.line()), expression, message);
+void FRAssert(const char* file, int line, const char* expression, const char* message) {
+    if (Kestrel400::ShouldAssert()) Kestrel400::SAssert(file, line, expression, message);
 }

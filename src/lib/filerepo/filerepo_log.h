@@ -3,7 +3,7 @@
 // entries go the same way as "log <category>/<id>: <text>" at their level.
 #pragma once
 
-#include <source_location>
+#include <initializer_list>
 
 #include "kestrel/slogger.h"
 #include "kestrel/strace.h"
@@ -24,11 +24,12 @@ enum : unsigned int {
             ::Kestrel400::STraceObj(0, __FILE__, __LINE__, 0)(__VA_ARGS__);     \
     } while (0)
 
-// A log entry with one insertion text.
-void FRLog(unsigned int eventId, int level, int category, const Kestrel400::SWCharString& text,
-           const std::source_location& where = std::source_location::current());
+// A log entry with one insertion text, written as a trace line of file:line.
+void FRLog(const char* file, int line, unsigned int eventId, int level, int category,
+           const Kestrel400::SWCharString& text);
+#define FR_LOG(eventId, level, category, text) FRLog(__FILE__, __LINE__, eventId, level, category, text)
 // The resource text of id with its "%" parameters filled.
 Kestrel400::SWCharString FRResourceText(unsigned int id, std::initializer_list<Kestrel400::SWCharString> params = {});
 // Reports a broken expectation; never changes the outcome.
-void FRAssert(const char* expression, const char* message = nullptr,
-              const std::source_location& where = std::source_location::current());
+void FRAssert(const char* file, int line, const char* expression, const char* message = nullptr);
+#define FR_ASSERT(...) FRAssert(__FILE__, __LINE__, __VA_ARGS__)

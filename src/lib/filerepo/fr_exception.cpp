@@ -77,7 +77,7 @@ uint32_t convertPLXToFRErrorCode(int16_t serverError) {
 
 uint32_t convertPLXToFRMessage(const PLX_plx_abuse& abuse) {
     if (abuse.messages.length() == 0) {
-        FRAssert("false", "convertPLXToFRMessage: Corrupted communication or improperly constructed siabuse from FRS.\n");
+        FR_ASSERT("false", "convertPLXToFRMessage: Corrupted communication or improperly constructed siabuse from FRS.\n");
         return kNoMessageId;
     }
     // A server that opens with a string message gives no id: the id of a
@@ -89,7 +89,7 @@ uint32_t convertPLXToFRMessage(const PLX_plx_abuse& abuse) {
 
 void convertPLXToFRSubsStrings(const PLX_plx_abuse& abuse, SIArray<SWCharString>& strings) {
     if (abuse.messages.length() == 0) {
-        FRAssert("false", "convertPLXToFRMessage: Corrupted communication or improperly constructed siabuse from FRS.\n");
+        FR_ASSERT("false", "convertPLXToFRMessage: Corrupted communication or improperly constructed siabuse from FRS.\n");
         return;
     }
     const PLX_message_union& first = abuse.messages[0];
@@ -101,9 +101,9 @@ void convertPLXToFRSubsStrings(const PLX_plx_abuse& abuse, SIArray<SWCharString>
         if (m._d() == PLX::mt_string) {
             strings.Add(SWCharString(Broker::FromCorbaWString(m.msgString())));
         } else if (m._d() == PLX::mt_id) {
-            FRAssert("false", "convertPLXToFRSubsStrings: FRS is using string resources as substitution strings for messages!!\n");
+            FR_ASSERT("false", "convertPLXToFRSubsStrings: FRS is using string resources as substitution strings for messages!!\n");
         } else {
-            FRAssert("false", "convertPLXToFRSubsStrings: Unknown type of substitution strings\n");
+            FR_ASSERT("false", "convertPLXToFRSubsStrings: Unknown type of substitution strings\n");
         }
     }
 }

@@ -41,7 +41,7 @@ bool FRSIDString::getInfo(const SWCharString& idString, SWCharString& friendlyNa
     const std::size_t dot = descriptor.find(u'.');
     if (dot == SWCharString::npos) return false;
     if (!descriptor.left(dot).equalsNoCase(Plxlibhelper400::NativeChar_Services::PLX_FileRepositoryServer))
-        FRAssert("false", "FRSIDString::getInfo: the descriptor names another kind of server");
+        FR_ASSERT("false", "FRSIDString::getInfo: the descriptor names another kind of server");
     const std::size_t dot2 = descriptor.find(u'.', dot + 1);
     if (dot2 == SWCharString::npos) {
         second = descriptor.substr(dot + 1);
@@ -50,6 +50,6 @@ bool FRSIDString::getInfo(const SWCharString& idString, SWCharString& friendlyNa
     }
     second = descriptor.substr(dot + 1, dot2 - dot - 1);
     startTime = ParseStartTime(descriptor.substr(dot2 + 1));
-    if (startTime <= 0) FRAssert("startTime > 0", "FRSIDString::getInfo: Invalid startTime.");
+    if (startTime <= 0) FR_ASSERT("startTime > 0", "FRSIDString::getInfo: Invalid startTime.");
     return true;
 }

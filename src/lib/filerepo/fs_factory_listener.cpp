@@ -43,7 +43,7 @@ FSFactoryListener_impl::~FSFactoryListener_impl() {
                 } catch (const CORBA::SystemException& e) {
                     FR_TRACE(u"CORBA exception: %1\n", Text(e));
                 } catch (...) {
-                    FRAssert("false", "FSFactoryListener_impl: freeing a file store failed");
+                    FR_ASSERT("false", "FSFactoryListener_impl: freeing a file store failed");
                 }
             }
         }
@@ -64,7 +64,7 @@ bool FSFactoryListener_impl::Update(const char16_t* serverId, ImplServ_TRVNFacto
     if (status == ServerUp) {
         FR_TRACE(u"File rep server %1 is up\n", serverName);
         if (CORBA::is_nil(factory)) {
-            FRAssert("!CORBA_is_nil(i_ptrServer)", "factory pointer is NULL in listener update\n");
+            FR_ASSERT("!CORBA_is_nil(i_ptrServer)", "factory pointer is NULL in listener update\n");
             return false;
         }
         const bool newGroup = !m_table.count(group);
@@ -72,7 +72,7 @@ bool FSFactoryListener_impl::Update(const char16_t* serverId, ImplServ_TRVNFacto
         const bool newStartTime = !startTimes.count(startTime);
         Servers& servers = startTimes[startTime];
         if (servers.count(serverName)) {
-            FRAssert("false", "FSFactoryListener_impl::Update: Fail to insert the factory");
+            FR_ASSERT("false", "FSFactoryListener_impl::Update: Fail to insert the factory");
             if (newStartTime) startTimes.erase(startTime);
             if (newGroup) m_table.erase(group);
             return false;
@@ -162,7 +162,7 @@ bool FSFactoryListener_impl::NextServer(FRSKey& key, Groups::iterator group, Sta
 bool FSFactoryListener_impl::GetNewServiceHelper(const SWCharString& group, const SWCharString& serverName,
                                                  FRSEntry& entry) {
     if (CORBA::is_nil(entry.factory.in())) {
-        FRAssert("false", "FSFactoryListener_impl::GetNewOrRenewServiceHelper: the factory is nil");
+        FR_ASSERT("false", "FSFactoryListener_impl::GetNewOrRenewServiceHelper: the factory is nil");
         throw FRException(1, 46605, group);
     }
     try {
@@ -198,7 +198,7 @@ bool FSFactoryListener_impl::GetNewServiceHelper(const SWCharString& group, cons
     } catch (const FRException&) {
         throw;
     } catch (...) {
-        FRAssert("false", "FSFactoryListener_impl::GetNewServiceHelper: Unknown exception");
+        FR_ASSERT("false", "FSFactoryListener_impl::GetNewServiceHelper: Unknown exception");
         throw FRException(1, 46606);
     }
 }
@@ -206,13 +206,13 @@ bool FSFactoryListener_impl::GetNewServiceHelper(const SWCharString& group, cons
 void FSFactoryListener_impl::GetNewOrRenewService(const SWCharString& group, FRSKey& key, FRSEntry*& entry) {
     auto g = m_table.find(group);
     if (g == m_table.end()) {
-        FRAssert("false", "FSFactoryListener_impl::GetNewOrRenewService: Already made sure it is up.  But now not found in map!");
+        FR_ASSERT("false", "FSFactoryListener_impl::GetNewOrRenewService: Already made sure it is up.  But now not found in map!");
         throw FRException(1, 46605, group);
     }
     StartTimes::iterator t;
     Servers::iterator s;
     if (!ChooseServer(g, t, s)) {
-        FRAssert("false", "FSFactoryListener_impl::FirstFRS: There is no first FRS!");
+        FR_ASSERT("false", "FSFactoryListener_impl::FirstFRS: There is no first FRS!");
         throw FRException(1, 46605, group);
     }
     key.group = group;

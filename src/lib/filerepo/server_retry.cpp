@@ -18,7 +18,7 @@ void GetServerProp(FSFactoryListener_impl& tracker, bool first, const SWCharStri
     } catch (const FRException&) {
         throw;
     } catch (...) {
-        FRAssert("false");
+        FR_ASSERT("false");
         throw FRException(1, 46606);
     }
 }

@@ -51,7 +51,7 @@ auto WithServerRetry(FSFactoryListener_impl& tracker, const Kestrel400::SWCharSt
         GetServerProp(tracker, first, group, prop);
         try {
             if (CORBA::is_nil(prop.proxy.in())) {
-                FRAssert("!CORBA_is_nil(prop.proxy)");
+                FR_ASSERT("!CORBA_is_nil(prop.proxy)");
                 throw FRException(1, 46605, group);
             }
             return body(prop);
@@ -64,7 +64,7 @@ auto WithServerRetry(FSFactoryListener_impl& tracker, const Kestrel400::SWCharSt
         } catch (const std::bad_alloc&) {
             if (kind == FailOver::Query) throw FRException(2, 46609);
         } catch (...) {
-            FRAssert("false");
+            FR_ASSERT("false");
             throw FRException(1, 46606);
         }
     }
