@@ -1,11 +1,10 @@
 #include "filerepo/file_put_info.h"
 
-#include <sys/random.h>
-
 #include <map>
 #include <mutex>
 #include <stdexcept>
 
+#include "filerepo/random_text.h"
 #include "kestrel/object_url.h"
 
 using Kestrel400::SWCharString;
@@ -31,25 +30,7 @@ Table& TheTable() {
     return *table;
 }
 
-std::string NewToken() {
-    unsigned char bytes[kTokenBytes];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw std::runtime_error("no random bytes for a transfer token");
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    static const char kHex[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bytes) {
-        token += kHex[b >> 4];
-        token += kHex[b & 0xF];
-    }
-    return token;
-}
+std::string NewToken() { return RandomHex(kTokenBytes); }
 
 bool IsToken(const std::string& text) {
     if (text.size() != 2 * kTokenBytes) return false;

@@ -20,6 +20,12 @@ struct FileRepositoryMgr::Target {
     SWCharString path;  // the destination path, or the folder of a unique name
     SWCharString prefix;
     SWCharString extension;
+
+    // A destination path of a memory upload: without a leading "/", with a
+    // file name (FRException 12, 46455).
+    static Target Path(const SWCharString& destination);
+    // The folder of a unique name: without a leading "/", with a trailing one.
+    static Target Unique(const SWCharString& folder, const SWCharString& prefix, const SWCharString& extension);
 };
 
 struct FileRepositoryMgr::Content {
@@ -27,6 +33,10 @@ struct FileRepositoryMgr::Content {
     const uint8_t* data = nullptr;
     uint32_t size = 0;
     SWCharString localPath;
+
+    static Content Bytes(const uint8_t* data, uint32_t size) { return {Memory, data, size, SWCharString()}; }
+    static Content NoData(uint32_t size) { return {None, nullptr, size, SWCharString()}; }
+    static Content Local(const SWCharString& path) { return {LocalPath, nullptr, 0, path}; }
 };
 
 namespace {
@@ -46,6 +56,23 @@ void NormalizeServerName(FRSUrl& url) {
 }
 
 }  // namespace
+
+FileRepositoryMgr::Target FileRepositoryMgr::Target::Path(const SWCharString& destination) {
+    Target target;
+    target.path = StripLeadingSlash(destination);
+    if (LocalFiles::FileNamePart(target.path).isEmpty()) throw FRException(12, 46455, destination);
+    return target;
+}
+
+FileRepositoryMgr::Target FileRepositoryMgr::Target::Unique(const SWCharString& folder, const SWCharString& prefix,
+                                                            const SWCharString& extension) {
+    Target target;
+    target.unique = true;
+    target.path = WithTrailing(StripLeadingSlash(folder), u'/');
+    target.prefix = prefix;
+    target.extension = extension;
+    return target;
+}
 
 FilePutInfo FileRepositoryMgr::putCore(const SWCharString& group, const Target& target, const Content& content,
                                        bool commit, FRSUrl& url, PLX_PLXftp_FileSeqWriter_var* writerOut) {
@@ -139,15 +166,7 @@ FilePutInfo FileRepositoryMgr::putCore(const SWCharString& group, const Target& 
 
 FilePutInfo FileRepositoryMgr::putBytesCommitOrNotHelper(const SWCharString& group, const uint8_t* data, uint32_t size,
                                                          const SWCharString& destination, bool commit, FRSUrl& url) {
-    const SWCharString path = StripLeadingSlash(destination);
-    if (LocalFiles::FileNamePart(path).isEmpty()) throw FRException(12, 46455, destination);
-    Target target;
-    target.path = path;
-    Content content;
-    content.kind = Content::Memory;
-    content.data = data;
-    content.size = size;
-    return putCore(group, target, content, commit, url, nullptr);
+    return putCore(group, Target::Path(destination), Content::Bytes(data, size), commit, url, nullptr);
 }
 
 void FileRepositoryMgr::put(const SWCharString& group, const uint8_t* data, uint32_t size,
@@ -163,28 +182,13 @@ FilePutInfo FileRepositoryMgr::putWithoutCommit(const SWCharString& group, const
 FilePutInfo FileRepositoryMgr::putNonExistsWithoutCommit(const SWCharString& group, uint32_t size,
                                                          const SWCharString& destination, FRSUrl& url,
                                                          PLX_PLXftp_FileSeqWriter_var& writer) {
-    const SWCharString path = StripLeadingSlash(destination);
-    if (LocalFiles::FileNamePart(path).isEmpty()) throw FRException(12, 46455, destination);
-    Target target;
-    target.path = path;
-    Content content;
-    content.size = size;
-    return putCore(group, target, content, false, url, &writer);
+    return putCore(group, Target::Path(destination), Content::NoData(size), false, url, &writer);
 }
 
 FilePutInfo FileRepositoryMgr::putUniqueBytesHelper(const SWCharString& group, const uint8_t* data, uint32_t size,
                                                     const SWCharString& folder, const SWCharString& prefix,
                                                     const SWCharString& extension, bool commit, FRSUrl& url) {
-    Target target;
-    target.unique = true;
-    target.path = WithTrailing(StripLeadingSlash(folder), u'/');
-    target.prefix = prefix;
-    target.extension = extension;
-    Content content;
-    content.kind = Content::Memory;
-    content.data = data;
-    content.size = size;
-    return putCore(group, target, content, commit, url, nullptr);
+    return putCore(group, Target::Unique(folder, prefix, extension), Content::Bytes(data, size), commit, url, nullptr);
 }
 
 void FileRepositoryMgr::putUnique(const SWCharString& group, const uint8_t* data, uint32_t size,
@@ -203,14 +207,7 @@ FilePutInfo FileRepositoryMgr::putUniqueNonExistsWithoutCommit(const SWCharStrin
                                                                const SWCharString& folder, const SWCharString& prefix,
                                                                const SWCharString& extension, FRSUrl& url,
                                                                PLX_PLXftp_FileSeqWriter_var& writer) {
-    Target target;
-    target.unique = true;
-    target.path = WithTrailing(StripLeadingSlash(folder), u'/');
-    target.prefix = prefix;
-    target.extension = extension;
-    Content content;
-    content.size = size;
-    return putCore(group, target, content, false, url, &writer);
+    return putCore(group, Target::Unique(folder, prefix, extension), Content::NoData(size), false, url, &writer);
 }
 
 FilePutInfo FileRepositoryMgr::putFileCommitOrNotHelper(const SWCharString& group, const SWCharString& localPath,
@@ -253,10 +250,7 @@ void FileRepositoryMgr::putHelper(const SWCharString& group, const SWCharString&
     }
     Target target;
     target.path = itemDestination;
-    Content content;
-    content.kind = Content::LocalPath;
-    content.localPath = localPath;
-    info = putCore(group, target, content, commit, url, nullptr);
+    info = putCore(group, target, Content::Local(localPath), commit, url, nullptr);
 }
 
 void FileRepositoryMgr::put(const SWCharString& group, const SWCharString& localPath, const SWCharString& destination,
@@ -276,15 +270,7 @@ FilePutInfo FileRepositoryMgr::putUniqueCommitOrNotHelper(const SWCharString& gr
                                                           const SWCharString& extension, bool commit, FRSUrl& url) {
     if (!LocalFiles::Exists(localPath)) throw FRException(6, 46406, folder, localPath);
     if (LocalFiles::IsDir(localPath)) throw FRException(17, 46654, group);
-    Target target;
-    target.unique = true;
-    target.path = WithTrailing(StripLeadingSlash(folder), u'/');
-    target.prefix = prefix;
-    target.extension = extension;
-    Content content;
-    content.kind = Content::LocalPath;
-    content.localPath = localPath;
-    return putCore(group, target, content, commit, url, nullptr);
+    return putCore(group, Target::Unique(folder, prefix, extension), Content::Local(localPath), commit, url, nullptr);
 }
 
 void FileRepositoryMgr::putUnique(const SWCharString& group, const SWCharString& localPath, const SWCharString& folder,

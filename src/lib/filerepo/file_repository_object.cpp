@@ -108,13 +108,7 @@ uint32_t FileRepositoryObject::getFileFromRemoteServer(const SWCharString& path,
             FreeQuietly(reader.in());
             throw;
         }
-        try {
-            reader->free();
-        } catch (const CORBA::SystemException&) {
-            FR_TRACE("FileRepositoryObject::getFileFromRemoteServer: Cannot free reader after transfer\n");
-        } catch (const PLX_plx_abuse&) {
-            FR_TRACE("FileRepositoryObject::getFileFromRemoteServer: Cannot free reader after transfer\n");
-        }
+        FreeAfterTransfer(reader.in(), "FileRepositoryObject::getFileFromRemoteServer: Cannot free reader after transfer\n");
         return static_cast<uint32_t>(copied);
     });
 }
@@ -128,15 +122,9 @@ void FileRepositoryObject::copyto(uint8_t* buffer, uint32_t& size) {
 }
 
 void FileRepositoryObject::ClosePartialReader(bool freeIt) {
-    if (freeIt && !CORBA::is_nil(m_partialReader.in())) {
-        try {
-            m_partialReader->free();
-        } catch (const CORBA::SystemException&) {
-            FR_TRACE("FileRepositoryObject::getFileFromRemoteServerPartial: Cannot free reader after transfer\n");
-        } catch (const PLX_plx_abuse&) {
-            FR_TRACE("FileRepositoryObject::getFileFromRemoteServerPartial: Cannot free reader after transfer\n");
-        }
-    }
+    if (freeIt && !CORBA::is_nil(m_partialReader.in()))
+        FreeAfterTransfer(m_partialReader.in(),
+                          "FileRepositoryObject::getFileFromRemoteServerPartial: Cannot free reader after transfer\n");
     m_partialReader = PLX_PLXftp_FileSeqReader::_nil();
     m_partialPos = 0;
     m_pending.clear();
@@ -239,21 +227,11 @@ FilePutInfo FileRepositoryObject::overwriteBufferCommitOrNotHelper(const uint8_t
         CORBA::WString_var p = Broker::NewCorbaWString(m_urlText.str());
         PLX_PLXftp_FileSeqWriter_var writer = setWriterPolicies(
             m_serverName, m_orb.in(), prop.proxy->checkout(p.in(), static_cast<CORBA::Double>(length)), TimeOut());
-        FilePutInfo info;
-        try {
-            ChunkTransfer::SendBytes(writer.in(), buffer, length);
-            if (!commit) return OpenTransfer(writer.in());
-            writer->flush();
-        } catch (...) {
-            FreeQuietly(writer.in());
-            throw;
-        }
-        try {
-            writer->free();
-        } catch (const CORBA::SystemException&) {
-            FR_TRACE("FileRepositoryObject::overwrite: Cannot free writer after transfer\n");
-        }
-        return info;
+        if (SendAndClose(
+                writer.in(), commit, [&] { ChunkTransfer::SendBytes(writer.in(), buffer, length); },
+                "FileRepositoryObject::overwrite: Cannot free writer after transfer\n"))
+            return OpenTransfer(writer.in());
+        return FilePutInfo();
     });
 }
 

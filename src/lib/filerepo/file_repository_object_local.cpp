@@ -143,13 +143,7 @@ void FileRepositoryObject::getFileFromRemoteServer(const SWCharString& remotePat
             FreeQuietly(reader.in());
             throw;
         }
-        try {
-            reader->free();
-        } catch (const CORBA::SystemException&) {
-            FR_TRACE("FileRepositoryObject::getFileFromRemoteServer: Cannot free reader after transfer\n");
-        } catch (const PLX_plx_abuse&) {
-            FR_TRACE("FileRepositoryObject::getFileFromRemoteServer: Cannot free reader after transfer\n");
-        }
+        FreeAfterTransfer(reader.in(), "FileRepositoryObject::getFileFromRemoteServer: Cannot free reader after transfer\n");
     });
 }
 
@@ -233,34 +227,26 @@ void FileRepositoryObject::overwriteFileOnRemoteServer(const FRSUrl& url, const 
         CORBA::WString_var p = Broker::NewCorbaWString(url.MakeURL().str());
         PLX_PLXftp_FileSeqWriter_var writer =
             setWriterPolicies(m_serverName, m_orb.in(), prop.proxy->checkout(p.in(), size), TimeOut());
-        FilePutInfo record;
-        try {
-            std::unique_ptr<LocalFiles::Reader> file;
-            try {
-                file = std::make_unique<LocalFiles::Reader>(localPath);
-            } catch (const LocalFsFailure& e) {
-                FR_TRACE(u"FileRepositoryObject::overwriteFileOnRemoteServer: %1\n", e.Text());
-                FR_LOG(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46471, {localPath}));
-                throw FRException(5, 46459, localPath);
-            }
-            try {
-                ChunkTransfer::SendFile(writer.in(), *file);
-            } catch (const LocalFsFailure& e) {
-                FR_TRACE(u"FileRepositoryObject::overwriteFileOnRemoteServer: %1\n", e.Text());
-                FR_LOG(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46472, {localPath}));
-                throw FRException(5, 46601, localPath);
-            }
-            if (!commit) return OpenTransfer(writer.in());
-            writer->flush();
-        } catch (...) {
-            FreeQuietly(writer.in());
-            throw;
-        }
-        try {
-            writer->free();
-        } catch (const CORBA::SystemException&) {
-            FR_TRACE("FileRepositoryObject::overwriteFileOnRemoteServer: Cannot free writer after transfer\n");
-        }
-        return record;
+        const bool open = SendAndClose(
+            writer.in(), commit,
+            [&] {
+                std::unique_ptr<LocalFiles::Reader> file;
+                try {
+                    file = std::make_unique<LocalFiles::Reader>(localPath);
+                } catch (const LocalFsFailure& e) {
+                    FR_TRACE(u"FileRepositoryObject::overwriteFileOnRemoteServer: %1\n", e.Text());
+                    FR_LOG(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46471, {localPath}));
+                    throw FRException(5, 46459, localPath);
+                }
+                try {
+                    ChunkTransfer::SendFile(writer.in(), *file);
+                } catch (const LocalFsFailure& e) {
+                    FR_TRACE(u"FileRepositoryObject::overwriteFileOnRemoteServer: %1\n", e.Text());
+                    FR_LOG(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46472, {localPath}));
+                    throw FRException(5, 46601, localPath);
+                }
+            },
+            "FileRepositoryObject::overwriteFileOnRemoteServer: Cannot free writer after transfer\n");
+        return open ? OpenTransfer(writer.in()) : FilePutInfo();
     });
 }

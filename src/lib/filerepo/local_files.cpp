@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "filerepo/random_text.h"
 #include "kestrel/sfilesys.h"
 
 using Kestrel400::SWCharString;
@@ -25,21 +25,6 @@ std::string Native(const SWCharString& path) { return Kestrel400::SFileSys::Nati
 
 [[noreturn]] void Fail(const char* what, const std::string& path) {
     throw LocalFsFailure(std::string(what) + " " + path + ": " + std::strerror(errno));
-}
-
-std::string RandomSuffix() {
-    unsigned char bytes[6] = {};
-    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-        const unsigned long mix = static_cast<unsigned long>(getpid()) ^ reinterpret_cast<uintptr_t>(bytes);
-        std::memcpy(bytes, &mix, sizeof bytes < sizeof mix ? sizeof bytes : sizeof mix);
-    }
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += kHex[b >> 4];
-        out += kHex[b & 0xF];
-    }
-    return out;
 }
 
 }  // namespace
@@ -154,7 +139,12 @@ AtomicWriter::AtomicWriter(const SWCharString& target) : m_target(Native(target)
     const std::string dir = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
     for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
-        m_temp = dir + "." + name + ".part-" + RandomSuffix();
+        try {
+            m_temp = dir + "." + name + ".part-" + RandomHex(6);
+        } catch (const std::runtime_error&) {
+            errno = EAGAIN;
+            break;
+        }
         m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (m_fd < 0 && errno != EEXIST) break;
     }

@@ -23,6 +23,24 @@ void GetServerProp(FSFactoryListener_impl& tracker, bool first, const SWCharStri
     }
 }
 
+void FreeAfterTransfer(PLX_PLXftp_FileSeqReader_ptr reader, const char* failureTrace) {
+    try {
+        reader->free();
+    } catch (const CORBA::SystemException&) {
+        FR_TRACE(failureTrace);
+    } catch (const PLX_plx_abuse&) {
+        FR_TRACE(failureTrace);
+    }
+}
+
+void FreeAfterTransfer(PLX_PLXftp_FileSeqWriter_ptr writer, const char* failureTrace) {
+    try {
+        writer->free();
+    } catch (const CORBA::SystemException&) {
+        FR_TRACE(failureTrace);
+    }
+}
+
 namespace {
 
 unsigned long Doubled(uint32_t timeOutMs) {

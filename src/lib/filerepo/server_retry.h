@@ -43,6 +43,28 @@ void FreeQuietly(Reference reference) {
     }
 }
 
+// Frees a reader after its transfer; a failure of the free is only traced.
+void FreeAfterTransfer(PLX_PLXftp_FileSeqReader_ptr reader, const char* failureTrace);
+// Frees a writer after a committed transfer; a broker failure is only traced.
+void FreeAfterTransfer(PLX_PLXftp_FileSeqWriter_ptr writer, const char* failureTrace);
+
+// Sends the content through the writer (send()), then with commit flushes and
+// frees it; without commit the writer stays open and the answer is true. A
+// failure frees the writer quietly and passes on.
+template <class Send>
+bool SendAndClose(PLX_PLXftp_FileSeqWriter_ptr writer, bool commit, Send&& send, const char* freeFailureTrace) {
+    try {
+        send();
+        if (!commit) return true;
+        writer->flush();
+    } catch (...) {
+        FreeQuietly(writer);
+        throw;
+    }
+    FreeAfterTransfer(writer, freeFailureTrace);
+    return false;
+}
+
 template <class Body>
 auto WithServerRetry(FSFactoryListener_impl& tracker, const Kestrel400::SWCharString& group, FailOver kind,
                      Body&& body) -> decltype(body(std::declval<FRSProp&>())) {

@@ -12,6 +12,15 @@ using Kestrel400::SWCharString;
 
 namespace {
 
+// The file read whole into memory through a buffer of size bytes.
+Bytes ReadWhole(FileRepositoryObject& object, std::size_t size) {
+    Bytes whole(size);
+    uint32_t room = static_cast<uint32_t>(whole.size());
+    object.copyto(whole.data(), room);
+    whole.resize(room);
+    return whole;
+}
+
 Bytes Streamed(FileRepositoryObject& object) {
     Bytes all;
     Bytes chunk(FileRepositoryObject::kChunk);
@@ -100,10 +109,7 @@ TEST(Transfers, ReadFailsOverMidStream) {
     EXPECT_EQ(bytes, streamed);
     EXPECT_EQ(1ul, farm.Calls(1, "reader.free"));
 
-    Bytes whole(bytes.size());
-    uint32_t room = static_cast<uint32_t>(whole.size());
-    object->copyto(whole.data(), room);
-    EXPECT_EQ(bytes, whole);
+    EXPECT_EQ(bytes, ReadWhole(*object, bytes.size()));
 }
 
 TEST(Transfers, UploadFailsOverAndIsSentInFull) {
@@ -132,10 +138,7 @@ TEST(Transfers, AHangingServerIsLeftAfterTheTimeOut) {
     farm.StoreOnAll(u"slow.bin", bytes);
     FileRepositoryMgr::ObjectPtr object = mgr->get(Url(u"frs://Input/slow.bin"));
     farm.Fault(0, "reader.getContentImmediate", 1, FakeCms::ff_hang);
-    Bytes whole(bytes.size());
-    uint32_t room = static_cast<uint32_t>(whole.size());
-    object->copyto(whole.data(), room);
-    EXPECT_EQ(bytes, whole);
+    EXPECT_EQ(bytes, ReadWhole(*object, bytes.size()));
 }
 
 TEST(Transfers, ServerErrorsRetryOrConvert) {
