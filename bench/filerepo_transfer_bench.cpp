@@ -2,7 +2,8 @@
 // file repository server process on loopback: through the library (download
 // to a local file, upload from a local file) and, beside them, a bare loop of
 // the same 64 KB chunks through the stubs. The counter "rss_growth_MB" is how
-// much the process's peak resident size grew during the benchmark.
+// much the process's peak resident size grew during the benchmark,
+// "peak_rss_MB" that peak (the file is 256 MB).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -91,6 +92,7 @@ Farm& TheFarm() {
 void Report(benchmark::State& state, long rssBefore) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileBytes));
     state.counters["rss_growth_MB"] = static_cast<double>(PeakRssKb() - rssBefore) / 1024.0;
+    state.counters["peak_rss_MB"] = static_cast<double>(PeakRssKb()) / 1024.0;
 }
 
 void BM_LibraryDownloadToFile(benchmark::State& state) {
