@@ -72,7 +72,7 @@ class ControlServant : public virtual POA_FakeCms::Control {
 
   // File repository server.
   void setFileChunkSize(CORBA::ULong bytes) override { FileStoreState::Instance().SetChunkSize(bytes); }
-  void addFileFault(const FakeCms::FileFault& fault) override { FileStoreState::Instance().AddFault(fault); }
+  void addFileFault(const FakeCms::Control::FileFault& fault) override { FileStoreState::Instance().AddFault(fault); }
   void clearFileFaults() override { FileStoreState::Instance().ClearFaults(); }
   void setFileListing(const CORBA::WChar* pattern, const PLX::PLXfs::FilePropSeq& entries) override {
     FileStoreState::Instance().SetListing(Broker::FromCorbaWString(pattern), entries);

@@ -30,12 +30,12 @@ std::u16string FileStoreState::Key(const std::u16string& path) {
 }
 
 void FileStoreState::Enter(const std::string& operation) {
-  FakeCms::FileFault fault;
+  FakeCms::Control::FileFault fault;
   bool fire = false;
   {
     std::lock_guard<std::mutex> guard(m_faultLock);
     const unsigned long n = m_calls[operation]++;
-    for (const FakeCms::FileFault& f : m_faults) {
+    for (const FakeCms::Control::FileFault& f : m_faults) {
       if (operation != f.operation.in() || n < f.after) continue;
       if (f.times != 0 && n >= f.after + f.times) continue;
       fault = f;
@@ -45,16 +45,16 @@ void FileStoreState::Enter(const std::string& operation) {
   }
   if (!fire) return;
   switch (fault.kind) {
-    case FakeCms::ff_exit:
+    case FakeCms::Control::ff_exit:
       _exit(3);
-    case FakeCms::ff_hang: {
+    case FakeCms::Control::ff_hang: {
       std::mutex never;
       std::condition_variable wait;
       std::unique_lock<std::mutex> guard(never);
       wait.wait(guard, [] { return false; });
       return;
     }
-    case FakeCms::ff_abuse:
+    case FakeCms::Control::ff_abuse:
     default: {
       PLX::plx_abuse ex;
       ex.errCode = fault.errCode;
@@ -79,7 +79,7 @@ CORBA::ULong FileStoreState::ChunkSize() {
   return m_chunk;
 }
 
-void FileStoreState::AddFault(const FakeCms::FileFault& fault) {
+void FileStoreState::AddFault(const FakeCms::Control::FileFault& fault) {
   std::lock_guard<std::mutex> guard(m_faultLock);
   m_faults.push_back(fault);
 }

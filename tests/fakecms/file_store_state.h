@@ -33,7 +33,7 @@ class FileStoreState {
 
   void SetChunkSize(CORBA::ULong bytes);
   CORBA::ULong ChunkSize();
-  void AddFault(const FakeCms::FileFault& fault);
+  void AddFault(const FakeCms::Control::FileFault& fault);
   void ClearFaults();
   void SetListing(const std::u16string& pattern, const PLX::PLXfs::FilePropSeq& entries);
   // The scripted listing of a pattern; false when none is scripted.
@@ -49,7 +49,7 @@ class FileStoreState {
  private:
   std::mutex m_faultLock;
   CORBA::ULong m_chunk = 65536;
-  std::vector<FakeCms::FileFault> m_faults;
+  std::vector<FakeCms::Control::FileFault> m_faults;
   std::map<std::string, unsigned long> m_calls;
   std::map<std::u16string, PLX::PLXfs::FilePropSeq> m_listings;
 };

@@ -93,9 +93,9 @@ class FrsFarm {
         FakeCms::Control_var control = Control(i);
         return control->fileCalls(operation);
     }
-    void Fault(int i, const char* operation, unsigned long after, FakeCms::FileFaultKind kind, short code = 0,
+    void Fault(int i, const char* operation, unsigned long after, FakeCms::Control::FileFaultKind kind, short code = 0,
                unsigned long times = 0) {
-        FakeCms::FileFault fault;
+        FakeCms::Control::FileFault fault;
         fault.operation = operation;
         fault.after = after;
         fault.kind = kind;

@@ -90,7 +90,7 @@ TEST_F(LocalCopies, FileCopiesKeepTheOldFileOnFailure) {
     EXPECT_EQ(std::make_pair(12, 46604u), Raised([&] { file->overwrite(SWCharString()); }));
 
     // the server ends in the middle: no other server, the old file stays
-    m_farm.Fault(0, "reader.getContentImmediate", 1, FakeCms::ff_abuse, 0x1906, 1);
+    m_farm.Fault(0, "reader.getContentImmediate", 1, FakeCms::Control::ff_abuse, 0x1906, 1);
     EXPECT_EQ(5, Raised([&] { file->copyto(SWCharString(target), true); }).first);
     EXPECT_EQ(Pattern(7, 6), ReadLocal(target));
     EXPECT_EQ(SWCharString(u"UNDEFINED"), file->getLocalFilePath()) << "a failed copy names no local copy";

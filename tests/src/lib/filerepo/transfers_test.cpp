@@ -89,7 +89,7 @@ TEST(Transfers, ReadFailsOverMidStream) {
     FileRepositoryMgr::ObjectPtr object = mgr->get(Url(u"frs://Input/big.bin"));
     // the first size question has chosen server 0 and obtained its file store
     ASSERT_EQ(bytes.size(), object->getSize());
-    farm.Fault(0, "reader.getContentImmediate", 2, FakeCms::ff_exit);
+    farm.Fault(0, "reader.getContentImmediate", 2, FakeCms::Control::ff_exit);
 
     Bytes chunk(65536);
     Bytes streamed;
@@ -117,7 +117,7 @@ TEST(Transfers, UploadFailsOverAndIsSentInFull) {
     ManagerHolder mgr(farm.CmsName());
     const Bytes bytes = Pattern(4 * 65536 + 3, 9);
     ASSERT_TRUE(mgr->exists(Url(u"frs://Input/nothing")) == false);
-    farm.Fault(0, "writer.putContent", 2, FakeCms::ff_exit);
+    farm.Fault(0, "writer.putContent", 2, FakeCms::Control::ff_exit);
     FRSUrl url;
     mgr->put(u"Input", bytes.data(), static_cast<uint32_t>(bytes.size()), u"/up/load.bin", url);
     Bytes stored;
@@ -126,7 +126,7 @@ TEST(Transfers, UploadFailsOverAndIsSentInFull) {
     EXPECT_EQ(5ul, farm.Calls(1, "writer.putContent"));
     // the group has no other server now
     EXPECT_EQ(std::make_pair(3, 46603u), Raised([&] {
-                  farm.Fault(1, "exists", 0, FakeCms::ff_abuse, 0x1912);
+                  farm.Fault(1, "exists", 0, FakeCms::Control::ff_abuse, 0x1912);
                   mgr->exists(Url(u"frs://Input/x"));
               }));
 }
@@ -137,7 +137,7 @@ TEST(Transfers, AHangingServerIsLeftAfterTheTimeOut) {
     const Bytes bytes = Pattern(3 * 65536, 3);
     farm.StoreOnAll(u"slow.bin", bytes);
     FileRepositoryMgr::ObjectPtr object = mgr->get(Url(u"frs://Input/slow.bin"));
-    farm.Fault(0, "reader.getContentImmediate", 1, FakeCms::ff_hang);
+    farm.Fault(0, "reader.getContentImmediate", 1, FakeCms::Control::ff_hang);
     EXPECT_EQ(bytes, ReadWhole(*object, bytes.size()));
 }
 
@@ -145,11 +145,11 @@ TEST(Transfers, ServerErrorsRetryOrConvert) {
     FrsFarm farm(2);
     ManagerHolder mgr(farm.CmsName());
     farm.StoreOnAll(u"r.bin", Pattern(10));
-    farm.Fault(0, "remove", 0, FakeCms::ff_abuse, 0x1912);
+    farm.Fault(0, "remove", 0, FakeCms::Control::ff_abuse, 0x1912);
     mgr->remove(Url(u"frs://Input/r.bin"));
     Bytes stored;
     EXPECT_FALSE(farm.Content(1, u"r.bin", stored)) << "removed on the next server";
-    farm.Fault(1, "exists", 0, FakeCms::ff_abuse, 0x1906);
+    farm.Fault(1, "exists", 0, FakeCms::Control::ff_abuse, 0x1906);
     EXPECT_EQ(std::make_pair(5, 46605u), Raised([&] { mgr->exists(Url(u"frs://Input/r.bin")); }));
     EXPECT_EQ(10, Raised([&] { mgr->exists(FRSUrl()); }).first);
 }

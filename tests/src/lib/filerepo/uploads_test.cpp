@@ -77,7 +77,7 @@ TEST_F(Uploads, WithoutCommitNothingIsThereUntilTheCommit) {
     // a failed flush is a failed commit
     const uint8_t three[] = {1, 2, 3};
     writer->putContent(PLX_PLXftp_byteStream(3, 3, const_cast<CORBA::Octet*>(three), false));
-    m_farm.Fault(0, "writer.flush", flushes, FakeCms::ff_abuse, 0x1906, 1);
+    m_farm.Fault(0, "writer.flush", flushes, FakeCms::Control::ff_abuse, 0x1906, 1);
     EXPECT_EQ(std::make_pair(5, 46410u), Raised([&] { m_mgr->commit(open); }));
 }
 
@@ -100,7 +100,7 @@ TEST_F(Uploads, ObjectsOverwriteAndRemove) {
     FileRepositoryMgr::ObjectPtr reader = m_mgr->get(Url(u"frs://Input/o.bin"));
     EXPECT_EQ(std::make_pair(7, 46604u), Raised([&] { reader->overwrite(bytes.data(), 1); }));
 
-    m_farm.Fault(0, "remove", 0, FakeCms::ff_abuse, 0x1906, 1);
+    m_farm.Fault(0, "remove", 0, FakeCms::Control::ff_abuse, 0x1906, 1);
     EXPECT_EQ(5, Raised([&] { object->remove(); }).first);
     EXPECT_TRUE(object->isReadable()) << "still valid: the server did not remove it";
     object->remove();
