@@ -8,20 +8,13 @@
 
 #include "broker/broker_record.h"
 #include "fake_cms_process.h"
+#include "fake_script.h"
 
 namespace RightsTest {
 
 constexpr unsigned long kCallTimeOutMs = 500;
 
-inline FakeCms::Script MakeScript(FakeCms::Action action, CORBA::Short errCode = 0) {
-    FakeCms::Script s;
-    s.action = action;
-    s.errCode = errCode;
-    s.details = CORBA::wstring_dup(L"");
-    s.foreignId = CORBA::string_dup("");
-    s.target = CORBA::Object::_nil();
-    return s;
-}
+using FakeCmsTest::MakeScript;
 
 class FakeCmsSuite : public ::testing::Test {
   protected:
