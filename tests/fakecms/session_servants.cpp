@@ -9,6 +9,7 @@
 #include "kestrel/utf.h"
 #include "logon_book.h"
 #include "names.h"
+#include "rights2_servant_support.h"
 #include "scripted_servant.h"
 
 namespace FakeCmsServer {
@@ -294,9 +295,11 @@ class SessionServant : public ScriptedServant<POA_PLX::PLXs::SessionBatchEx> {
     Act();
     answers = AnswerAll(requests);
   }
+  // Rights-2 requests get their answers; any other octets come back reversed.
   void processSerializedBatch(const PLX::PLXs::Buffer& request, PLX::PLXs::Buffer_out reply) override {
     Act();
-    reply = Reversed(request);
+    PLX::PLXs::Buffer* answer = AnswerRights2Requests(request);
+    reply = answer ? answer : Reversed(request);
   }
 
  private:

@@ -1,6 +1,7 @@
 #include "session/rights_creators.h"
 
 #include "plxhelper/generic_client_exception.h"
+#include "rights/rights2_impl.h"
 
 using Kestrel400::CSmartRefCountPtr;
 
@@ -25,4 +26,7 @@ CSmartRefCountPtr<CSetRights> CreateSetRights(BatchProcess*, CRightsSecurityCont
     ThrowInvalidImplementation(__LINE__);
 }
 
-CSmartRefCountPtr<CRights2> CreateRights2(BatchProcess*, CRightsSecurityContext*) { ThrowInvalidImplementation(__LINE__); }
+CSmartRefCountPtr<CRights2> CreateRights2(BatchProcess* batchProcess, CRightsSecurityContext* clientSecurity) {
+    return CSmartRefCountPtr<CRights2>(
+        new IntRights2_impl(CSmartRefCountPtr<BatchProcess>::AddRef(batchProcess), clientSecurity));
+}

@@ -129,6 +129,7 @@ class CRightsSecurityContext : public Kestrel400::CRefCount {
 class CRights2 : public Kestrel400::CRefCount {
   public:
     typedef Kestrel400::SIArray<SecurityEntry> Entries;
+    typedef Kestrel400::SIArray<int32_t> Ids;
 
     virtual int32_t BeginBatch() = 0;
     virtual int32_t CommitBatch() = 0;
@@ -152,7 +153,7 @@ class CRights2 : public Kestrel400::CRefCount {
     virtual int32_t RemoveRights(int32_t principalId, int32_t objectId) = 0;
     virtual int32_t RemoveLimits(int32_t principalId, int32_t objectId) = 0;
     virtual int32_t RemoveRoles(int32_t principalId, int32_t objectId) = 0;
-    virtual int32_t GetKnownRightsAndLimits(int32_t objectId, Entries& rights, Entries& limits) = 0;
+    virtual int32_t GetKnownRightsAndLimits(int32_t objectId, Ids& rights, Ids& limits) = 0;
     virtual int32_t GetKnownRoles(Kestrel400::SIArray<SecurityRoleItem>& roles) = 0;
     virtual int32_t GetSecurityInfoForPrincipal(int32_t objectId, int32_t principalId, Entries& rights,
                                                 Entries& limits, Entries& roles) = 0;

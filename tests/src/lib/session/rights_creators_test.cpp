@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "plxhelper/generic_client_exception.h"
+#include "rights/rights2_impl.h"
 
 namespace {
 
@@ -27,7 +28,6 @@ TEST(RightsCreators, EveryCreatorRefusesAndKeepsNoReference) {
         [&] { return bool(CreateCacheController(nullptr, security.get())); },
         [&] { return bool(CreateGetRights(security.get())); },
         [&] { return bool(CreateSetRights(nullptr, security.get())); },
-        [&] { return bool(CreateRights2(nullptr, security.get())); },
     };
     for (const auto& create : creators) {
         try {
@@ -41,6 +41,15 @@ TEST(RightsCreators, EveryCreatorRefusesAndKeepsNoReference) {
         }
         EXPECT_EQ(1, security->getCount());
     }
+}
+
+TEST(RightsCreators, Rights2IsTheRights2ImplementationHoldingTheSecurityUntilReleased) {
+    CSmartRefCountPtr<StubSecurityContext> security(new StubSecurityContext);
+    CSmartRefCountPtr<CRights2> rights2 = CreateRights2(nullptr, security.get());
+    ASSERT_NE(nullptr, dynamic_cast<IntRights2_impl*>(rights2.get()));
+    EXPECT_EQ(2, security->getCount());
+    rights2 = nullptr;
+    EXPECT_EQ(1, security->getCount());
 }
 
 }  // namespace
