@@ -177,6 +177,16 @@ TEST_F(UserInfoComTest, PasswordChangeAndLookupsReportTheirFailures) {
 }
 
 TEST_F(UserInfoComTest, LocaleAndTimeZoneWithTheirDefaults) {
+    // Without a bag the CMS is asked, and it has no entry yet (status 3):
+    // the defaults, not a failure.
+    Object()->SetImpl(WithBag(nullptr).get(), 1033);
+    VmLocale unset = static_cast<VmLocale>(7);
+    VmTimeZone unsetZone = static_cast<VmTimeZone>(7);
+    ASSERT_EQ(S_OK, m_info->get_Locale(&unset));
+    EXPECT_EQ(vmLocaleUserDefault, unset);
+    ASSERT_EQ(S_OK, m_info->get_TimeZone(&unsetZone));
+    EXPECT_EQ(vmTimeZoneDefault, unsetZone);
+
     CPropWireObjectPtr bag(new CPropWireObject);
     bag->SetProperty(1755, int32_t(1036));
     bag->SetProperty(503, int32_t(46005));
