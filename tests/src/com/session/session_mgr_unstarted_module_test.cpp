@@ -1,6 +1,7 @@
 // A SessionMgr whose session manager cannot start (the broker cannot bind to
-X: it is still handed out, the methods that need the
-// manager refuse with their message, the others work as usual.
+// the registry's address, which is not this machine's): it is still handed
+// out, the methods that need the manager refuse with their message, the
+// others work as usual.
 #include <memory>
 
 #include "com_object_test_support.h"
