@@ -14,12 +14,11 @@
 #include "scomobjectbase.h"
 #include "session/logon_info.h"
 
-class ComLogonInfo
-    : public SComObjectBase,
-      public ATL::ISupportErrorInfoImpl<&IID_ISMeridorLogonInformation>,
-      public ATL::IDispatchImpl<ISMeridorLogonInformation, &IID_ISMeridorLogonInformation,
-                                &LIBID_VantixMeridorLib, 1, 0>,
-      public ATL::CComCoClass<ComLogonInfo, &CLSID_MeridorLogonInformation> {
+class ComLogonInfo : public SComObjectBase,
+                     public ATL::ISupportErrorInfoImpl<&IID_ISMeridorLogonInformation>,
+                     public ATL::IDispatchImpl<ISMeridorLogonInformation, &IID_ISMeridorLogonInformation,
+                                               &LIBID_VantixMeridorLib, 1, 0>,
+                     public ATL::CComCoClass<ComLogonInfo, &CLSID_MeridorLogonInformation> {
   public:
     ComLogonInfo();
     ~ComLogonInfo() override;

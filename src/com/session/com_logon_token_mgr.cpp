@@ -2,15 +2,15 @@
 //
 // The session library's headers come first: their broker stubs have names
 // that the COM headers define as macros.
-#include "session/logon_token.h"
+#include "com_logon_token_mgr.h"
 
 #include <algorithm>
 
-#include "com_logon_token_mgr.h"
 #include "com_boundary.h"
 #include "error_reporting.h"
 #include "kestrel/sassert.h"
 #include "scommethodguard.h"
+#include "session/logon_token.h"
 
 using Kestrel400::CSmartRefCountPtr;
 using Kestrel400::SWCharString;
@@ -23,7 +23,8 @@ constexpr char16_t kWcaMarker[] = u"ONEOFF";
 
 HRESULT FromStatus(int32_t status) {
     return status == 0 ? S_OK
-                       : ReportPelloranError(CLSID_LogonTokenMgr, IID_ISLogonTokenMgr, 42508, SIMessageParams(), E_FAIL);
+                       : ReportPelloranError(CLSID_LogonTokenMgr, IID_ISLogonTokenMgr, 42508,
+                                             SIMessageParams(), E_FAIL);
 }
 
 // The token buffer of one request, wiped when the request is done.
@@ -71,11 +72,12 @@ bool CComLogonTokenMgr::HasImpl() const {
 HRESULT CComLogonTokenMgr::RefuseWithoutImpl(int line) const {
     if (Kestrel400::ShouldAssert())
         Kestrel400::SAssert(__FILE__, line, "Invalid implementation object m_LogonTokenMgr_impl");
-    return ReportPelloranError(GUID_NULL, GUID_NULL, kMsgNoTokenImplementation, SIMessageParams(), E_UNEXPECTED);
+    return ReportPelloranError(GUID_NULL, GUID_NULL, kMsgNoTokenImplementation, SIMessageParams(),
+                               E_UNEXPECTED);
 }
 
-HRESULT CComLogonTokenMgr::RequestToken(BSTR computer, LONG validity, LONG logons, BSTR* out, const char* outName,
-                                        Validity kind, bool wca, int line) {
+HRESULT CComLogonTokenMgr::RequestToken(BSTR computer, LONG validity, LONG logons, BSTR* out,
+                                        const char* outName, Validity kind, bool wca, int line) {
     SComMethodGuard guard(this);
     if (!out) return SdkReportInvalidPointer(outName, __FILE__, line);
     if (!HasImpl()) return RefuseWithoutImpl(line);
@@ -87,7 +89,8 @@ HRESULT CComLogonTokenMgr::RequestToken(BSTR computer, LONG validity, LONG logon
         const int32_t status =
             kind == Validity::Days
                 ? impl->GetLogonToken(computerName.c_str(), validity, logons, buffer.text, kTokenBufferSize)
-                : impl->GetLogonTokenEx(computerName.c_str(), validity, logons, buffer.text, kTokenBufferSize);
+                : impl->GetLogonTokenEx(computerName.c_str(), validity, logons, buffer.text,
+                                        kTokenBufferSize);
         if (status != 0) return FromStatus(status);
         SWCharString token(buffer.text);
         if (wca) token += kWcaMarker;
@@ -96,36 +99,36 @@ HRESULT CComLogonTokenMgr::RequestToken(BSTR computer, LONG validity, LONG logon
     });
 }
 
-STDMETHODIMP CComLogonTokenMgr::CreateLogonToken(BSTR ClientComputerName, LONG ValidDays, LONG ValidNumOfLogons,
-                                                 BSTR* logon_token) {
-    return RequestToken(ClientComputerName, ValidDays, ValidNumOfLogons, logon_token, "logon_token", Validity::Days,
-                        false, __LINE__);
+STDMETHODIMP CComLogonTokenMgr::CreateLogonToken(BSTR ClientComputerName, LONG ValidDays,
+                                                 LONG ValidNumOfLogons, BSTR* logon_token) {
+    return RequestToken(ClientComputerName, ValidDays, ValidNumOfLogons, logon_token, "logon_token",
+                        Validity::Days, false, __LINE__);
 }
 
 STDMETHODIMP CComLogonTokenMgr::CreateLogonTokenEx(BSTR ClientComputerName, LONG ValidMinutes,
                                                    LONG ValidNumOfLogons, BSTR* outToken) {
-    return RequestToken(ClientComputerName, ValidMinutes, ValidNumOfLogons, outToken, "outToken", Validity::Minutes,
-                        false, __LINE__);
+    return RequestToken(ClientComputerName, ValidMinutes, ValidNumOfLogons, outToken, "outToken",
+                        Validity::Minutes, false, __LINE__);
 }
 
 STDMETHODIMP CComLogonTokenMgr::CreateWCAToken(BSTR ClientComputerName, LONG ValidDays, LONG ValidNumOfLogons,
                                                BSTR* outToken) {
-    return RequestToken(ClientComputerName, ValidDays, ValidNumOfLogons, outToken, "outToken", Validity::Days, true,
-                        __LINE__);
+    return RequestToken(ClientComputerName, ValidDays, ValidNumOfLogons, outToken, "outToken", Validity::Days,
+                        true, __LINE__);
 }
 
-STDMETHODIMP CComLogonTokenMgr::CreateWCATokenEx(BSTR ClientComputerName, LONG ValidMinutes, LONG ValidNumOfLogons,
-                                                 BSTR* outToken) {
-    return RequestToken(ClientComputerName, ValidMinutes, ValidNumOfLogons, outToken, "outToken", Validity::Minutes,
-                        true, __LINE__);
+STDMETHODIMP CComLogonTokenMgr::CreateWCATokenEx(BSTR ClientComputerName, LONG ValidMinutes,
+                                                 LONG ValidNumOfLogons, BSTR* outToken) {
+    return RequestToken(ClientComputerName, ValidMinutes, ValidNumOfLogons, outToken, "outToken",
+                        Validity::Minutes, true, __LINE__);
 }
 
 STDMETHODIMP CComLogonTokenMgr::ReleaseToken(BSTR InToken) {
     SComMethodGuard guard(this);
     if (!HasImpl()) return RefuseWithoutImpl(__LINE__);
     const SWCharString token = SWCharString::FromBSTR(InToken);
-    return SDK_CALL_WITH_RECONNECT(IID_ISLogonTokenMgr,
-                                   [&]() -> HRESULT { return FromStatus(GetImpl()->ReleaseToken(token.c_str())); });
+    return SDK_CALL_WITH_RECONNECT(
+        IID_ISLogonTokenMgr, [&]() -> HRESULT { return FromStatus(GetImpl()->ReleaseToken(token.c_str())); });
 }
 
 STDMETHODIMP CComLogonTokenMgr::get_DefaultToken(BSTR* pToken) {

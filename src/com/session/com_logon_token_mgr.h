@@ -48,16 +48,16 @@ class CComLogonTokenMgr
     // Detaches from the session, then releases the marshaler.
     void FinalRelease();
 
-    STDMETHOD(CreateLogonToken)(BSTR ClientComputerName, LONG ValidDays, LONG ValidNumOfLogons,
-                                BSTR* logon_token) override;
+    STDMETHOD(CreateLogonToken)
+    (BSTR ClientComputerName, LONG ValidDays, LONG ValidNumOfLogons, BSTR* logon_token) override;
     STDMETHOD(ReleaseToken)(BSTR InToken) override;
     STDMETHOD(get_DefaultToken)(BSTR* pToken) override;
-    STDMETHOD(CreateLogonTokenEx)(BSTR ClientComputerName, LONG ValidMinutes, LONG ValidNumOfLogons,
-                                  BSTR* outToken) override;
-    STDMETHOD(CreateWCAToken)(BSTR ClientComputerName, LONG ValidDays, LONG ValidNumOfLogons,
-                              BSTR* outToken) override;
-    STDMETHOD(CreateWCATokenEx)(BSTR ClientComputerName, LONG ValidMinutes, LONG ValidNumOfLogons,
-                                BSTR* outToken) override;
+    STDMETHOD(CreateLogonTokenEx)
+    (BSTR ClientComputerName, LONG ValidMinutes, LONG ValidNumOfLogons, BSTR* outToken) override;
+    STDMETHOD(CreateWCAToken)
+    (BSTR ClientComputerName, LONG ValidDays, LONG ValidNumOfLogons, BSTR* outToken) override;
+    STDMETHOD(CreateWCATokenEx)
+    (BSTR ClientComputerName, LONG ValidMinutes, LONG ValidNumOfLogons, BSTR* outToken) override;
 
     // The library's token object (a reference is taken), the locale of the
     // object's messages and the session's default token; again with the new
@@ -83,5 +83,6 @@ SDK_DEFINE_TRACE_OBJECT_FORMATTER(ISLogonTokenMgr, CComLogonTokenMgr)
 
 // A new token manager over tokenMgr, attached to session (may be null), in
 // *ppTokenMgr with one reference.
-HRESULT CreateLogonTokenMgrObject(CLogonTokenMgr* tokenMgr, LCID locale, const Kestrel400::SWCharString& defaultToken,
-                                  IUnknown* session, ISLogonTokenMgr** ppTokenMgr);
+HRESULT CreateLogonTokenMgrObject(CLogonTokenMgr* tokenMgr, LCID locale,
+                                  const Kestrel400::SWCharString& defaultToken, IUnknown* session,
+                                  ISLogonTokenMgr** ppTokenMgr);

@@ -3,7 +3,7 @@
 //
 // The session library's headers come first: their broker stubs have names
 // that the COM headers define as macros.
-#include "session/session_manager.h"
+#include "com_session_mgr.h"
 
 #include <dlfcn.h>
 
@@ -13,13 +13,13 @@
 
 #include "com_boundary.h"
 #include "com_logon_info.h"
-#include "com_session_mgr.h"
 #include "error_reporting.h"
 #include "kestrel/cs_wrapper.h"
 #include "kestrel/registry.h"
 #include "kestrel/sassert.h"
 #include "kestrel/swcharstring_conv.h"
 #include "language_mgr.h"
+#include "session/session_manager.h"
 #include "socks_servers.h"
 #include "string_enum.h"
 #include "tolv/jtc_adopt.h"
@@ -58,7 +58,8 @@ void KeepModuleLoaded() {
 
 // An HRESULT as text for the progress lines: "0x" and eight hex digits.
 SWCharString HResultText(HRESULT hr) {
-    SWCharString digits = Kestrel400::SWCharStringConv::ToString(static_cast<unsigned long>(static_cast<uint32_t>(hr)), 16);
+    SWCharString digits =
+        Kestrel400::SWCharStringConv::ToString(static_cast<unsigned long>(static_cast<uint32_t>(hr)), 16);
     while (digits.length() < 8) digits = u"0" + digits;
     return u"0x" + digits;
 }
@@ -97,10 +98,12 @@ MdCOMSessionMgr::MdCOMSessionMgr() : m_hSupportModule(nullptr) {
                 LoadDLL(u"zlib.dll");
                 Registry_SocksServers servers;
                 if (GetSdkSocksServers(servers) && !servers.empty())
-                    static_cast<CInfoSessionManager*>(shared.manager.get())->SetSOCKSURI(ToSocksURI(servers).c_str());
+                    static_cast<CInfoSessionManager*>(shared.manager.get())
+                        ->SetSOCKSURI(ToSocksURI(servers).c_str());
             } else {
                 shared.manager = nullptr;
-                SDK_TRACE_PROGRESS("MdCOMSessionMgr::MdCOMSessionMgr failed to create s_SingleSessionManager. \n");
+                SDK_TRACE_PROGRESS(
+                    "MdCOMSessionMgr::MdCOMSessionMgr failed to create s_SingleSessionManager. \n");
             }
         }
     }
@@ -115,7 +118,8 @@ MdCOMSessionMgr::~MdCOMSessionMgr() {
     Kestrel400::CS_Lock hold(shared.lock);
     m_sessionManager = nullptr;
     const int32_t count = shared.manager ? static_cast<int32_t>(shared.manager->getCount()) : 0;
-    SDK_TRACE_PROGRESS("MdCOMSessionMgr::~MdCOMSessionMgr: s_SingleSessionManager->getCount() = %1 \n", count);
+    SDK_TRACE_PROGRESS("MdCOMSessionMgr::~MdCOMSessionMgr: s_SingleSessionManager->getCount() = %1 \n",
+                       count);
     if (shared.manager && count == 1) {
         SDK_TRACE_PROGRESS("MdCOMSessionMgr::~MdCOMSessionMgr: setting s_SingleSessionManager to NULL\n");
         shared.manager = nullptr;
@@ -139,11 +143,13 @@ void MdCOMSessionMgr::LoadDLL(const SWCharString& fileName) {
     SWCharString directory;
     const Kestrel400::Registry shared(u"SOFTWARE\\Korvane\\Suite 12.0\\Shared", HKEY_LOCAL_MACHINE);
     if (!shared.ReadValue(u"BINDIR", directory) || directory.isEmpty()) {
-        SDK_TRACE_OUT(u"MdCOMSessionMgr::LoadDLL", 0, SWCharString(u"Unable to read information from the Registry"));
+        SDK_TRACE_OUT(u"MdCOMSessionMgr::LoadDLL", 0,
+                      SWCharString(u"Unable to read information from the Registry"));
         return;
     }
     m_hSupportModule = LoadLibraryW((directory + fileName).c_str());
-    if (!m_hSupportModule) SDK_TRACE_OUT(u"MdCOMSessionMgr::LoadDLL", 0, SWCharString(u"Unable to Load the DLL"));
+    if (!m_hSupportModule)
+        SDK_TRACE_OUT(u"MdCOMSessionMgr::LoadDLL", 0, SWCharString(u"Unable to Load the DLL"));
 }
 
 STDMETHODIMP MdCOMSessionMgr::putref_ConnectionInfo(IUnknown*) {
@@ -197,24 +203,28 @@ STDMETHODIMP MdCOMSessionMgr::NameFromProgId(BSTR progid, BSTR* pName) {
     });
     if (SUCCEEDED(hr) && !found) {
         hr = E_INVALIDARG;
-        SDK_TRACE_OUT(u"MdCOMSessionMgr::NameFromProgId", hr, TraceStringFromBSTR(progid), SDK_TRACE_NOT_STORED);
+        SDK_TRACE_OUT(u"MdCOMSessionMgr::NameFromProgId", hr, TraceStringFromBSTR(progid),
+                      SDK_TRACE_NOT_STORED);
         Assert("You are asking for the name of a auth dll not installed on the client machine", __LINE__);
-        return ReportPelloranError(CLSID_SessionMgr, IID_ISSessionMgr, kMsgAuthNotInstalled, SIMessageParams(),
-                                   E_INVALIDARG);
+        return ReportPelloranError(CLSID_SessionMgr, IID_ISSessionMgr, kMsgAuthNotInstalled,
+                                   SIMessageParams(), E_INVALIDARG);
     }
     SDK_TRACE_OUT(u"MdCOMSessionMgr::NameFromProgId", hr, TraceStringFromBSTR(progid),
                   SDK_TRACE_STORED(hr, TraceStringFromOutBSTR(pName)));
     return hr;
 }
 
-STDMETHODIMP MdCOMSessionMgr::CreateTrustedPrincipal(BSTR Name, BSTR CMSName, ISTrustedPrincipal** trustedPrincipal) {
-    SDK_TRACE_IN(u"MdCOMSessionMgr::CreateTrustedPrincipal", TraceStringFromBSTR(Name), TraceStringFromBSTR(CMSName));
+STDMETHODIMP MdCOMSessionMgr::CreateTrustedPrincipal(BSTR Name, BSTR CMSName,
+                                                     ISTrustedPrincipal** trustedPrincipal) {
+    SDK_TRACE_IN(u"MdCOMSessionMgr::CreateTrustedPrincipal", TraceStringFromBSTR(Name),
+                 TraceStringFromBSTR(CMSName));
     if (!trustedPrincipal) return SDK_REPORT_INVALID_POINTER(trustedPrincipal);
     *trustedPrincipal = nullptr;
     ATL::CComObject<TrustedPrincipal>* object = nullptr;
     HRESULT hr = SComCreateObject(&object);
     if (FAILED(hr)) {
-        SDK_TRACE_PROGRESS("MdCOMSessionMgr::CreateTrustedPrincipal CreateInstance fail: %1", HResultText(hr));
+        SDK_TRACE_PROGRESS("MdCOMSessionMgr::CreateTrustedPrincipal CreateInstance fail: %1",
+                           HResultText(hr));
         SDK_TRACE_OUT(u"MdCOMSessionMgr::CreateTrustedPrincipal", hr, TraceStringFromBSTR(Name),
                       TraceStringFromBSTR(CMSName));
         return hr;
@@ -224,7 +234,8 @@ STDMETHODIMP MdCOMSessionMgr::CreateTrustedPrincipal(BSTR Name, BSTR CMSName, IS
     if (FAILED(hr)) {
         *trustedPrincipal = nullptr;
         delete object;
-        SDK_TRACE_PROGRESS("MdCOMSessionMgr::CreateTrustedPrincipal QueryInterface fail: %1", HResultText(hr));
+        SDK_TRACE_PROGRESS("MdCOMSessionMgr::CreateTrustedPrincipal QueryInterface fail: %1",
+                           HResultText(hr));
         SDK_TRACE_OUT(u"MdCOMSessionMgr::CreateTrustedPrincipal", hr, TraceStringFromBSTR(Name),
                       TraceStringFromBSTR(CMSName));
         return hr;

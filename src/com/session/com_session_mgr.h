@@ -11,13 +11,13 @@
 // adopts the calling thread itself.
 #pragma once
 
+#include <string>
+
 #include "VantixMeridorLib.h"
 #include "atl/class_factory.h"
 #include "atl/dispatch_impl.h"
 #include "atl/object_root.h"
 #include "atl/support_error_info.h"
-#include <string>
-
 #include "kestrel/refcount.h"
 #include "kestrel/swcharstring.h"
 #include "session/session_manager_interface.h"
@@ -56,28 +56,32 @@ class MdCOMSessionMgr
     END_COM_MAP()
 
     // ISSessionMgr (the logons: com_session_mgr_logon.cpp)
-    STDMETHOD(Logon)(BSTR UserName, BSTR Password, BSTR CMSName, BSTR Authentication,
-                     ISMeridorSession** meridorSession) override;
+    STDMETHOD(Logon)
+    (BSTR UserName, BSTR Password, BSTR CMSName, BSTR Authentication,
+     ISMeridorSession** meridorSession) override;
     STDMETHOD(LogonWithToken)(BSTR token, ISMeridorSession** meridorSession) override;
     STDMETHOD(putref_ConnectionInfo)(IUnknown* connectionInfo) override;
     STDMETHOD(put_SOCKSURI)(BSTR uri) override;
     STDMETHOD(get_InstalledAuthProgIds)(ISStringEnum** auth_names) override;
     STDMETHOD(NameFromProgId)(BSTR progid, BSTR* pName) override;
     STDMETHOD(GetSession)(BSTR serializedMeridorSession, ISMeridorSession** meridorSession) override;
-    STDMETHOD(CreateTrustedPrincipal)(BSTR Name, BSTR CMSName, ISTrustedPrincipal** trustedPrincipal) override;
-    STDMETHOD(LogonTrustedPrincipal)(ISTrustedPrincipal* TrustedPrincipal,
-                                     ISMeridorSession** meridorSession) override;
-    STDMETHOD(LogonEx)(BSTR UserName, BSTR Password, BSTR CMSName, BSTR Authentication,
-                       ISMeridorLogonInformation* logonInfo, ISMeridorSession** meridorSession) override;
-    STDMETHOD(LogonWithTokenEx)(BSTR token, ISMeridorLogonInformation* logonInfo,
-                                ISMeridorSession** meridorSession) override;
+    STDMETHOD(CreateTrustedPrincipal)
+    (BSTR Name, BSTR CMSName, ISTrustedPrincipal** trustedPrincipal) override;
+    STDMETHOD(LogonTrustedPrincipal)
+    (ISTrustedPrincipal* TrustedPrincipal, ISMeridorSession** meridorSession) override;
+    STDMETHOD(LogonEx)
+    (BSTR UserName, BSTR Password, BSTR CMSName, BSTR Authentication, ISMeridorLogonInformation* logonInfo,
+     ISMeridorSession** meridorSession) override;
+    STDMETHOD(LogonWithTokenEx)
+    (BSTR token, ISMeridorLogonInformation* logonInfo, ISMeridorSession** meridorSession) override;
     STDMETHOD(CreateLogonInfo)(ISMeridorLogonInformation** logonInfo) override;
     STDMETHOD(get_LanguageMgr)(ISLanguageMgr** ppLanguageMgr) override;
 
     // ISSessionMgrBackwardCompatible: a password logon that may reach a CMS
     // older than version 12 when TargetId names the target-id property.
-    STDMETHOD(GetSession)(BSTR UserName, BSTR Password, BSTR CMSName, BSTR Authentication, BSTR TargetId,
-                          ISMeridorSession** meridorSession) override;
+    STDMETHOD(GetSession)
+    (BSTR UserName, BSTR Password, BSTR CMSName, BSTR Authentication, BSTR TargetId,
+     ISMeridorSession** meridorSession) override;
 
     // The shared session manager this object holds (null without one).
     CInfoSessionManager* SessionManager() const;
@@ -86,11 +90,16 @@ class MdCOMSessionMgr
     // The password logon, the token logon and the take-up of a serialised
     // session (com_session_mgr_logon.cpp).
     HRESULT LogonCommon(const Kestrel400::SWCharString& user, const Kestrel400::SWCharString& password,
-                        const Kestrel400::SWCharString& cmsName, const Kestrel400::SWCharString& authentication,
-                        bool allowOlderServer, ISMeridorLogonInformation* logonInfo, bool useLocalHost,
+                        const Kestrel400::SWCharString& cmsName,
+                        const Kestrel400::SWCharString& authentication, bool allowOlderServer,
+                        ISMeridorLogonInformation* logonInfo, bool useLocalHost,
                         ISMeridorSession** meridorSession);
     HRESULT LogonWithTokenCommon(const Kestrel400::SWCharString& token, ISMeridorLogonInformation* logonInfo,
                                  bool useLocalHost, ISMeridorSession** meridorSession);
+    // Logon and LogonEx: their trace lines around LogonCommon.
+    HRESULT PasswordLogon(BSTR UserName, BSTR Password, BSTR CMSName, BSTR Authentication,
+                          ISMeridorLogonInformation* logonInfo, bool useLocalHost,
+                          ISMeridorSession** meridorSession);
     // The client's logon information text for a logon: empty without a
     // session manager; from the local host, or from logonInfo when it is one
     // of ours (any other object counts as none).

@@ -7,13 +7,12 @@
 // E_ACCESSDENIED) with a null session, after the argument checks.
 //
 // Passwords, tokens and serialised sessions are traced as asterisks only.
-#include "session/session_manager.h"
-
 #include "atl/com_bstr.h"
 #include "com_logon_info.h"
 #include "com_session_mgr.h"
 #include "error_reporting.h"
 #include "plxhelper/property_names.h"
+#include "session/session_manager.h"
 #include "string_conversion.h"
 #include "trace_macros.h"
 #include "trusted_principal.h"
@@ -64,40 +63,41 @@ HRESULT MdCOMSessionMgr::LogonWithTokenCommon(const SWCharString&, ISMeridorLogo
     return RefuseLogon();
 }
 
-STDMETHODIMP MdCOMSessionMgr::Logon(BSTR UserName, BSTR Password, BSTR CMSName, BSTR Authentication,
-                                    ISMeridorSession** meridorSession) {
+HRESULT MdCOMSessionMgr::PasswordLogon(BSTR UserName, BSTR Password, BSTR CMSName, BSTR Authentication,
+                                       ISMeridorLogonInformation* logonInfo, bool useLocalHost,
+                                       ISMeridorSession** meridorSession) {
     SDK_TRACE_IN(u"MdCOMSessionMgr::Logon", TraceStringFromBSTR(UserName), SDK_TRACE_SECRET,
                  TraceStringFromBSTR(CMSName), TraceStringFromBSTR(Authentication));
     const HRESULT hr = LogonCommon(Text(UserName), Text(Password), Text(CMSName), Text(Authentication), false,
-                                   nullptr, true, meridorSession);
+                                   logonInfo, useLocalHost, meridorSession);
     SDK_TRACE_OUT(u"MdCOMSessionMgr::Logon", hr, TraceStringFromBSTR(UserName), SDK_TRACE_SECRET,
                   TraceStringFromBSTR(CMSName), TraceStringFromBSTR(Authentication),
                   SessionText(hr, meridorSession));
     return hr;
 }
 
+STDMETHODIMP MdCOMSessionMgr::Logon(BSTR UserName, BSTR Password, BSTR CMSName, BSTR Authentication,
+                                    ISMeridorSession** meridorSession) {
+    return PasswordLogon(UserName, Password, CMSName, Authentication, nullptr, true, meridorSession);
+}
+
 STDMETHODIMP MdCOMSessionMgr::LogonEx(BSTR UserName, BSTR Password, BSTR CMSName, BSTR Authentication,
-                                      ISMeridorLogonInformation* logonInfo, ISMeridorSession** meridorSession) {
-    SDK_TRACE_IN(u"MdCOMSessionMgr::Logon", TraceStringFromBSTR(UserName), SDK_TRACE_SECRET,
-                 TraceStringFromBSTR(CMSName), TraceStringFromBSTR(Authentication));
-    const HRESULT hr = LogonCommon(Text(UserName), Text(Password), Text(CMSName), Text(Authentication), false,
-                                   logonInfo, false, meridorSession);
-    SDK_TRACE_OUT(u"MdCOMSessionMgr::Logon", hr, TraceStringFromBSTR(UserName), SDK_TRACE_SECRET,
-                  TraceStringFromBSTR(CMSName), TraceStringFromBSTR(Authentication),
-                  SessionText(hr, meridorSession));
-    return hr;
+                                      ISMeridorLogonInformation* logonInfo,
+                                      ISMeridorSession** meridorSession) {
+    return PasswordLogon(UserName, Password, CMSName, Authentication, logonInfo, false, meridorSession);
 }
 
 STDMETHODIMP MdCOMSessionMgr::GetSession(BSTR UserName, BSTR Password, BSTR CMSName, BSTR Authentication,
                                          BSTR TargetId, ISMeridorSession** meridorSession) {
     SDK_TRACE_IN(u"MdCOMSessionMgr::GetSession", TraceStringFromBSTR(UserName), SDK_TRACE_SECRET,
-                 TraceStringFromBSTR(CMSName), TraceStringFromBSTR(Authentication), TraceStringFromBSTR(TargetId));
+                 TraceStringFromBSTR(CMSName), TraceStringFromBSTR(Authentication),
+                 TraceStringFromBSTR(TargetId));
     const bool allowOlderServer = Text(TargetId) == SWCharString(Plxlibhelper400::WP_SI_TARGETID_W);
     const HRESULT hr = LogonCommon(Text(UserName), Text(Password), Text(CMSName), Text(Authentication),
                                    allowOlderServer, nullptr, true, meridorSession);
     SDK_TRACE_OUT(u"MdCOMSessionMgr::GetSession", hr, TraceStringFromBSTR(UserName), SDK_TRACE_SECRET,
-                  TraceStringFromBSTR(CMSName), TraceStringFromBSTR(Authentication), TraceStringFromBSTR(TargetId),
-                  SessionText(hr, meridorSession));
+                  TraceStringFromBSTR(CMSName), TraceStringFromBSTR(Authentication),
+                  TraceStringFromBSTR(TargetId), SessionText(hr, meridorSession));
     return hr;
 }
 
@@ -114,7 +114,8 @@ STDMETHODIMP MdCOMSessionMgr::LogonWithTokenEx(BSTR token, ISMeridorLogonInforma
     SDK_TRACE_IN(u"MdCOMSessionMgr::LogonWithTokenEx", SDK_TRACE_SECRET);
     if (!meridorSession) return SDK_REPORT_INVALID_POINTER(meridorSession);
     const HRESULT hr = LogonWithTokenCommon(Text(token), logonInfo, false, meridorSession);
-    SDK_TRACE_OUT(u"MdCOMSessionMgr::LogonWithTokenEx", hr, SDK_TRACE_SECRET, SessionText(hr, meridorSession));
+    SDK_TRACE_OUT(u"MdCOMSessionMgr::LogonWithTokenEx", hr, SDK_TRACE_SECRET,
+                  SessionText(hr, meridorSession));
     return hr;
 }
 
@@ -128,7 +129,8 @@ STDMETHODIMP MdCOMSessionMgr::GetSession(BSTR, ISMeridorSession** meridorSession
     return hr;
 }
 
-STDMETHODIMP MdCOMSessionMgr::LogonTrustedPrincipal(ISTrustedPrincipal* principal, ISMeridorSession** meridorSession) {
+STDMETHODIMP MdCOMSessionMgr::LogonTrustedPrincipal(ISTrustedPrincipal* principal,
+                                                    ISMeridorSession** meridorSession) {
     SDK_TRACE_IN(u"MdCOMSessionMgr::LogonTrustedPrincipal", TraceStringFromPointer(principal));
     // A principal of another implementation is refused as a missing one: its
     // password could not be a trusted one.

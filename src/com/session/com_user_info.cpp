@@ -2,14 +2,14 @@
 //
 // The session library's headers come first: their broker stubs have names
 // that the COM headers define as macros.
-#include "session/user_info.h"
+#include "com_user_info.h"
 
 #include <limits>
 
-#include "com_user_info.h"
 #include "error_reporting.h"
 #include "kestrel/sassert.h"
 #include "scommethodguard.h"
+#include "session/user_info.h"
 #include "trace_macros.h"
 
 using Kestrel400::CSmartRefCountPtr;
@@ -67,7 +67,8 @@ void CComUserInfo::FinalRelease() {
 void CComUserInfo::SetImpl(CUserInfo* userInfo, LCID locale) {
     SObjectLock hold(this);
     IntUserInfo_impl* impl = dynamic_cast<IntUserInfo_impl*>(userInfo);
-    if (userInfo && !impl && Kestrel400::ShouldAssert()) Kestrel400::SAssert(__FILE__, __LINE__, "m_userInfo");
+    if (userInfo && !impl && Kestrel400::ShouldAssert())
+        Kestrel400::SAssert(__FILE__, __LINE__, "m_userInfo");
     if (impl) impl->addRef();
     m_userInfo = impl;
     m_ObjectLocale = locale;
@@ -86,6 +87,24 @@ CSmartRefCountPtr<IntUserInfo_impl> CComUserInfo::GetImpl() const {
 template <class Body>
 HRESULT CComUserInfo::Call(Body&& body) {
     return SDK_CALL_WITH_RECONNECT(IID_ISUserInfo, body);
+}
+
+template <class Read>
+HRESULT CComUserInfo::ReadText(BSTR* value, Read read) {
+    return Call([&]() -> HRESULT {
+        SWCharString text;
+        const int32_t status = read(*GetImpl(), text);
+        if (status != 0) return FromStatus(status);
+        *value = NewBSTR(text);
+        return *value ? S_OK : E_OUTOFMEMORY;
+    });
+}
+
+template <class Write>
+HRESULT CComUserInfo::WriteText(BSTR name, BSTR value, Write write) {
+    const SWCharString nameText = SWCharString::FromBSTR(name), valueText = SWCharString::FromBSTR(value);
+    return Call(
+        [&]() -> HRESULT { return FromStatus(write(*GetImpl(), nameText.c_str(), valueText.c_str())); });
 }
 
 HRESULT CComUserInfo::GetUserInfoField(int field, BSTR* buffer) {
@@ -132,43 +151,34 @@ STDMETHODIMP CComUserInfo::get_UserId(LONG* ID) {
 STDMETHODIMP CComUserInfo::get_SecondaryCredential(BSTR Name, BSTR* value) {
     SComMethodGuard guard(this);
     if (!value) return SDK_REPORT_INVALID_POINTER(value);
-    return Call([&]() -> HRESULT {
-        SWCharString text;
-        const int32_t status = GetImpl()->GetSecondaryCredential(SWCharString::FromBSTR(Name), text);
-        if (status != 0) return FromStatus(status);
-        *value = NewBSTR(text);
-        return *value ? S_OK : E_OUTOFMEMORY;
+    return ReadText(value, [&](IntUserInfo_impl& impl, SWCharString& text) {
+        return impl.GetSecondaryCredential(SWCharString::FromBSTR(Name), text);
     });
 }
 
 STDMETHODIMP CComUserInfo::put_SecondaryCredential(BSTR Name, BSTR value) {
     SComMethodGuard guard(this);
     if (!value) return SDK_REPORT_INVALID_PARAMETER(value);
-    return Call([&]() -> HRESULT {
-        const SWCharString name = SWCharString::FromBSTR(Name), text = SWCharString::FromBSTR(value);
-        return FromStatus(GetImpl()->SetSecondaryCredential(name.c_str(), text.c_str()));
+    return WriteText(Name, value, [](IntUserInfo_impl& impl, const char16_t* name, const char16_t* text) {
+        return impl.SetSecondaryCredential(name, text);
     });
 }
 
 STDMETHODIMP CComUserInfo::get_ProfileString(BSTR PropertyName, BSTR* value) {
     SComMethodGuard guard(this);
     if (!value) return SDK_REPORT_INVALID_POINTER(value);
-    return Call([&]() -> HRESULT {
-        SWCharString text;
-        const int32_t status = GetImpl()->GetProfileString(SWCharString::FromBSTR(PropertyName), text);
-        if (status != 0) return FromStatus(status);
-        *value = NewBSTR(text);
-        return *value ? S_OK : E_OUTOFMEMORY;
+    return ReadText(value, [&](IntUserInfo_impl& impl, SWCharString& text) {
+        return impl.GetProfileString(SWCharString::FromBSTR(PropertyName), text);
     });
 }
 
 STDMETHODIMP CComUserInfo::put_ProfileString(BSTR PropertyName, BSTR value) {
     SComMethodGuard guard(this);
     if (!value) return SDK_REPORT_INVALID_PARAMETER(value);
-    return Call([&]() -> HRESULT {
-        const SWCharString name = SWCharString::FromBSTR(PropertyName), text = SWCharString::FromBSTR(value);
-        return FromStatus(GetImpl()->SetProfileString(name.c_str(), text.c_str()));
-    });
+    return WriteText(PropertyName, value,
+                     [](IntUserInfo_impl& impl, const char16_t* name, const char16_t* text) {
+                         return impl.SetProfileString(name, text);
+                     });
 }
 
 STDMETHODIMP CComUserInfo::get_PasswordExpiry(LONG* passwordExpiry) {
@@ -186,7 +196,8 @@ STDMETHODIMP CComUserInfo::get_PasswordExpiry(LONG* passwordExpiry) {
 STDMETHODIMP CComUserInfo::put_Password(BSTR oldPassword, BSTR newPassword) {
     SComMethodGuard guard(this);
     return Call([&]() -> HRESULT {
-        const SWCharString oldText = SWCharString::FromBSTR(oldPassword), newText = SWCharString::FromBSTR(newPassword);
+        const SWCharString oldText = SWCharString::FromBSTR(oldPassword),
+                           newText = SWCharString::FromBSTR(newPassword);
         return FromStatus(GetImpl()->ChangePassword(oldText.c_str(), newText.c_str()));
     });
 }
@@ -218,7 +229,8 @@ STDMETHODIMP CComUserInfo::get_Locale(VmLocale* pLocale) {
         *pLocale = static_cast<VmLocale>(status == 3 || lcid == -1 ? vmLocaleUserDefault : lcid);
         return S_OK;
     });
-    SDK_TRACE_OUT(u"CComUserInfo::get_Locale", hr, SDK_TRACE_STORED(hr, TraceStringFromLong(static_cast<LONG>(*pLocale))));
+    SDK_TRACE_OUT(u"CComUserInfo::get_Locale", hr,
+                  SDK_TRACE_STORED(hr, TraceStringFromLong(static_cast<LONG>(*pLocale))));
     return hr;
 }
 
@@ -294,14 +306,16 @@ STDMETHODIMP CComUserInfo::get_PreferredViewingLocale(VmLocale* plocaleID) {
 STDMETHODIMP CComUserInfo::put_PreferredViewingLocale(VmLocale localeID) {
     SComMethodGuard guard(this);
     const LONG value = localeID;
-    const HRESULT hr = Call([&]() -> HRESULT { return FromStatus(GetImpl()->SetPreferredViewingLocale(value)); });
+    const HRESULT hr =
+        Call([&]() -> HRESULT { return FromStatus(GetImpl()->SetPreferredViewingLocale(value)); });
     SDK_TRACE_OUT(u"CComUserInfo::put_PreferredViewingLocale", hr, TraceStringFromLong(value));
     return hr;
 }
 
 STDMETHODIMP CComUserInfo::RemovePreferredViewingLocale() {
     SComMethodGuard guard(this);
-    const HRESULT hr = Call([&]() -> HRESULT { return FromStatus(GetImpl()->RemovePreferredViewingLocale()); });
+    const HRESULT hr =
+        Call([&]() -> HRESULT { return FromStatus(GetImpl()->RemovePreferredViewingLocale()); });
     SDK_TRACE_OUT(u"CComUserInfo::RemovePreferredViewingLocale", hr);
     return hr;
 }

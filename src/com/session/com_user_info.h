@@ -81,6 +81,13 @@ class CComUserInfo : public SComObjectBase,
     // The body under the retry rule of a session's child.
     template <class Body>
     HRESULT Call(Body&& body);
+    // A text the library reads (read(impl, text) gives its status) as a new
+    // BSTR in *value; a named text the library stores (write(impl, name,
+    // value)). Both under the retry rule.
+    template <class Read>
+    HRESULT ReadText(BSTR* value, Read read);
+    template <class Write>
+    HRESULT WriteText(BSTR name, BSTR value, Write write);
 
     Kestrel400::CSmartRefCountPtr<IntUserInfo_impl> m_userInfo;
 };

@@ -75,11 +75,13 @@ bool SocksServerRegistry::Get(const Kestrel400::Registry& key, Registry_SocksSer
     if (!server.authentication) return true;
     text.clear();
     key.ReadValue(u"UserName", text);
-    if (text.length() > kMaxCredentialLength) return Refuse("SocksServerRegistry::Get User name too long", __LINE__);
+    if (text.length() > kMaxCredentialLength)
+        return Refuse("SocksServerRegistry::Get User name too long", __LINE__);
     server.userName = text;
     text.clear();
     key.ReadValue(u"Password", text);
-    if (text.length() > kMaxCredentialLength) return Refuse("SocksServerRegistry::Get Password too long", __LINE__);
+    if (text.length() > kMaxCredentialLength)
+        return Refuse("SocksServerRegistry::Get Password too long", __LINE__);
     server.password = text;
     return true;
 }

@@ -30,7 +30,8 @@ inline ErrorObject TakeError() {
     result.present = true;
     info->GetGUID(&result.guid);
     BSTR text = nullptr;
-    if (SUCCEEDED(info->GetDescription(&text)) && text) result.description = std::u16string(text, SysStringLen(text));
+    if (SUCCEEDED(info->GetDescription(&text)) && text)
+        result.description = std::u16string(text, SysStringLen(text));
     SysFreeString(text);
     info->Release();
     return result;
@@ -87,8 +88,8 @@ inline HRESULT Invoke(IUnknown* object, const char16_t* name, WORD flags, std::v
     if (SUCCEEDED(hr)) {
         std::vector<VARIANT> reversed(args.rbegin(), args.rend());
         DISPID named = DISPID_PROPERTYPUT;
-        DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()),
-                             0};
+        DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr,
+                             static_cast<UINT>(reversed.size()), 0};
         if (flags == DISPATCH_PROPERTYPUT) {
             params.rgdispidNamedArgs = &named;
             params.cNamedArgs = 1;

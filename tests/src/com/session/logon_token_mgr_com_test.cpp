@@ -2,15 +2,14 @@
 // to the fake CMS: tokens by days and minutes, WCA tokens, release, the
 // default token, through the vtable and through IDispatch by name; bad input,
 // the library's failures, reconnect-and-retry and no token in the trace.
-#include "logon_test_support.h"
-
 #include <functional>
 #include <string>
 
+#include "../trace_capture.h"
 #include "com_logon_token_mgr.h"
 #include "com_object_test_support.h"
+#include "logon_test_support.h"
 #include "session/logon_token.h"
-#include "../trace_capture.h"
 
 namespace {
 
@@ -27,8 +26,8 @@ class LogonTokenMgrComTest : public SessionTest::LogonSuite {
         ASSERT_EQ(1, Logon(SessionTest::kBob, SessionTest::kBobPassword, m_security));
         CSmartRefCountPtr<CLogonTokenMgr> tokens(m_security->CreateLogonTokenMgr());
         ASSERT_TRUE(tokens);
-        ASSERT_EQ(S_OK, CreateLogonTokenMgrObject(tokens.get(), 1033, m_security->GetDefaultToken(), &m_session,
-                                                  &m_tokens));
+        ASSERT_EQ(S_OK, CreateLogonTokenMgrObject(tokens.get(), 1033, m_security->GetDefaultToken(),
+                                                  &m_session, &m_tokens));
         SetErrorInfo(0, nullptr);
     }
     void TearDown() override {
@@ -157,7 +156,8 @@ TEST_F(LogonTokenMgrComTest, TokensNeverReachTheTrace) {
     ASSERT_EQ(S_OK, m_tokens->CreateLogonToken(computer, 1, 1, &token));
     ASSERT_EQ(S_OK, m_tokens->get_DefaultToken(&defaultToken));
     EXPECT_EQ(S_OK, m_tokens->ReleaseToken(token));
-    const std::string tokenText = ComTest::Narrow(Text(token)), defaultText = ComTest::Narrow(Text(defaultToken));
+    const std::string tokenText = ComTest::Narrow(Text(token)),
+                      defaultText = ComTest::Narrow(Text(defaultToken));
     const std::string tokenPart = tokenText.substr(tokenText.find('@') + 1);
     const std::string defaultPart = defaultText.substr(defaultText.find('@') + 1);
     ASSERT_FALSE(tokenPart.empty());

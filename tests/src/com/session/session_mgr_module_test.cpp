@@ -73,7 +73,8 @@ class SessionMgrModule : public ::testing::Test {
         CLSID clsid = GUID_NULL;
         HRESULT hr = CLSIDFromProgID(u"VantixMeridor12.SessionMgr.1", &clsid);
         if (FAILED(hr)) return hr;
-        return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ISSessionMgr, reinterpret_cast<void**>(mgr));
+        return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ISSessionMgr,
+                                reinterpret_cast<void**>(mgr));
     }
     static std::string Trace() {
         std::ifstream in(s_traceFile, std::ios::binary);
@@ -136,8 +137,8 @@ TEST_F(SessionMgrModule, PropertiesAndMethodsByNameAsAScriptCallsThem) {
     ASSERT_EQ(S_OK, ComTest::Invoke(m_mgr, u"LanguageMgr", DISPATCH_PROPERTYGET, {}, &result));
     EXPECT_EQ(VT_DISPATCH, result.vt);
     VariantClear(&result);
-    ASSERT_EQ(S_OK, ComTest::Invoke(m_mgr, u"CreateTrustedPrincipal", DISPATCH_METHOD, {Arg(u"carol"), Arg(u"cms-a")},
-                                    &result));
+    ASSERT_EQ(S_OK, ComTest::Invoke(m_mgr, u"CreateTrustedPrincipal", DISPATCH_METHOD,
+                                    {Arg(u"carol"), Arg(u"cms-a")}, &result));
     ASSERT_EQ(VT_DISPATCH, result.vt);
     VARIANT name;
     VariantInit(&name);
@@ -215,8 +216,8 @@ TEST_F(SessionMgrModule, LogonInformationIsMadeByTheSessionManagerOnly) {
     info->Release();
 
     IUnknown* direct = nullptr;
-    EXPECT_TRUE(FAILED(CoCreateInstance(CLSID_MeridorLogonInformation, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                        reinterpret_cast<void**>(&direct))));
+    EXPECT_TRUE(FAILED(CoCreateInstance(CLSID_MeridorLogonInformation, nullptr, CLSCTX_INPROC_SERVER,
+                                        IID_IUnknown, reinterpret_cast<void**>(&direct))));
     EXPECT_EQ(nullptr, direct);
 }
 
@@ -233,20 +234,23 @@ TEST_F(SessionMgrModule, LogonsAreRefusedUntilAUserSessionCanBeMade) {
     EXPECT_EQ(E_ACCESSDENIED, m_mgr->LogonEx(user, password, cms, method, nullptr, &session));
     EXPECT_EQ(E_ACCESSDENIED, m_mgr->LogonWithTokenEx(token, nullptr, &session));
     ISSessionMgrBackwardCompatible* older = nullptr;
-    ASSERT_EQ(S_OK, m_mgr->QueryInterface(IID_ISSessionMgrBackwardCompatible, reinterpret_cast<void**>(&older)));
+    ASSERT_EQ(S_OK,
+              m_mgr->QueryInterface(IID_ISSessionMgrBackwardCompatible, reinterpret_cast<void**>(&older)));
     EXPECT_EQ(E_ACCESSDENIED, older->GetSession(user, password, cms, method, target, &session));
     older->Release();
     EXPECT_EQ(nullptr, session);
     // A script sees the failure as an exception carrying the HRESULT and the message.
     ComTest::DispatchError error;
-    EXPECT_EQ(DISP_E_EXCEPTION, ComTest::Invoke(m_mgr, u"Logon", DISPATCH_METHOD,
-                                                {Arg(u"alice"), Arg(kPassword), Arg(u"cms-a"), Arg(u"")}, nullptr, &error));
+    EXPECT_EQ(DISP_E_EXCEPTION,
+              ComTest::Invoke(m_mgr, u"Logon", DISPATCH_METHOD,
+                              {Arg(u"alice"), Arg(kPassword), Arg(u"cms-a"), Arg(u"")}, nullptr, &error));
     EXPECT_EQ(E_ACCESSDENIED, error.scode);
     EXPECT_EQ(u"Access denied: the CMS did not grant the logon.", error.description);
 
     const std::function<HRESULT()> nullOut[] = {
         [&] { return m_mgr->Logon(user, password, cms, method, nullptr); },
-        [&] { return m_mgr->LogonWithToken(token, nullptr); }, [&] { return m_mgr->GetSession(serialised, nullptr); },
+        [&] { return m_mgr->LogonWithToken(token, nullptr); },
+        [&] { return m_mgr->GetSession(serialised, nullptr); },
         [&] { return m_mgr->LogonTrustedPrincipal(nullptr, &session); }};
     for (const auto& call : nullOut) {
         const ComTest::Failure refused = Failed(call());

@@ -31,10 +31,12 @@ TEST(SessionMgrUnstarted, MethodsThatNeedTheManagerRefuseTheOthersWork) {
     ISStringEnum* methods = nullptr;
     ISMeridorSession* session = nullptr;
     const std::function<HRESULT()> refused[] = {
-        [&] { return mgr->NameFromProgId(text, &name); }, [&] { return mgr->put_SOCKSURI(text); },
+        [&] { return mgr->NameFromProgId(text, &name); },
+        [&] { return mgr->put_SOCKSURI(text); },
         [&] { return mgr->get_InstalledAuthProgIds(&methods); },
         [&] { return mgr->Logon(text, password, text, text, &session); },
-        [&] { return mgr->LogonWithToken(text, &session); }, [&] { return mgr->GetSession(text, &session); }};
+        [&] { return mgr->LogonWithToken(text, &session); },
+        [&] { return mgr->GetSession(text, &session); }};
     for (const auto& call : refused) {
         const ComTest::Failure failure = Failed(call());
         EXPECT_EQ(E_UNEXPECTED, failure.hr);

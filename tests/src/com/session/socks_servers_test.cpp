@@ -15,15 +15,14 @@ using Kestrel400::SWCharString;
 class SocksServers : public ::testing::Test {
   protected:
     // One server's key below "SDK\SocksServer"; values left empty are not written.
-    static void Server(const char16_t* key, const char16_t* name, const char16_t* port, const char16_t* version,
-                       const char16_t* authentication, const char16_t* user = u"", const char16_t* password = u"") {
+    static void Server(const char16_t* key, const char16_t* name, const char16_t* port,
+                       const char16_t* version, const char16_t* authentication, const char16_t* user = u"",
+                       const char16_t* password = u"") {
         const SDKRegistry server(std::u16string(u"SocksServer\\") + key);
-        const std::pair<const char16_t*, const char16_t*> values[] = {{u"ServerName", name},
-                                                                      {u"ServerPort", port},
-                                                                      {u"Version", version},
-                                                                      {u"Authentication", authentication},
-                                                                      {u"UserName", user},
-                                                                      {u"Password", password}};
+        const std::pair<const char16_t*, const char16_t*> values[] = {
+            {u"ServerName", name}, {u"ServerPort", port},
+            {u"Version", version}, {u"Authentication", authentication},
+            {u"UserName", user},   {u"Password", password}};
         for (const auto& [value, text] : values)
             if (*text) {
                 ASSERT_TRUE(server.WriteValue(value, text));
@@ -53,9 +52,10 @@ TEST_F(SocksServers, OneBadEntryMakesTheListUnusable) {
         const char16_t *name, *port, *version, *authentication, *user;
     };
     const std::u16string longName(256, u'u');
-    const Case cases[] = {{u"", u"1080", u"5", u"false", u""},          {u"proxy", u"ten", u"5", u"false", u""},
-                          {u"proxy", u"1080", u"v5", u"false", u""},    {u"proxy", u"1080", u"5", u"yes", u""},
-                          {u"proxy", u"1080", u"5", u"", u""},          {u"proxy", u"1080", u"5", u"true", longName.c_str()}};
+    const Case cases[] = {
+        {u"", u"1080", u"5", u"false", u""},       {u"proxy", u"ten", u"5", u"false", u""},
+        {u"proxy", u"1080", u"v5", u"false", u""}, {u"proxy", u"1080", u"5", u"yes", u""},
+        {u"proxy", u"1080", u"5", u"", u""},       {u"proxy", u"1080", u"5", u"true", longName.c_str()}};
     for (const Case& c : cases) {
         VmTest::TemporaryRegistry fresh("socks-servers-case");
         Server(u"only", c.name, c.port, c.version, c.authentication, c.user);

@@ -3,15 +3,14 @@
 // password change, locale, time zone and personal objects, through the
 // vtable and through IDispatch by name; bad input, a missing library object,
 // reconnect-and-retry on a communication failure, and no secret in the trace.
-#include "logon_test_support.h"
-
 #include <functional>
 
+#include "../trace_capture.h"
 #include "com_object_test_support.h"
 #include "com_user_info.h"
+#include "logon_test_support.h"
 #include "plxhelper/generic_client_exception.h"
 #include "session/user_info.h"
-#include "../trace_capture.h"
 
 namespace {
 
@@ -43,7 +42,8 @@ class UserInfoComTest : public SessionTest::LogonSuite {
     // A user information of its own over the fake's session service.
     CSmartRefCountPtr<IntUserInfo_impl> WithBag(CPropWireObjectPtr bag) {
         PLX_PLXs_Session_var service = SessionService<PLX_PLXs_Session>();
-        return CSmartRefCountPtr<IntUserInfo_impl>(new IntUserInfo_impl(service.in(), nullptr, std::move(bag)));
+        return CSmartRefCountPtr<IntUserInfo_impl>(
+            new IntUserInfo_impl(service.in(), nullptr, std::move(bag)));
     }
     // One whose session service cannot be reached: every remote call fails
     // as a communication failure.
@@ -88,9 +88,9 @@ TEST_F(UserInfoComTest, UserIdIsTheDecimalNumberAfterTheHash) {
         HRESULT hr;
         LONG value;
     };
-    const Case cases[] = {{u"12", S_OK, 12},     {u"", E_FAIL, 0},        {u"x1", E_FAIL, 0},
-                          {u"12a", E_FAIL, 0},   {u"99999999999", E_FAIL, 0}, {u"-7", S_OK, -7},
-                          {u"-", E_FAIL, 0}};
+    const Case cases[] = {
+        {u"12", S_OK, 12},           {u"", E_FAIL, 0},  {u"x1", E_FAIL, 0}, {u"12a", E_FAIL, 0},
+        {u"99999999999", E_FAIL, 0}, {u"-7", S_OK, -7}, {u"-", E_FAIL, 0}};
     for (const Case& c : cases) {
         CPropWireObjectPtr bag(new CPropWireObject);
         bag->SetProperty(273, c.id);
@@ -108,10 +108,12 @@ TEST_F(UserInfoComTest, UserIdIsTheDecimalNumberAfterTheHash) {
 }
 
 TEST_F(UserInfoComTest, ProfileStringsAndCredentialsByNameAsAScriptSetsThem) {
-    ASSERT_EQ(S_OK, ComTest::Invoke(m_info, u"ProfileString", DISPATCH_PROPERTYPUT, {Arg(u"Colour"), Arg(u"teal")}));
+    ASSERT_EQ(S_OK, ComTest::Invoke(m_info, u"ProfileString", DISPATCH_PROPERTYPUT,
+                                    {Arg(u"Colour"), Arg(u"teal")}));
     VARIANT result;
     VariantInit(&result);
-    ASSERT_EQ(S_OK, ComTest::Invoke(m_info, u"ProfileString", DISPATCH_PROPERTYGET, {Arg(u"Colour")}, &result));
+    ASSERT_EQ(S_OK,
+              ComTest::Invoke(m_info, u"ProfileString", DISPATCH_PROPERTYGET, {Arg(u"Colour")}, &result));
     EXPECT_EQ(u"teal", Text(result.bstrVal));
     VariantClear(&result);
 
@@ -210,7 +212,8 @@ TEST_F(UserInfoComTest, LocaleAndTimeZoneWithTheirDefaults) {
     ASSERT_EQ(S_OK, ComTest::Invoke(m_info, u"Locale", DISPATCH_PROPERTYPUT, {Arg(LONG(1036))}));
     EXPECT_EQ(1036u, Plxlibhelper400::GenericClientException::m_ExceptionLocale.load());
     Plxlibhelper400::GenericClientException::m_ExceptionLocale = before;
-    EXPECT_EQ(DISP_E_TYPEMISMATCH, ComTest::Invoke(m_info, u"Locale", DISPATCH_PROPERTYPUT, {Arg(u"French")}));
+    EXPECT_EQ(DISP_E_TYPEMISMATCH,
+              ComTest::Invoke(m_info, u"Locale", DISPATCH_PROPERTYPUT, {Arg(u"French")}));
 }
 
 TEST_F(UserInfoComTest, WithoutALibraryObjectEveryMethodReportsInsteadOfThrowing) {
@@ -224,7 +227,8 @@ TEST_F(UserInfoComTest, WithoutALibraryObjectEveryMethodReportsInsteadOfThrowing
     EXPECT_EQ(static_cast<HRESULT>(0x80042A0B), Failed(m_info->get_Locale(&locale)).hr);
     EXPECT_EQ(static_cast<HRESULT>(0x80042A0B), Failed(m_info->put_TimeZone(vmTimeZoneDefault)).hr);
     EXPECT_EQ(static_cast<HRESULT>(0x80042A0B), Failed(m_info->RemovePreferredViewingLocale()).hr);
-    EXPECT_EQ(static_cast<HRESULT>(0x80042A0B), Failed(m_info->put_PreferredViewingLocale(vmLocaleUserDefault)).hr);
+    EXPECT_EQ(static_cast<HRESULT>(0x80042A0B),
+              Failed(m_info->put_PreferredViewingLocale(vmLocaleUserDefault)).hr);
 }
 
 TEST_F(UserInfoComTest, ACommunicationFailureReconnectsOnceAndRetriesWithTheNewObject) {
@@ -255,7 +259,8 @@ TEST_F(UserInfoComTest, ACommunicationFailureReconnectsOnceAndRetriesWithTheNewO
 
 TEST_F(UserInfoComTest, PasswordsAndCredentialValuesNeverReachTheTrace) {
     TraceCapture trace("*=7");
-    ATL::CComBSTR old(SessionTest::kAlicePassword), fresh(u"Fresh-Secret-9"), name(u"Vault"), value(u"vault-secret");
+    ATL::CComBSTR old(SessionTest::kAlicePassword), fresh(u"Fresh-Secret-9"), name(u"Vault"),
+        value(u"vault-secret");
     EXPECT_EQ(S_OK, m_info->put_Password(old, fresh));
     EXPECT_EQ(S_OK, m_info->SetPassword(fresh, old));
     EXPECT_EQ(S_OK, m_info->put_SecondaryCredential(name, value));
