@@ -2,15 +2,16 @@
 //
 // The session library's headers come first: their broker stubs have names
 // that the COM headers define as macros.
-#include "com_logon_token_mgr.h"
+#include "session/logon_token.h"
+// (the COM layer's headers after it)
 
 #include <algorithm>
 
 #include "com_boundary.h"
+#include "com_logon_token_mgr.h"
 #include "error_reporting.h"
 #include "kestrel/sassert.h"
 #include "scommethodguard.h"
-#include "session/logon_token.h"
 
 using Kestrel400::CSmartRefCountPtr;
 using Kestrel400::SWCharString;

@@ -3,7 +3,8 @@
 //
 // The session library's headers come first: their broker stubs have names
 // that the COM headers define as macros.
-#include "com_session_mgr.h"
+#include "session/session_manager.h"
+// (the COM layer's headers after it)
 
 #include <dlfcn.h>
 
@@ -13,13 +14,13 @@
 
 #include "com_boundary.h"
 #include "com_logon_info.h"
+#include "com_session_mgr.h"
 #include "error_reporting.h"
 #include "kestrel/cs_wrapper.h"
 #include "kestrel/registry.h"
 #include "kestrel/sassert.h"
 #include "kestrel/swcharstring_conv.h"
 #include "language_mgr.h"
-#include "session/session_manager.h"
 #include "socks_servers.h"
 #include "string_enum.h"
 #include "tolv/jtc_adopt.h"

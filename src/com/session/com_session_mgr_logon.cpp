@@ -7,12 +7,14 @@
 // E_ACCESSDENIED) with a null session, after the argument checks.
 //
 // Passwords, tokens and serialised sessions are traced as asterisks only.
+#include "session/session_manager.h"
+// (the COM layer's headers after it)
+
 #include "atl/com_bstr.h"
 #include "com_logon_info.h"
 #include "com_session_mgr.h"
 #include "error_reporting.h"
 #include "plxhelper/property_names.h"
-#include "session/session_manager.h"
 #include "string_conversion.h"
 #include "trace_macros.h"
 #include "trusted_principal.h"

@@ -2,14 +2,15 @@
 //
 // The session library's headers come first: their broker stubs have names
 // that the COM headers define as macros.
-#include "com_user_info.h"
+#include "session/user_info.h"
+// (the COM layer's headers after it)
 
 #include <limits>
 
+#include "com_user_info.h"
 #include "error_reporting.h"
 #include "kestrel/sassert.h"
 #include "scommethodguard.h"
-#include "session/user_info.h"
 #include "trace_macros.h"
 
 using Kestrel400::CSmartRefCountPtr;

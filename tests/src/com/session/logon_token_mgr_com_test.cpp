@@ -2,13 +2,15 @@
 // to the fake CMS: tokens by days and minutes, WCA tokens, release, the
 // default token, through the vtable and through IDispatch by name; bad input,
 // the library's failures, reconnect-and-retry and no token in the trace.
+#include "logon_test_support.h"
+// (the COM layer's headers after it)
+
 #include <functional>
 #include <string>
 
 #include "../trace_capture.h"
 #include "com_logon_token_mgr.h"
 #include "com_object_test_support.h"
-#include "logon_test_support.h"
 #include "session/logon_token.h"
 
 namespace {

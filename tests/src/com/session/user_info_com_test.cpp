@@ -3,12 +3,14 @@
 // password change, locale, time zone and personal objects, through the
 // vtable and through IDispatch by name; bad input, a missing library object,
 // reconnect-and-retry on a communication failure, and no secret in the trace.
+#include "logon_test_support.h"
+// (the COM layer's headers after it)
+
 #include <functional>
 
 #include "../trace_capture.h"
 #include "com_object_test_support.h"
 #include "com_user_info.h"
-#include "logon_test_support.h"
 #include "plxhelper/generic_client_exception.h"
 #include "session/user_info.h"
 
