@@ -92,6 +92,7 @@ TEST_F(LogonTokenMgrComTest, TheDefaultTokenIsTheSessionsAndChangesOnlyWithSetIm
     ASSERT_EQ(S_OK, m_tokens->get_DefaultToken(&token));
     EXPECT_EQ(m_security->GetDefaultToken().str(), Text(token));
     SysFreeString(token);
+    EXPECT_EQ(TraceCapture::Address(Object()), TraceStringFromOutISLogonTokenMgr(&m_tokens).toUTF8());
     CSmartRefCountPtr<CLogonTokenMgr> tokens(m_security->CreateLogonTokenMgr());
     Object()->SetImpl(tokens.get(), 1033, SWCharString());
     VARIANT result;

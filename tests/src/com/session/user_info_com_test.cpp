@@ -82,6 +82,11 @@ TEST_F(UserInfoComTest, TheUsersStringsThroughTheVtableAndByName) {
     ASSERT_EQ(S_OK, ComTest::Invoke(m_info, u"userid", DISPATCH_PROPERTYGET, {}, &result));
     ASSERT_EQ(VT_I4, result.vt);
     EXPECT_EQ(101, result.lVal);
+
+    // The object formatter names the implementing object.
+    EXPECT_EQ(TraceCapture::Address(Object()), TraceStringFromOutISUserInfo(&m_info).toUTF8());
+    ISUserInfo* none = nullptr;
+    EXPECT_EQ("", TraceStringFromOutISUserInfo(&none).toUTF8());
 }
 
 TEST_F(UserInfoComTest, UserIdIsTheDecimalNumberAfterTheHash) {
