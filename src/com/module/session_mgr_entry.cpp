@@ -1,5 +1,6 @@
 // The object-map entry of SessionMgr.
 #include "class_entries.h"
+#include "com_session_mgr.h"
 #include "resource.h"
 #include "vm_module.h"
 
@@ -7,11 +8,10 @@ HRESULT WINAPI SessionMgrUpdateRegistry(BOOL bRegister) {
     return _Module.UpdateRegistryFromResource(IDR_SESSIONMGR, bRegister);
 }
 
-// The session manager cannot be aggregated. Its class (MdCOMSessionMgr) is not
-// part of the module yet, so creation is refused with E_NOTIMPL.
-HRESULT WINAPI SessionMgrCreateInstance(void* pUnkOuter, REFIID, LPVOID* ppv) {
+// The session manager cannot be aggregated.
+HRESULT WINAPI SessionMgrCreateInstance(void* pUnkOuter, REFIID riid, LPVOID* ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (pUnkOuter) return CLASS_E_NOAGGREGATION;
-    return E_NOTIMPL;
+    return CreateSessionMgrObject(riid, ppv);
 }
