@@ -30,10 +30,7 @@ STDMETHODIMP CPrincipal2::get_id(LONG* pId) {
 
 STDMETHODIMP CPrincipal2::get_Name(BSTR* pName) {
     if (!pName) return SDK_REPORT_INVALID_POINTER(pName);
-    *pName = nullptr;
-    if (!m_name.m_str) return S_OK;
-    *pName = SysAllocStringLen(m_name.m_str, SysStringLen(m_name.m_str));
-    return *pName ? S_OK : E_OUTOFMEMORY;
+    return Rights2CopyOutText(m_name, pName);
 }
 
 HRESULT CPrincipal2::NewItems(const Entries& entries, ISSecurityItems** out) {
@@ -90,23 +87,20 @@ HRESULT CEnumPrincipals2::FillFromExplicitEntries(const CPrincipal2::Entries& ri
                                                   const CPrincipal2::Entries& limits,
                                                   const CPrincipal2::Entries& roles, LCID locale) {
     m_ObjectLocale = locale;
+    EntriesByPrincipal rightsOf, limitsOf, rolesOf;
+    SISet<int32_t> ids;  // ordered: the principals come out in ascending id
     try {
-        EntriesByPrincipal rightsOf, limitsOf, rolesOf;
-        SISet<int32_t> ids;  // ordered: the principals come out in ascending id
         GroupByPrincipal(rights, rightsOf, ids);
         GroupByPrincipal(limits, limitsOf, ids);
         GroupByPrincipal(roles, rolesOf, ids);
-        for (const int32_t id : ids) {
-            ATL::CComObject<CPrincipal2>* principal = nullptr;
-            ATL::CComPtr<ISPrincipal2> held;
-            const HRESULT hr = Rights2NewObject(locale, &principal, held);
-            if (FAILED(hr)) return hr;
-            principal->Init(id, GroupOf(rightsOf, id), GroupOf(limitsOf, id), GroupOf(rolesOf, id), locale);
-            AddIdKey(AddElement(held), id);
-        }
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    Reset();
-    return S_OK;
+    return Rights2FillElements<CPrincipal2, ISPrincipal2>(
+        *this, ids,
+        [&](CPrincipal2& principal, int32_t id) {
+            principal.Init(id, GroupOf(rightsOf, id), GroupOf(limitsOf, id), GroupOf(rolesOf, id), locale);
+            return S_OK;
+        },
+        [](CEnumPrincipals2& principals, int index, int32_t id) { principals.AddIdKey(index, id); });
 }

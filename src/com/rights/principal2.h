@@ -31,7 +31,8 @@ class CPrincipal2 : public SComObjectBase,
     END_COM_MAP()
 
     // Keeps copies of the three lists; the name stays null.
-    void Init(LONG principalId, const Entries& rights, const Entries& limits, const Entries& roles, LCID locale);
+    void Init(LONG principalId, const Entries& rights, const Entries& limits, const Entries& roles,
+              LCID locale);
 
     STDMETHOD(get_id)(LONG* pId) override;
     STDMETHOD(get_Name)(BSTR* pName) override;

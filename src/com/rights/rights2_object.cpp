@@ -31,8 +31,9 @@ constexpr HRESULT kFailedInFrame = E_FAIL;  // the exit lines' result after a re
 void RequireAnswered(int32_t status) {
     if (status == 0) return;
     const bool batched = status == 4;
-    const SWCharString text(batched ? u"A rights query cannot be part of a batch: its answer would never be read."
-                                    : u"The server's reply to a rights query cannot be read.");
+    const SWCharString text(batched
+                                ? u"A rights query cannot be part of a batch: its answer would never be read."
+                                : u"The server's reply to a rights query cannot be read.");
     SIMessageParams params;
     params.Add(text);
     SDK_THROW(batched ? static_cast<HRESULT>(vmErrorSessionBatchMode) : Plxlibhelper400::PLX_E_MARSHALLING,
@@ -163,7 +164,8 @@ STDMETHODIMP CComRights2::RemoveRight(LONG rightID, LONG principalId, LONG Objec
 }
 
 STDMETHODIMP CComRights2::RemoveRole(LONG RoleID, LONG principalId, LONG ObjectID) {
-    return Change([&](CRights2& rights2) { ToVmSecStatus(rights2.RemoveRole(RoleID, principalId, ObjectID)); });
+    return Change(
+        [&](CRights2& rights2) { ToVmSecStatus(rights2.RemoveRole(RoleID, principalId, ObjectID)); });
 }
 
 STDMETHODIMP CComRights2::RemoveLimit(LONG rightID, LONG principalId, LONG ObjectID, BSTR RightScope,
@@ -222,7 +224,8 @@ HRESULT CComRights2::KnownItems(const char16_t* traceName, LONG ObjectID, bool l
             });
         },
         &ending);
-    SDK_TRACE_OUT(traceName, ending == Ending::ReportedLater ? kFailedInFrame : hr, TraceStringFromLong(ObjectID));
+    SDK_TRACE_OUT(traceName, ending == Ending::ReportedLater ? kFailedInFrame : hr,
+                  TraceStringFromLong(ObjectID));
     if (SUCCEEDED(hr)) *ppSecItems = result.Detach();
     return hr;
 }
@@ -263,7 +266,8 @@ STDMETHODIMP CComRights2::get_SecurityInfoForPrincipal(LONG ObjectID, LONG princ
     ATL::CComPtr<ISPrincipal2> result;
     const HRESULT hr = RunWork([&]() -> HRESULT {
         CRights2::Entries rights, limits, roles;
-        RequireAnswered(GetRights2Impl()->GetSecurityInfoForPrincipal(ObjectID, principalId, rights, limits, roles));
+        RequireAnswered(
+            GetRights2Impl()->GetSecurityInfoForPrincipal(ObjectID, principalId, rights, limits, roles));
         return MakeResult<CPrincipal2>(GetObjectLocale(), result, [&](CPrincipal2& principal) {
             principal.Init(principalId, rights, limits, roles, GetObjectLocale());
             return S_OK;

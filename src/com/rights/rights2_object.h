@@ -31,12 +31,13 @@
 #include "scomobjectbase.h"
 #include "session/rights_interfaces.h"
 
-class CComRights2 : public SComObjectBase,
-                    public ATL::CComCoClass<CComRights2, &CLSID_Rights2>,
-                    public ATL::IDispatchImpl<ISRightsAdmin2, &IID_ISRightsAdmin2, &LIBID_VantixMeridorLib, 1, 0>,
-                    public ATL::IDispatchImpl<ISBatch, &IID_ISBatch, &LIBID_VantixMeridorLib, 1, 0>,
-                    public CCOMReconnect<CComRights2, ISBatch, IID_ISRightsAdmin2, CLSID_Rights2>,
-                    public ISupportErrorInfo {
+class CComRights2
+    : public SComObjectBase,
+      public ATL::CComCoClass<CComRights2, &CLSID_Rights2>,
+      public ATL::IDispatchImpl<ISRightsAdmin2, &IID_ISRightsAdmin2, &LIBID_VantixMeridorLib, 1, 0>,
+      public ATL::IDispatchImpl<ISBatch, &IID_ISBatch, &LIBID_VantixMeridorLib, 1, 0>,
+      public CCOMReconnect<CComRights2, ISBatch, IID_ISRightsAdmin2, CLSID_Rights2>,
+      public ISupportErrorInfo {
   public:
     CComRights2() = default;
     ~CComRights2() override;
@@ -62,24 +63,26 @@ class CComRights2 : public SComObjectBase,
 
     // --- ISRightsAdmin2 ---
     STDMETHOD(GetISBatch)(ISBatch** ibatch) override;
-    STDMETHOD(SetRight)(LONG rightID, LONG principalId, LONG ObjectID, BSTR RightScope, BSTR ObjectType,
-                        VARIANT_BOOL Value) override;
-    STDMETHOD(SetLimit)(LONG rightID, LONG principalId, LONG ObjectID, BSTR RightScope, BSTR ObjectType,
-                        LONG Value) override;
+    STDMETHOD(SetRight)
+    (LONG rightID, LONG principalId, LONG ObjectID, BSTR RightScope, BSTR ObjectType,
+     VARIANT_BOOL Value) override;
+    STDMETHOD(SetLimit)
+    (LONG rightID, LONG principalId, LONG ObjectID, BSTR RightScope, BSTR ObjectType, LONG Value) override;
     STDMETHOD(SetRole)(LONG RoleID, LONG principalId, LONG ObjectID) override;
-    STDMETHOD(RemoveRight)(LONG rightID, LONG principalId, LONG ObjectID, BSTR RightScope,
-                           BSTR ObjectType) override;
+    STDMETHOD(RemoveRight)
+    (LONG rightID, LONG principalId, LONG ObjectID, BSTR RightScope, BSTR ObjectType) override;
     STDMETHOD(RemoveRole)(LONG RoleID, LONG principalId, LONG ObjectID) override;
     STDMETHOD(get_ExplicitPrincipals)(LONG ObjectID, ISPrincipals2** principalsCollection) override;
     STDMETHOD(get_KnownRights)(LONG ObjectID, ISSecurityItems** ppSecItems) override;
     STDMETHOD(get_KnownLimits)(LONG ObjectID, ISSecurityItems** ppSecItems) override;
     STDMETHOD(get_KnownRoles)(ISRoleInfos** ppSecItems) override;
-    STDMETHOD(RemoveLimit)(LONG rightID, LONG principalId, LONG ObjectID, BSTR RightScope,
-                           BSTR ObjectType) override;
+    STDMETHOD(RemoveLimit)
+    (LONG rightID, LONG principalId, LONG ObjectID, BSTR RightScope, BSTR ObjectType) override;
     STDMETHOD(RemoveRights)(LONG principalId, LONG ObjectID) override;
     STDMETHOD(RemoveLimits)(LONG principalId, LONG ObjectID) override;
     STDMETHOD(RemoveRoles)(LONG principalId, LONG ObjectID) override;
-    STDMETHOD(get_SecurityInfoForPrincipal)(LONG ObjectID, LONG principalId, ISPrincipal2** pCOMPrincipal) override;
+    STDMETHOD(get_SecurityInfoForPrincipal)
+    (LONG ObjectID, LONG principalId, ISPrincipal2** pCOMPrincipal) override;
 
     // --- ISBatch ---
     STDMETHOD(Batch)(VmSecStatus* status) override;

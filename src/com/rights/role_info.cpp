@@ -25,31 +25,19 @@ STDMETHODIMP CRoleInfo::get_id(LONG* pId) {
 
 STDMETHODIMP CRoleInfo::get_CUID(BSTR* pCUID) {
     if (!pCUID) return SDK_REPORT_INVALID_POINTER(pCUID);
-    *pCUID = nullptr;
-    if (!m_cuid.m_str) return S_OK;
-    *pCUID = SysAllocStringLen(m_cuid.m_str, SysStringLen(m_cuid.m_str));
-    return *pCUID ? S_OK : E_OUTOFMEMORY;
+    return Rights2CopyOutText(m_cuid, pCUID);
 }
 
 // --- CEnumRoleInfos ---
 
 HRESULT CEnumRoleInfos::FillFromRoleItems(const SIArray<SecurityRoleItem>& roles, LCID locale) {
     m_ObjectLocale = locale;
-    try {
-        for (const SecurityRoleItem& role : roles) {
-            ATL::CComObject<CRoleInfo>* info = nullptr;
-            ATL::CComPtr<ISRoleInfo> held;
-            HRESULT hr = Rights2NewObject(0, &info, held);
-            if (FAILED(hr)) return hr;
-            hr = info->InitFromRoleItem(role);
-            if (FAILED(hr)) return hr;
-            AddIdKey(AddElement(held), role.roleId);
-        }
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    Reset();
-    return S_OK;
+    return Rights2FillElements<CRoleInfo, ISRoleInfo>(
+        *this, roles,
+        [](CRoleInfo& info, const SecurityRoleItem& role) { return info.InitFromRoleItem(role); },
+        [](CEnumRoleInfos& infos, int index, const SecurityRoleItem& role) {
+            infos.AddIdKey(index, role.roleId);
+        });
 }
 
 STDMETHODIMP CEnumRoleInfos::get_Item(LONG id, ISRoleInfo** ppInfo) {
@@ -72,6 +60,7 @@ STDMETHODIMP CEnumRoleInfos::get_Item(LONG id, ISRoleInfo** ppInfo) {
     } catch (const std::bad_alloc&) {
         hr = E_OUTOFMEMORY;
     }
-    SDK_TRACE_OUT(kName, hr, TraceStringFromLong(id), SDK_TRACE_STORED(hr, TraceStringFromOutISRoleInfo(ppInfo)));
+    SDK_TRACE_OUT(kName, hr, TraceStringFromLong(id),
+                  SDK_TRACE_STORED(hr, TraceStringFromOutISRoleInfo(ppInfo)));
     return hr;
 }

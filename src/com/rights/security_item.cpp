@@ -18,13 +18,6 @@ bool CopyText(const SWCharString& text, ATL::CComBSTR& target) {
     return target.m_str != nullptr;
 }
 
-HRESULT CopyOut(const ATL::CComBSTR& text, BSTR* out) {
-    *out = nullptr;
-    if (!text.m_str) return S_OK;
-    *out = SysAllocStringLen(text.m_str, SysStringLen(text.m_str));
-    return *out ? S_OK : E_OUTOFMEMORY;
-}
-
 SWCharString EscapedScope(const SWCharString& scope) {
     SWCharString escaped;
     for (size_t i = 0; i < scope.length(); ++i) {
@@ -56,12 +49,12 @@ STDMETHODIMP CSecurityItem::get_id(LONG* pId) {
 
 STDMETHODIMP CSecurityItem::get_Scope(BSTR* pScope) {
     if (!pScope) return SDK_REPORT_INVALID_POINTER(pScope);
-    return CopyOut(m_scope, pScope);
+    return Rights2CopyOutText(m_scope, pScope);
 }
 
 STDMETHODIMP CSecurityItem::get_ApplicableKind(BSTR* pKind) {
     if (!pKind) return SDK_REPORT_INVALID_POINTER(pKind);
-    return CopyOut(m_kind, pKind);
+    return Rights2CopyOutText(m_kind, pKind);
 }
 
 STDMETHODIMP CSecurityItem::get_Value(VARIANT* pValue) {
@@ -88,46 +81,31 @@ SWCharString SecurityEntryKey(const SecurityEntry& entry) {
 
 HRESULT CEnumSecurityItems::FillFromEntries(const SIArray<SecurityEntry>& entries, LCID locale) {
     m_ObjectLocale = locale;
-    try {
-        for (const SecurityEntry& entry : entries) {
-            ATL::CComObject<CSecurityItem>* item = nullptr;
-            ATL::CComPtr<ISSecurityItem> held;
-            HRESULT hr = Rights2NewObject(0, &item, held);
-            if (FAILED(hr)) return hr;
-            hr = item->InitFromSecurityEntry(entry);
-            if (FAILED(hr)) return hr;
-            AddNameKey(AddElement(held), SecurityEntryKey(entry));
-        }
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    Reset();
-    return S_OK;
+    return Rights2FillElements<CSecurityItem, ISSecurityItem>(
+        *this, entries,
+        [](CSecurityItem& item, const SecurityEntry& entry) { return item.InitFromSecurityEntry(entry); },
+        [](CEnumSecurityItems& items, int index, const SecurityEntry& entry) {
+            items.AddNameKey(index, SecurityEntryKey(entry));
+        });
 }
 
 HRESULT CEnumSecurityItems::FillFromIds(const SIArray<int32_t>& ids, LCID locale) {
     m_ObjectLocale = locale;
-    try {
-        for (const int32_t id : ids) {
-            ATL::CComObject<CSecurityItem>* item = nullptr;
-            ATL::CComPtr<ISSecurityItem> held;
-            const HRESULT hr = Rights2NewObject(0, &item, held);
-            if (FAILED(hr)) return hr;
-            item->InitFromId(id);
-            AddIdKey(AddElement(held), id);
-        }
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    Reset();
-    return S_OK;
+    return Rights2FillElements<CSecurityItem, ISSecurityItem>(
+        *this, ids,
+        [](CSecurityItem& item, int32_t id) {
+            item.InitFromId(id);
+            return S_OK;
+        },
+        [](CEnumSecurityItems& items, int index, int32_t id) { items.AddIdKey(index, id); });
 }
 
 STDMETHODIMP CEnumSecurityItems::get_Item(LONG id, BSTR Scope, BSTR ApplicableKind, ISSecurityItem** ppPair) {
     static constexpr const char16_t* kName = u"CEnumSecurityItems::get_Item";
     SDK_TRACE_IN(kName, TraceStringFromLong(id), TraceStringFromBSTR(ApplicableKind));
     if (id < 1) {
-        SDK_TRACE_OUT(kName, kEnumIndexSelectsNothing, TraceStringFromLong(id), TraceStringFromBSTR(ApplicableKind));
+        SDK_TRACE_OUT(kName, kEnumIndexSelectsNothing, TraceStringFromLong(id),
+                      TraceStringFromBSTR(ApplicableKind));
         return ReportError(kEnumIndexSelectsNothing, kMsgEnumIndexSelectsNothing,
                            Kestrel400::SWCharStringConv::ToString(static_cast<int32_t>(id)).c_str(),
                            IID_ISSecurityItems);

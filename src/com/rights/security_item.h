@@ -24,10 +24,11 @@
 #include "rights/rights2_records.h"
 #include "scomobjectbase.h"
 
-class CSecurityItem : public SComObjectBase,
-                      public ATL::CComCoClass<CSecurityItem, &CLSID_SecurityItem>,
-                      public ATL::IDispatchImpl<ISSecurityItem, &IID_ISSecurityItem, &LIBID_VantixMeridorLib, 1, 0>,
-                      public ATL::ISupportErrorInfoImpl<&IID_ISSecurityItem> {
+class CSecurityItem
+    : public SComObjectBase,
+      public ATL::CComCoClass<CSecurityItem, &CLSID_SecurityItem>,
+      public ATL::IDispatchImpl<ISSecurityItem, &IID_ISSecurityItem, &LIBID_VantixMeridorLib, 1, 0>,
+      public ATL::ISupportErrorInfoImpl<&IID_ISSecurityItem> {
   public:
     DECLARE_GET_CONTROLLING_UNKNOWN()
     BEGIN_COM_MAP(CSecurityItem)
@@ -55,8 +56,9 @@ class CSecurityItem : public SComObjectBase,
     ATL::CComVariant m_value;
 };
 
-class CEnumSecurityItems : public IEnumImpl<CEnumSecurityItems, ISSecurityItems, ISSecurityItem,
-                                            &CLSID_SecurityItems, &IID_ISSecurityItems, &LIBID_VantixMeridorLib> {
+class CEnumSecurityItems
+    : public IEnumImpl<CEnumSecurityItems, ISSecurityItems, ISSecurityItem, &CLSID_SecurityItems,
+                       &IID_ISSecurityItems, &LIBID_VantixMeridorLib> {
   public:
     DECLARE_GET_CONTROLLING_UNKNOWN()
     BEGIN_COM_MAP(CEnumSecurityItems)

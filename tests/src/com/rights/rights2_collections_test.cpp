@@ -23,16 +23,7 @@ namespace {
 typedef SIArray<SecurityEntry> Entries;
 constexpr LCID kLocale = 1033;
 
-// Collection reports and assertions of one test.
-struct Reports {
-    Reports() {
-        previous = SEnumSetErrorObserver([this](const SEnumErrorReport& r) { reports.push_back(r); });
-    }
-    ~Reports() { SEnumSetErrorObserver(previous); }
-    std::vector<SEnumErrorReport> reports;
-    SEnumErrorObserver previous;
-    Rights2Test::AssertRecorder asserts;
-};
+typedef ReportRecorder Reports;  // the collections' error reports
 
 ATL::CComPtr<ISSecurityItems> ItemsFromEntries(const Entries& entries) {
     ATL::CComObject<CEnumSecurityItems>* p = nullptr;
@@ -59,8 +50,8 @@ ATL::CComPtr<ISPrincipals2> Principals(const Entries& rights, const Entries& lim
 }
 
 // The item for the triple, or null with the failure in hr.
-ATL::CComPtr<ISSecurityItem> Find(ISSecurityItems* items, LONG id, const char16_t* scope, const char16_t* kind,
-                                  HRESULT* hr = nullptr) {
+ATL::CComPtr<ISSecurityItem> Find(ISSecurityItems* items, LONG id, const char16_t* scope,
+                                  const char16_t* kind, HRESULT* hr = nullptr) {
     ATL::CComBSTR s(scope), k(kind);
     ATL::CComPtr<ISSecurityItem> item;
     const HRESULT result = items->get_Item(id, s, k, &item);
@@ -84,7 +75,8 @@ LONG IdOf(ISSecurityItem* item) {
     return id;
 }
 
-std::u16string TextOf(HRESULT (ISSecurityItem::*getter)(BSTR*), ISSecurityItem* item, bool* isNull = nullptr) {
+std::u16string TextOf(HRESULT (ISSecurityItem::*getter)(BSTR*), ISSecurityItem* item,
+                      bool* isNull = nullptr) {
     BSTR b = nullptr;
     EXPECT_EQ(S_OK, (item->*getter)(&b));
     if (isNull) *isNull = b == nullptr;
@@ -298,7 +290,9 @@ TEST_F(Rights2CollectionsTest, NullOutPointersAreRefusedAndNamed) {
     ATL::CComPtr<ISRoleInfo> role;
     ASSERT_EQ(S_OK, roles->get_Item(4, &role));
     ATL::CComPtr<ISPrincipal2> principal;
-    ASSERT_EQ(S_OK, Principals({{5, 7, u"Folder", u"this", 1}}, {}, {})->get_Item(Rights2Test::Long(1), &principal));
+    ASSERT_EQ(
+        S_OK,
+        Principals({{5, 7, u"Folder", u"this", 1}}, {}, {})->get_Item(Rights2Test::Long(1), &principal));
 
     const struct {
         const char* text;
@@ -340,8 +334,9 @@ TEST_F(Rights2CollectionsTest, AScriptReadsTheCollectionsByName) {
     ASSERT_EQ(S_OK, s.Get(principal, u"Rights"));
     ATL::CComPtr<IDispatch> rights = s.Object();
     ASSERT_TRUE(rights);
-    ASSERT_EQ(S_OK, s.Get(rights, u"Item", {Rights2Test::Long(6), Rights2Test::Text(u"Descendants"),
-                                            Rights2Test::Text(u"FOLDER")}));
+    ASSERT_EQ(S_OK,
+              s.Get(rights, u"Item",
+                    {Rights2Test::Long(6), Rights2Test::Text(u"Descendants"), Rights2Test::Text(u"FOLDER")}));
     ATL::CComPtr<IDispatch> item = s.Object();
     ASSERT_TRUE(item);
     ASSERT_EQ(S_OK, s.Get(item, u"Value"));
@@ -352,8 +347,9 @@ TEST_F(Rights2CollectionsTest, AScriptReadsTheCollectionsByName) {
               s.Get(rights, u"Item", {Rights2Test::Long(0), Rights2Test::Text(u""), Rights2Test::Text(u"")}));
     EXPECT_EQ(kEnumIndexSelectsNothing, s.scode);
     // a text where a number belongs
-    EXPECT_EQ(DISP_E_TYPEMISMATCH,
-              s.Get(rights, u"Item", {Rights2Test::Text(u"six"), Rights2Test::Text(u""), Rights2Test::Text(u"")}));
+    EXPECT_EQ(
+        DISP_E_TYPEMISMATCH,
+        s.Get(rights, u"Item", {Rights2Test::Text(u"six"), Rights2Test::Text(u""), Rights2Test::Text(u"")}));
 }
 
 }  // namespace

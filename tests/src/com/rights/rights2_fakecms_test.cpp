@@ -2,13 +2,11 @@
 // member name as a script drives it: every ISRightsAdmin2 operation at once
 // and in a batch, a commit that fails on a lost connection and is retried
 // after the reconnect with its changes, and a reply that cannot be read.
-#include "fake_cms_process.h"  // the broker's headers before the COM types
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "broker/broker_record.h"
+#include "../../lib/rights/fake_cms_suite.h"  // the broker's headers before the COM types
 #include "rights/batch_process.h"
 #include "rights2_object.h"
 #include "rights2_test_support.h"
@@ -24,15 +22,7 @@ using Rights2Test::Text;
 
 namespace {
 
-FakeCms::Script MakeScript(FakeCms::Action action, CORBA::Short errCode = 0) {
-    FakeCms::Script s;
-    s.action = action;
-    s.errCode = errCode;
-    s.details = CORBA::wstring_dup(L"scripted");
-    s.foreignId = CORBA::string_dup("");
-    s.target = CORBA::Object::_nil();
-    return s;
-}
+using RightsTest::MakeScript;
 
 // What the rights-2 implementation uses of the session's client security.
 class TestClientSecurity : public CRightsSecurityContext {
@@ -42,16 +32,8 @@ class TestClientSecurity : public CRightsSecurityContext {
     void ReleaseCacheControllerIfLast() override {}
 };
 
-class Rights2FakeCmsComTest : public ::testing::Test {
+class Rights2FakeCmsComTest : public RightsTest::FakeCmsSuite {
   protected:
-    static void SetUpTestSuite() {
-        Broker::BrokerSettings settings;
-        settings.callTimeOutMs = 2000;
-        CORBA::ORB_var orb = Broker::StartBroker(settings);
-        s_cms = std::make_unique<FakeCmsTest::FakeCmsProcess>();
-    }
-    static void TearDownTestSuite() { s_cms.reset(); }
-
     // A rights-2 object as the user session makes it, on the channel of a
     // CMS of version 12.
     void SetUp() override {
@@ -89,7 +71,6 @@ class Rights2FakeCmsComTest : public ::testing::Test {
         return s.Object();
     }
 
-    static inline std::unique_ptr<FakeCmsTest::FakeCmsProcess> s_cms;
     VmTest::TemporaryRegistry m_registry{"rights2-fakecms"};
     FakeSession m_session;
     ATL::CComObject<CComRights2>* m_object = nullptr;
@@ -101,10 +82,12 @@ TEST_F(Rights2FakeCmsComTest, EveryOperationAtOnce) {
     Script s;
     ASSERT_EQ(S_OK, s.Method(m_rights2, u"SetRight",
                              {Long(3), Long(7), Long(object), Text(u"This"), Text(u"Folder"), Bool(true)}));
-    ASSERT_EQ(S_OK, s.Method(m_rights2, u"setright",
-                             {Long(6), Long(8), Long(object), Text(u"descendants"), Text(u"Doc"), Bool(false)}));
-    ASSERT_EQ(S_OK, s.Method(m_rights2, u"SetLimit",
-                             {Long(20), Long(7), Long(object), Text(u"descendants"), Text(u"Doc"), Long(50)}));
+    ASSERT_EQ(S_OK,
+              s.Method(m_rights2, u"setright",
+                       {Long(6), Long(8), Long(object), Text(u"descendants"), Text(u"Doc"), Bool(false)}));
+    ASSERT_EQ(S_OK,
+              s.Method(m_rights2, u"SetLimit",
+                       {Long(20), Long(7), Long(object), Text(u"descendants"), Text(u"Doc"), Long(50)}));
     ASSERT_EQ(S_OK, s.Method(m_rights2, u"SetRole", {Long(2), Long(7), Long(object)}));
 
     // the explicit principals, their entries by id, scope and kind
@@ -183,7 +166,8 @@ TEST_F(Rights2FakeCmsComTest, ABatchReachesTheServerAtCommitAndAQueryInsideItFai
                              {Long(3), Long(7), Long(object), Text(u"this"), Text(u"Folder"), Bool(true)}));
     ASSERT_EQ(S_OK, s.Method(m_rights2, u"SetLimit",
                              {Long(20), Long(7), Long(object), Text(u"this"), Text(u"Folder"), Long(5)}));
-    for (LONG role : {1, 2}) ASSERT_EQ(S_OK, s.Method(m_rights2, u"SetRole", {Long(role), Long(7), Long(object)}));
+    for (LONG role : {1, 2})
+        ASSERT_EQ(S_OK, s.Method(m_rights2, u"SetRole", {Long(role), Long(7), Long(object)}));
     // nothing sent yet; a query now would never be answered
     EXPECT_EQ(DISP_E_EXCEPTION, s.Get(m_rights2, u"SecurityInfoForPrincipal", {Long(object), Long(7)}));
     EXPECT_EQ(static_cast<HRESULT>(0x80042A07u), s.scode);
@@ -246,8 +230,7 @@ TEST_F(Rights2FakeCmsComTest, AReplyThatCannotBeReadIsAFailureNamingThePosition)
     reply.length(sizeof bytes);
     for (CORBA::ULong i = 0; i < reply.length(); ++i) reply[i] = bytes[i];
     script.value <<= reply;
-    FakeCms::Control_var control = s_cms->Control();
-    control->setScript("Rights2", script);
+    SetScript("Rights2", script);
     Script s;
     EXPECT_EQ(DISP_E_EXCEPTION, s.Get(m_rights2, u"KnownRoles"));
     EXPECT_EQ(static_cast<HRESULT>(0x80040804u), s.scode);

@@ -2,6 +2,8 @@
 // forwarding of every method, the retry after a reconnect (a batch restored
 // before a commit runs again), failures reported with their error object,
 // bad input, and the object's registration with its session.
+#include "rights2_object.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -13,7 +15,6 @@
 #include "plxhelper/generic_client_exception.h"
 #include "plxhelper/hresults.h"
 #include "rights/rights2_records.h"
-#include "rights2_object.h"
 #include "rights2_test_support.h"
 #include "test_support/temporary_registry.h"
 
@@ -58,13 +59,15 @@ class ScriptedRights2 : public CRights2 {
     }
     int32_t SetRight(int32_t rightId, int32_t principalId, int32_t objectId, const char16_t* scope,
                      const char16_t* objectType, bool value) override {
-        return Log(Line("SetRight", rightId, principalId, objectId, scope, objectType) + " " + (value ? "1" : "0"),
-                   0);
+        return Log(
+            Line("SetRight", rightId, principalId, objectId, scope, objectType) + " " + (value ? "1" : "0"),
+            0);
     }
     int32_t SetLimit(int32_t rightId, int32_t principalId, int32_t objectId, const char16_t* scope,
                      const char16_t* objectType, int32_t value) override {
-        return Log(Line("SetLimit", rightId, principalId, objectId, scope, objectType) + " " + std::to_string(value),
-                   0);
+        return Log(
+            Line("SetLimit", rightId, principalId, objectId, scope, objectType) + " " + std::to_string(value),
+            0);
     }
     int32_t SetRole(int32_t roleId, int32_t principalId, int32_t objectId) override {
         return Log(Line("SetRole", roleId, principalId, objectId), 0);
@@ -98,8 +101,8 @@ class ScriptedRights2 : public CRights2 {
         roles = {{1, u"AR-viewer"}, {2, u"AR-editor"}};
         return Log("GetKnownRoles", queryStatus);
     }
-    int32_t GetSecurityInfoForPrincipal(int32_t objectId, int32_t principalId, Entries& rights, Entries& limits,
-                                        Entries& roles) override {
+    int32_t GetSecurityInfoForPrincipal(int32_t objectId, int32_t principalId, Entries& rights,
+                                        Entries& limits, Entries& roles) override {
         rights = explicitRights;
         limits = explicitLimits;
         roles = explicitRoles;
@@ -181,10 +184,10 @@ TEST_F(Rights2ObjectTest, EveryChangeForwardsItsArgumentsInOrder) {
     EXPECT_EQ(S_OK, m_admin->RemoveLimits(7, 9));
     EXPECT_EQ(S_OK, m_admin->RemoveRoles(7, 9));
     EXPECT_EQ((std::vector<std::string>{"SetRight 3 7 9 This Folder 1", "SetRight 3 7 9 This Folder 1",
-                                        "SetRight 3 7 9   0", "SetLimit 20 7 9 This Folder -5", "SetRole 2 7 9",
-                                        "RemoveRight 3 7 9 This Folder", "RemoveLimit 20 7 9 This Folder",
-                                        "RemoveRole 2 7 9", "RemoveRights 7 9", "RemoveLimits 7 9",
-                                        "RemoveRoles 7 9"}),
+                                        "SetRight 3 7 9   0", "SetLimit 20 7 9 This Folder -5",
+                                        "SetRole 2 7 9", "RemoveRight 3 7 9 This Folder",
+                                        "RemoveLimit 20 7 9 This Folder", "RemoveRole 2 7 9",
+                                        "RemoveRights 7 9", "RemoveLimits 7 9", "RemoveRoles 7 9"}),
               m_impl->log);
     EXPECT_EQ(0, m_session.reconnects);
 }
@@ -221,9 +224,9 @@ TEST_F(Rights2ObjectTest, TheQueriesTurnTheListsIntoCollections) {
     principalLimits->get_Count(&n);
     EXPECT_EQ(1, n);
     // each Known query is one round trip
-    EXPECT_EQ((std::vector<std::string>{"GetKnownRightsAndLimits 9", "GetKnownRightsAndLimits 9", "GetKnownRoles",
-                                        "GetExplicitRights 9", "GetExplicitLimits 9", "GetExplicitRoles 9",
-                                        "GetSecurityInfoForPrincipal 9 7"}),
+    EXPECT_EQ((std::vector<std::string>{"GetKnownRightsAndLimits 9", "GetKnownRightsAndLimits 9",
+                                        "GetKnownRoles", "GetExplicitRights 9", "GetExplicitLimits 9",
+                                        "GetExplicitRoles 9", "GetSecurityInfoForPrincipal 9 7"}),
               m_impl->log);
 }
 
@@ -257,9 +260,20 @@ TEST_F(Rights2ObjectTest, FailuresAreReportedWithTheirErrorObjectAndNothingHande
     } cases[] = {
         {"second failure", {kLost, kLost}, S_OK, kLost, 1, 2, IID_ISRightsAdmin2},
         {"other failure", {kDenied}, S_OK, kDenied, 0, 1, IID_ISRightsAdmin2},
-        {"failed reconnect", {kLost}, static_cast<HRESULT>(0x80042A70u), static_cast<HRESULT>(0x80042A70u), 1, 1,
+        {"failed reconnect",
+         {kLost},
+         static_cast<HRESULT>(0x80042A70u),
+         static_cast<HRESULT>(0x80042A70u),
+         1,
+         1,
          GUID_NULL},
-        {"unknown exception", {kRaiseOther}, S_OK, static_cast<HRESULT>(0x80042A71u), 0, 1, IID_ISRightsAdmin2},
+        {"unknown exception",
+         {kRaiseOther},
+         S_OK,
+         static_cast<HRESULT>(0x80042A71u),
+         0,
+         1,
+         IID_ISRightsAdmin2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,7 +367,8 @@ TEST_F(Rights2ObjectTest, NullOutPointersAreRefusedBeforeTheImplementationIsCall
         {"Invalid pointer ppSecItems", [&] { return m_admin->get_KnownRights(9, nullptr); }},
         {"Invalid pointer ppSecItems", [&] { return m_admin->get_KnownLimits(9, nullptr); }},
         {"Invalid pointer ppSecItems", [&] { return m_admin->get_KnownRoles(nullptr); }},
-        {"Invalid pointer pCOMPrincipal", [&] { return m_admin->get_SecurityInfoForPrincipal(9, 7, nullptr); }},
+        {"Invalid pointer pCOMPrincipal",
+         [&] { return m_admin->get_SecurityInfoForPrincipal(9, 7, nullptr); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

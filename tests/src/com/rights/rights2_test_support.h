@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../session/session_test_support.h"
 #include "VantixMeridorLib.h"
 #include "atl/com_ptr.h"
 #include "comrt/comrt.h"
@@ -73,10 +74,9 @@ inline ErrorObject TakeErrorObject() {
 // Records assertion messages for the life of the recorder.
 struct AssertRecorder {
     AssertRecorder() {
-        previous = Kestrel400::SetAssertObserver(
-            [this](const Kestrel400::SAssertReport& r) {
-                messages.push_back(r.expression.toUTF8() + " " + r.message.toUTF8());
-            });
+        previous = Kestrel400::SetAssertObserver([this](const Kestrel400::SAssertReport& r) {
+            messages.push_back(r.expression.toUTF8() + " " + r.message.toUTF8());
+        });
     }
     ~AssertRecorder() { Kestrel400::SetAssertObserver(previous); }
     bool Saw(const std::string& text) const {
@@ -88,21 +88,10 @@ struct AssertRecorder {
     Kestrel400::SAssertObserver previous;
 };
 
-// An argument VARIANT (freed by Script).
-inline VARIANT Long(LONG n) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = n;
-    return v;
-}
-inline VARIANT Text(const char16_t* s) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocString(s);
-    return v;
-}
+// Argument VARIANTs (freed by Script): MakeI4 and MakeText of the session
+// objects' tests, and a boolean.
+inline VARIANT Long(LONG n) { return MakeI4(n); }
+inline VARIANT Text(const char16_t* s) { return MakeText(s); }
 inline VARIANT Bool(bool b) {
     VARIANT v;
     VariantInit(&v);
