@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../trace_capture.h"
 #include "atl/com_bstr.h"
 #include "plxhelper/generic_client_exception.h"
 #include "plxhelper/hresults.h"
@@ -425,6 +426,25 @@ TEST_F(Rights2ObjectTest, TheObjectAnswersItsInterfacesAndRegistersWithItsSessio
     ASSERT_EQ(1u, m_session.terminating.size());
     EXPECT_EQ(m_session.initializing[0], m_session.terminating[0]);
     EXPECT_EQ(0u, m_session.refs);
+}
+
+TEST_F(Rights2ObjectTest, TheKnownQueriesTraceTheirEntryAndExit) {
+    const std::string self = TraceCapture::Address(static_cast<CComRights2*>(m_object));
+    const std::string failed = TraceCapture::Number(E_FAIL);
+    TraceCapture trace("rights2_object.cpp=3");
+    ATL::CComPtr<ISSecurityItems> items;
+    ASSERT_EQ(S_OK, m_admin->get_KnownLimits(9, &items));
+    EXPECT_EQ(trace.Take(),
+              (std::vector<std::string>{"IN:\t[CComRights2::get_KnownLimits]\t[" + self + "]\t[-]\t[9]",
+                                        "OUT:\t[CComRights2::get_KnownLimits]\t[" + self + "]\t[0]\t[9]"}));
+    // after a second failure the exit line shows a plain failure
+    m_impl->script = {kLost, kLost};
+    ISRoleInfos* roles = nullptr;
+    EXPECT_EQ(kLost, m_admin->get_KnownRoles(&roles));
+    const std::vector<std::string> lines = trace.Take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ("IN:\t[CComRights2::get_KnownRoles]\t[" + self + "]\t[-]\t", lines.front());
+    EXPECT_EQ("OUT:\t[CComRights2::get_KnownRoles]\t[" + self + "]\t[" + failed + "]\t", lines.back());
 }
 
 }  // namespace
