@@ -254,9 +254,11 @@ TEST_F(Rights2CollectionsTest, PrincipalsComeOutInAscendingIdWithTheirOwnEntries
     ASSERT_EQ(S_OK, twelve->get_Roles(&roles));
     EXPECT_EQ(1, CountOf(roles));
     EXPECT_TRUE(Find(roles, 2, u"", u""));
-    BSTR name = SysAllocString(u"x");
+    BSTR name = SysAllocString(u"x");  // the getter writes over it
+    BSTR const before = name;
     EXPECT_EQ(S_OK, twelve->get_Name(&name));
     EXPECT_EQ(nullptr, name);
+    SysFreeString(before);
 
     // a principal only in the roles list
     ATL::CComPtr<ISPrincipal2> nine;
