@@ -277,8 +277,10 @@ TEST_F(Rights2CollectionsTest, PrincipalsComeOutInAscendingIdWithTheirOwnEntries
     EXPECT_EQ(kEnumIndexSelectsNothing, principals->get_Item(key, &none));
     VariantClear(&key);
     EXPECT_EQ(kEnumIndexSelectsNothing, principals->get_Item(Rights2Test::Long(5), &none));
+    EXPECT_EQ(kEnumIndexSelectsNothing, principals->get_Item(MakeNull(), &none));  // no index type at all
+    EXPECT_EQ(kEnumIndexSelectsNothing, principals->get_Item(MakeNullObject(), &none));
     EXPECT_FALSE(none);
-    ASSERT_EQ(2u, r.reports.size());
+    ASSERT_EQ(4u, r.reports.size());
     EXPECT_TRUE(IsEqualGUID(CLSID_Principals2, r.reports[0].clsid));
 }
 
