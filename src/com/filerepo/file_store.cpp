@@ -76,11 +76,12 @@ HRESULT CFileStore::HandOut(FileRepositoryMgr::ObjectPtr impl, PLX_PLXftp_FileSe
     return object->QueryInterface(IID_ISFileRepositoryObject, reinterpret_cast<void**>(fileObj));
 }
 
-STDMETHODIMP CFileStore::get_TotalSize(BSTR FileRepository, LONG* pVal) {
+template <class Fetch>
+HRESULT CFileStore::GroupNumber(const char16_t* name, BSTR FileRepository, LONG* pVal, Fetch&& fetch) {
     SComMethodGuard guard(this);
     HRESULT hr = CheckManager();
     if (FAILED(hr)) return hr;
-    SDK_TRACE_IN(u"CFileStore::get_TotalSize", TraceStringFromBSTR(FileRepository), SDK_TRACE_NOT_STORED);
+    SDK_TRACE_IN(name, TraceStringFromBSTR(FileRepository), SDK_TRACE_NOT_STORED);
     if (!pVal) return SDK_REPORT_INVALID_POINTER(pVal);
     if (!FileRepository) return SDK_REPORT_INVALID_PARAMETER(FileRepository);
     SWCharString group;
@@ -88,38 +89,26 @@ STDMETHODIMP CFileStore::get_TotalSize(BSTR FileRepository, LONG* pVal) {
     hr = ValidateRepository(FileRepository, &group);
     if (SUCCEEDED(hr)) {
         hr = FR_RUN(call, [&]() -> HRESULT {
-            const int64_t total = m_FileRepository->bytes(group);
-            if (!FRFitsInLong(total)) return FRReportTooLarge(CLSID_FileRepository, IID_ISFileRepository, total);
-            *pVal = static_cast<LONG>(total);
+            // a number beyond a long is an error, never a truncated number
+            const int64_t value = fetch(group);
+            if (!FRFitsInLong(value)) return FRReportTooLarge(CLSID_FileRepository, IID_ISFileRepository, value);
+            *pVal = static_cast<LONG>(value);
             return S_OK;
         });
     }
-    SDK_TRACE_OUT(u"CFileStore::get_TotalSize", call.Traced(hr), TraceStringFromBSTR(FileRepository),
+    SDK_TRACE_OUT(name, call.Traced(hr), TraceStringFromBSTR(FileRepository),
                   SDK_TRACE_STORED(hr, TraceStringFromLong(*pVal)));
     return hr;
 }
 
+STDMETHODIMP CFileStore::get_TotalSize(BSTR FileRepository, LONG* pVal) {
+    return GroupNumber(u"CFileStore::get_TotalSize", FileRepository, pVal,
+                       [&](const SWCharString& group) { return m_FileRepository->bytes(group); });
+}
+
 STDMETHODIMP CFileStore::get_Count(BSTR FileRepository, LONG* pVal) {
-    SComMethodGuard guard(this);
-    HRESULT hr = CheckManager();
-    if (FAILED(hr)) return hr;
-    SDK_TRACE_IN(u"CFileStore::get_Count", TraceStringFromBSTR(FileRepository), SDK_TRACE_NOT_STORED);
-    if (!pVal) return SDK_REPORT_INVALID_POINTER(pVal);
-    if (!FileRepository) return SDK_REPORT_INVALID_PARAMETER(FileRepository);
-    SWCharString group;
-    FRLibraryCall call(CLSID_FileRepository, IID_ISFileRepository);
-    hr = ValidateRepository(FileRepository, &group);
-    if (SUCCEEDED(hr)) {
-        hr = FR_RUN(call, [&]() -> HRESULT {
-            const int64_t count = m_FileRepository->counts(group);
-            if (!FRFitsInLong(count)) return FRReportTooLarge(CLSID_FileRepository, IID_ISFileRepository, count);
-            *pVal = static_cast<LONG>(count);
-            return S_OK;
-        });
-    }
-    SDK_TRACE_OUT(u"CFileStore::get_Count", call.Traced(hr), TraceStringFromBSTR(FileRepository),
-                  SDK_TRACE_STORED(hr, TraceStringFromLong(*pVal)));
-    return hr;
+    return GroupNumber(u"CFileStore::get_Count", FileRepository, pVal,
+                       [&](const SWCharString& group) { return static_cast<int64_t>(m_FileRepository->counts(group)); });
 }
 
 STDMETHODIMP CFileStore::Exists(BSTR Path, VARIANT_BOOL* bVal) {

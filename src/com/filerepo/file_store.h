@@ -83,6 +83,9 @@ class CFileStore : public SComObjectBase,
     // A new, unlocked file repository object over impl in *fileObj.
     HRESULT HandOut(FileRepositoryMgr::ObjectPtr impl, PLX_PLXftp_FileSeqWriter_ptr writer,
                     ISFileRepositoryObject** fileObj);
+    // TotalSize and Count: a number of the checked group, which must fit a long.
+    template <class Fetch>
+    HRESULT GroupNumber(const char16_t* name, BSTR FileRepository, LONG* pVal, Fetch&& fetch);
     HRESULT GetOrCheckout(const char16_t* name, BSTR Path, ISFileRepositoryObject** fileObj, bool checkout);
     HRESULT PutData(BSTR FileRepository, VARIANT vtData, BSTR DestinationPath, BSTR* retUrl, bool withoutCommit,
                     BSTR* commitId);
