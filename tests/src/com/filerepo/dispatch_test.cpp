@@ -74,6 +74,34 @@ TEST_F(DispatchTest, AScriptPutsListsReadsStreamsAndCommits) {
     EXPECT_FALSE(IsStored(u"s/one.bin"));
 }
 
+TEST_F(DispatchTest, AScriptWritesAFileInChunks) {
+    IDispatch* service = store;
+    ATL::CComVariant url, commitId, object;
+    VARIANT urlRef, idRef, objectRef;
+    urlRef.vt = VT_VARIANT | VT_BYREF;
+    urlRef.pvarVal = &url;
+    idRef.vt = VT_VARIANT | VT_BYREF;
+    idRef.pvarVal = &commitId;
+    objectRef.vt = VT_VARIANT | VT_BYREF;
+    objectRef.pvarVal = &object;
+    Call(service, u"PutNonExistsWithoutCommit", DISPATCH_METHOD,
+         {u"Input", LONG{4}, u"w/new.bin", urlRef, idRef, objectRef});
+    IDispatch* file = AsDispatch(object);
+    ASSERT_TRUE(file);
+    ATL::CComVariant uploadObject = Call(file, u"StreamingUploadSupport", DISPATCH_PROPERTYGET);
+    IDispatch* upload = AsDispatch(uploadObject);
+    ASSERT_TRUE(upload);
+    LONG written = 0;
+    VARIANT countRef;
+    countRef.vt = VT_I4 | VT_BYREF;
+    countRef.plVal = &written;
+    // upload.Next(count) = bytes: the bytes are the value put, the count comes back
+    Call(upload, u"Next", DISPATCH_PROPERTYPUT, {countRef, VariantArray({LONG{7}, u"8", LONG{9}, LONG{10}})});
+    EXPECT_EQ(4, written);
+    Call(service, u"Commit", DISPATCH_METHOD, {commitId});
+    EXPECT_EQ(Bytes({7, 8, 9, 10}), Stored(u"w/new.bin"));
+}
+
 TEST_F(DispatchTest, FailuresReachTheScriptWithTheirDescription) {
     ATL::CComVariant result;
     EXCEPINFO excep{};
