@@ -10,9 +10,8 @@
 #include "atl/com_bstr.h"
 #include "atl/com_ptr.h"
 #include "atl/com_variant.h"
-#include "broker/wide_string.h"
 #include "com_file_repository_object.h"
-#include "fake_cms_process.h"
+#include "filerepo_test_support.h"
 #include "file_store.h"
 #include "filerepo/file_put_info.h"
 #include "filerepo/file_repository_mgr.h"
@@ -23,43 +22,23 @@ namespace {
 constexpr std::size_t kFileBytes = 64u * 1024 * 1024;
 constexpr uint32_t kChunk = FileRepositoryObject::kChunk;
 
-CORBA::WChar* W(const std::u16string& text) { return Broker::NewCorbaWString(text); }
-
+// One fake file repository server of the group "Input", a manager of it,
+// the 64 MB remote file and a file repository service over the manager.
 struct Farm {
     Farm() {
-        server = std::make_unique<FakeCmsTest::FakeCmsProcess>();
-        nameServer = std::make_unique<FakeCmsTest::FakeCmsProcess>();
-        FakeCms::Control_var control = server->Control();
-        CORBA::Object_var fileStore = control->lookup("FileStore");
-        CORBA::WString_var serviceName = W(u"PLXfs.FileStore");
-        control->registerService(serviceName.in(), fileStore.in());
-        FakeCms::Control_var ns = nameServer->Control();
-        CORBA::Object_var factory = server->Object("Factory");
-        CORBA::WString_var id = W(u"Input.Bench@frs.bench.100");
-        ns->registerService(id.in(), factory.in());
-        cmsName = Kestrel400::SWCharString(nameServer->Address());
-        manager = FileRepositoryMgr::createInstance(cmsName, u"", 6404, 60000);
-        std::vector<uint8_t> bytes(kFileBytes);
-        uint32_t x = 1;
-        for (uint8_t& b : bytes) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
         FRSUrl url;
-        manager->put(u"Input", bytes.data(), static_cast<uint32_t>(bytes.size()), u"remote.bin", url);
+        manager->put(u"Input", FileRepoTest::Pattern(kFileBytes).data(), static_cast<uint32_t>(kFileBytes),
+                     u"remote.bin", url);
         ATL::CComObject<CFileStore>* raw = nullptr;
         SComCreateObject(&raw);
         store = raw;
         raw->m_ObjectLocale = 1033;
-        raw->SetFileRepository(manager);
+        raw->SetFileRepository(FileRepositoryMgr::Ptr::AddRef(manager.get()));
     }
-    ~Farm() {
-        store.Release();
-        manager = nullptr;
-        FileRepositoryMgr::releaseInstance(cmsName);
-    }
+    ~Farm() { store.Release(); }
 
-    std::unique_ptr<FakeCmsTest::FakeCmsProcess> server;
-    std::unique_ptr<FakeCmsTest::FakeCmsProcess> nameServer;
-    Kestrel400::SWCharString cmsName;
-    FileRepositoryMgr::Ptr manager;
+    FileRepoTest::FrsFarm servers{1};
+    FileRepoTest::ManagerHolder manager{servers.CmsName(), 60000};
     ATL::CComPtr<ISFileRepository> store;
 };
 
