@@ -3,6 +3,7 @@
 // commits.
 #include "file_entries.h"
 #include "filerepo_com_test_support.h"
+#include "../trace_capture.h"
 
 using namespace FileRepoComTest;
 using FileRepoTest::Pattern;
@@ -307,6 +308,26 @@ TEST_F(FileStoreTest, RemovesAtOnceOrOnCommit) {
     EXPECT_FALSE(IsStored(u"two.bin"));
     EXPECT_EQ(kFRError, store->Commit(idMissing));
     EXPECT_EQ(E_POINTER, store->Remove(nullptr));
+}
+
+TEST_F(FileStoreTest, TraceLinesShowALibraryFailureAsEFail) {
+    TraceCapture trace("file_store.cpp=3");
+    farm.Fault(0, "counts", 0, FakeCms::Control::ff_abuse, 1, 1);
+    ATL::CComBSTR group(u"Input");
+    LONG n = 0;
+    EXPECT_EQ(kFRError, store->get_Count(group, &n));
+    const std::vector<std::string> lines = trace.Take();
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ(0u, lines[0].rfind("IN:\t[CFileStore::get_Count]\t[", 0)) << lines[0];
+    EXPECT_NE(std::string::npos, lines[0].find("]\t[-]\t[Input] []")) << lines[0];
+    EXPECT_EQ(0u, lines[1].rfind("OUT:\t[CFileStore::get_Count]\t[", 0)) << lines[1];
+    EXPECT_NE(std::string::npos, lines[1].find("[" + TraceCapture::Number(E_FAIL) + "]\t[Input] []")) << lines[1];
+
+    FakeSession session2;
+    ATL::CComPtr<ISFileRepository> bare = MakeStore(nullptr, &session2);
+    trace.Take();
+    EXPECT_EQ(E_UNEXPECTED, bare->get_Count(group, &n));
+    EXPECT_TRUE(trace.Take().empty());
 }
 
 }  // namespace
