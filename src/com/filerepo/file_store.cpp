@@ -84,18 +84,14 @@ HRESULT CFileStore::GroupNumber(const char16_t* name, BSTR FileRepository, LONG*
     SDK_TRACE_IN(name, TraceStringFromBSTR(FileRepository), SDK_TRACE_NOT_STORED);
     if (!pVal) return SDK_REPORT_INVALID_POINTER(pVal);
     if (!FileRepository) return SDK_REPORT_INVALID_PARAMETER(FileRepository);
-    SWCharString group;
     FRLibraryCall call(CLSID_FileRepository, IID_ISFileRepository);
-    hr = ValidateRepository(FileRepository, &group);
-    if (SUCCEEDED(hr)) {
-        hr = FR_RUN(call, [&]() -> HRESULT {
-            // a number beyond a long is an error, never a truncated number
-            const int64_t value = fetch(group);
-            if (!FRFitsInLong(value)) return FRReportTooLarge(CLSID_FileRepository, IID_ISFileRepository, value);
-            *pVal = static_cast<LONG>(value);
-            return S_OK;
-        });
-    }
+    hr = CheckedRun(FileRepository, call, [&](const SWCharString& group) -> HRESULT {
+        // a number beyond a long is an error, never a truncated number
+        const int64_t value = fetch(group);
+        if (!FRFitsInLong(value)) return FRReportTooLarge(CLSID_FileRepository, IID_ISFileRepository, value);
+        *pVal = static_cast<LONG>(value);
+        return S_OK;
+    });
     SDK_TRACE_OUT(name, call.Traced(hr), TraceStringFromBSTR(FileRepository),
                   SDK_TRACE_STORED(hr, TraceStringFromLong(*pVal)));
     return hr;
@@ -137,16 +133,12 @@ HRESULT CFileStore::GetOrCheckout(const char16_t* name, BSTR Path, ISFileReposit
     SDK_TRACE_IN(name, TraceStringFromBSTR(Path), SDK_TRACE_NOT_STORED);
     if (!fileObj) return SDK_REPORT_INVALID_POINTER(fileObj);
     if (!Path) return SDK_REPORT_INVALID_PARAMETER(Path);
-    SWCharString group;
     FRLibraryCall call(CLSID_FileRepository, IID_ISFileRepository);
-    hr = ValidateRepository(Path, &group);
-    if (SUCCEEDED(hr)) {
-        hr = FR_RUN(call, [&]() -> HRESULT {
-            const FRSUrl url = FRUrlFromText(SWCharString::FromBSTR(Path));
-            FileRepositoryMgr::ObjectPtr impl = checkout ? m_FileRepository->checkout(url) : m_FileRepository->get(url);
-            return HandOut(impl, PLX_PLXftp_FileSeqWriter::_nil(), fileObj);
-        });
-    }
+    hr = CheckedRun(Path, call, [&](const SWCharString&) -> HRESULT {
+        const FRSUrl url = FRUrlFromText(SWCharString::FromBSTR(Path));
+        FileRepositoryMgr::ObjectPtr impl = checkout ? m_FileRepository->checkout(url) : m_FileRepository->get(url);
+        return HandOut(impl, PLX_PLXftp_FileSeqWriter::_nil(), fileObj);
+    });
     SDK_TRACE_OUT(name, call.Traced(hr), TraceStringFromBSTR(Path),
                   SDK_TRACE_STORED(hr, TraceStringFromOutISFileRepositoryObject(fileObj)));
     return hr;
@@ -169,22 +161,18 @@ STDMETHODIMP CFileStore::Listing(BSTR FileRepository, BSTR Filter, ISFileEntries
     if (!FileEntries) return SDK_REPORT_INVALID_POINTER(fileEntries);
     if (!FileRepository) return SDK_REPORT_INVALID_PARAMETER(FileRepository);
     if (!Filter) return SDK_REPORT_INVALID_PARAMETER(Filter);
-    SWCharString group;
     FRLibraryCall call(CLSID_FileRepository, IID_ISFileRepository);
-    hr = ValidateRepository(FileRepository, &group);
-    if (SUCCEEDED(hr)) {
-        hr = FR_RUN(call, [&]() -> HRESULT {
-            const Kestrel400::SIArray<FileProp> entries =
-                m_FileRepository->listing(group, SWCharString::FromBSTR(Filter));
-            ATL::CComObject<CFileEntries>* collection = nullptr;
-            if (FAILED(SComCreateObject(&collection))) return Report(kMsgFRObjectNotCreated, kFRObjectNotCreated);
-            ATL::CComPtr<ISFileEntries> held(collection);
-            const HRESULT filled = collection->InitFromListing(entries, m_ObjectLocale);
-            if (FAILED(filled)) return filled;
-            *FileEntries = held.Detach();
-            return S_OK;
-        });
-    }
+    hr = CheckedRun(FileRepository, call, [&](const SWCharString& group) -> HRESULT {
+        const Kestrel400::SIArray<FileProp> entries =
+            m_FileRepository->listing(group, SWCharString::FromBSTR(Filter));
+        ATL::CComObject<CFileEntries>* collection = nullptr;
+        if (FAILED(SComCreateObject(&collection))) return Report(kMsgFRObjectNotCreated, kFRObjectNotCreated);
+        ATL::CComPtr<ISFileEntries> held(collection);
+        const HRESULT filled = collection->InitFromListing(entries, m_ObjectLocale);
+        if (FAILED(filled)) return filled;
+        *FileEntries = held.Detach();
+        return S_OK;
+    });
     SDK_TRACE_OUT(u"CFileStore::Listing", call.Traced(hr), TraceStringFromBSTR(FileRepository),
                   TraceStringFromBSTR(Filter), SDK_TRACE_STORED(hr, TraceStringFromOutISFileEntries(FileEntries)));
     return hr;

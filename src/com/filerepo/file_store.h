@@ -18,6 +18,7 @@
 #include "atl/support_error_info.h"
 #include "filerepo/file_repository_mgr.h"
 #include "filerepo/fr_exception.h"
+#include "filerepo_com_support.h"
 #include "scomobjectbase.h"
 
 class CFileStore : public SComObjectBase,
@@ -77,6 +78,15 @@ class CFileStore : public SComObjectBase,
     // else the text) must have a server that is up; *group receives it.
     HRESULT ValidateRepository(BSTR text, Kestrel400::SWCharString* group);
     HRESULT ReportFRException(const FRException& e);
+    // The server check of text, then body (given the checked group) as a
+    // library call.
+    template <class Body>
+    HRESULT CheckedRun(BSTR text, FRLibraryCall& call, Body&& body) {
+        Kestrel400::SWCharString group;
+        const HRESULT hr = ValidateRepository(text, &group);
+        if (FAILED(hr)) return hr;
+        return call.Run(__FILE__, __LINE__, [&]() -> HRESULT { return body(group); });
+    }
     HRESULT Report(unsigned int messageId, HRESULT hr);
     // 42500 when no manager is set.
     HRESULT CheckManager();

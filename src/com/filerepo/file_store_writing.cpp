@@ -19,15 +19,11 @@ STDMETHODIMP CFileStore::Remove(BSTR Path) {
     if (FAILED(hr)) return hr;
     SDK_TRACE_IN(u"CFileStore::Remove", TraceStringFromBSTR(Path));
     if (!Path) return SDK_REPORT_INVALID_PARAMETER(Path);
-    SWCharString group;
     FRLibraryCall call(CLSID_FileRepository, IID_ISFileRepository);
-    hr = ValidateRepository(Path, &group);
-    if (SUCCEEDED(hr)) {
-        hr = FR_RUN(call, [&]() -> HRESULT {
-            m_FileRepository->remove(FRUrlFromText(Text(Path)));
-            return S_OK;
-        });
-    }
+    hr = CheckedRun(Path, call, [&](const SWCharString&) -> HRESULT {
+        m_FileRepository->remove(FRUrlFromText(Text(Path)));
+        return S_OK;
+    });
     SDK_TRACE_OUT(u"CFileStore::Remove", call.Traced(hr), TraceStringFromBSTR(Path));
     return hr;
 }
@@ -38,16 +34,12 @@ STDMETHODIMP CFileStore::RemoveWithoutCommit(BSTR Path, BSTR* commitId) {
     if (FAILED(hr)) return hr;
     SDK_TRACE_IN(u"CFileStore::RemoveWithoutCommit", TraceStringFromBSTR(Path), SDK_TRACE_NOT_STORED);
     if (!commitId) return SDK_REPORT_INVALID_POINTER(commitid);
-    SWCharString group;
     FRLibraryCall call(CLSID_FileRepository, IID_ISFileRepository);
-    hr = ValidateRepository(Path, &group);
-    if (SUCCEEDED(hr)) {
-        hr = FR_RUN(call, [&]() -> HRESULT {
-            const FRSUrl url = m_FileRepository->removeWithoutCommit(FRUrlFromText(Text(Path)));
-            *commitId = FRNewBSTR(MakeRemovalCommitId(url));
-            return S_OK;
-        });
-    }
+    hr = CheckedRun(Path, call, [&](const SWCharString&) -> HRESULT {
+        const FRSUrl url = m_FileRepository->removeWithoutCommit(FRUrlFromText(Text(Path)));
+        *commitId = FRNewBSTR(MakeRemovalCommitId(url));
+        return S_OK;
+    });
     SDK_TRACE_OUT(u"CFileStore::RemoveWithoutCommit", call.Traced(hr), TraceStringFromBSTR(Path),
                   SDK_TRACE_STORED(hr, TraceStringFromOutBSTR(commitId)));
     return hr;
