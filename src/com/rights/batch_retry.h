@@ -45,5 +45,6 @@ HRESULT SdkBatchWithRestore(Owner& owner, REFCLSID clsid, REFIID iid, const char
     }
 }
 
-#define SDK_BATCH_WITH_RESTORE(Impl, clsid, iid, fetch, op) \
-    ::SdkBatchWithRestore<std::remove_reference_t<decltype(*this)>, Impl>(*this, (clsid), (iid), __FILE__, __LINE__, fetch, op)
+#define SDK_BATCH_WITH_RESTORE(Impl, clsid, iid, fetch, op)                                                \
+    ::SdkBatchWithRestore<std::remove_reference_t<decltype(*this)>, Impl>(*this, (clsid), (iid), __FILE__, \
+                                                                          __LINE__, fetch, op)

@@ -3,6 +3,7 @@
 
 #include "batch_retry.h"
 #include "error_reporting.h"
+#include "implementation_fetch.h"
 #include "tolv/jtc_adopt.h"
 
 using Kestrel400::CSmartRefCountPtr;
@@ -20,13 +21,7 @@ void CComCacheController::AttachImplementation(const CSmartRefCountPtr<CCacheCon
 }
 
 CSmartRefCountPtr<CCacheController> CComCacheController::GetImplementation() {
-    CSmartRefCountPtr<CCacheController> impl;
-    {
-        SObjectLock hold(this);
-        impl = m_pImpl;
-    }
-    if (!impl) SDK_THROW_INVALID_IMPLEMENTATION(m_pImpl);
-    return impl;
+    return SdkFetchImplementation(this, m_pImpl, "m_pImpl", __FILE__, __LINE__);
 }
 
 HRESULT CComCacheController::CacheWorker(CacheOperation operation, LONG rightId, BSTR groupId, BSTR objectId,
@@ -85,11 +80,13 @@ STDMETHODIMP CComCacheController::CacheString(LONG dwRightID, BSTR szObjectID, B
     return CacheWorker(kCacheString, dwRightID, nullptr, szObjectID, szObjectType);
 }
 
-STDMETHODIMP CComCacheController::CacheBool(LONG dwRightID, BSTR szGroupID, BSTR szObjectID, BSTR szObjectType) {
+STDMETHODIMP CComCacheController::CacheBool(LONG dwRightID, BSTR szGroupID, BSTR szObjectID,
+                                            BSTR szObjectType) {
     return CacheWorker(kCacheBool, dwRightID, szGroupID, szObjectID, szObjectType);
 }
 
-STDMETHODIMP CComCacheController::CacheLong(LONG dwRightID, BSTR szGroupID, BSTR szObjectID, BSTR szObjectType) {
+STDMETHODIMP CComCacheController::CacheLong(LONG dwRightID, BSTR szGroupID, BSTR szObjectID,
+                                            BSTR szObjectType) {
     return CacheWorker(kCacheLong, dwRightID, szGroupID, szObjectID, szObjectType);
 }
 
@@ -145,7 +142,8 @@ HRESULT CComCacheController::BatchWorker(VmSecStatus* status, const Op& op) {
 }
 
 STDMETHODIMP CComCacheController::Batch(VmSecStatus* status) {
-    return BatchWorker(status, [status](CCacheController& impl) { return impl.BeginBatch(status == nullptr); });
+    return BatchWorker(status,
+                       [status](CCacheController& impl) { return impl.BeginBatch(status == nullptr); });
 }
 
 STDMETHODIMP CComCacheController::Commit(VmSecStatus* status) {

@@ -31,9 +31,11 @@ class CComCacheController
     : public SComObjectBase,
       public ATL::ISupportErrorInfoImpl<&IID_ISCacheController>,
       public ATL::IDispatchImpl<ISCacheController, &IID_ISCacheController, &LIBID_VantixMeridorLib, 1, 0>,
-      public ATL::IDispatchImpl<ISCacheControllerAdmin, &IID_ISCacheControllerAdmin, &LIBID_VantixMeridorLib, 1, 0>,
+      public ATL::IDispatchImpl<ISCacheControllerAdmin, &IID_ISCacheControllerAdmin, &LIBID_VantixMeridorLib,
+                                1, 0>,
       public ATL::IDispatchImpl<ISBatch, &IID_ISBatch, &LIBID_VantixMeridorLib, 1, 0>,
-      public CCOMReconnect<CComCacheController, ISCacheController, IID_ISCacheController, CLSID_CacheController> {
+      public CCOMReconnect<CComCacheController, ISCacheController, IID_ISCacheController,
+                           CLSID_CacheController> {
   public:
     // The operations of the cache worker.
     enum CacheOperation {

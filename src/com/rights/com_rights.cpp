@@ -6,7 +6,7 @@
 #include "batch_retry.h"
 #include "enum_principals.h"
 #include "error_reporting.h"
-#include "kestrel/sassert.h"
+#include "implementation_fetch.h"
 #include "rights/rights_items.h"
 #include "scommethodguard.h"
 #include "string_enum.h"
@@ -44,7 +44,9 @@ int Severity(int32_t status) {
 }
 // The status of a two-part answer: the worse of the two, the second when they
 // are as bad.
-int32_t WorseStatus(int32_t first, int32_t second) { return Severity(first) > Severity(second) ? first : second; }
+int32_t WorseStatus(int32_t first, int32_t second) {
+    return Severity(first) > Severity(second) ? first : second;
+}
 
 // The strings an iterator holds, from its first on.
 std::vector<SWCharString> StringsOf(CStrIterator* iterator) {
@@ -92,33 +94,21 @@ void CComRights::AttachImplementations(const CSmartRefCountPtr<CSetRights>& setR
 }
 
 CSmartRefCountPtr<CGetRights> CComRights::GetGetRightsImpl() {
-    CSmartRefCountPtr<CGetRights> impl;
-    {
-        SObjectLock hold(this);
-        impl = m_pGetRights;
-    }
-    if (!impl)
-        SdkRaiseInvalidImplementation("m_pGetRights", __FILE__, __LINE__, "Invalid internal getRightImplementation");
-    return impl;
+    return SdkFetchImplementation(this, m_pGetRights, "m_pGetRights", __FILE__, __LINE__,
+                                  "Invalid internal getRightImplementation");
 }
 
 CSmartRefCountPtr<CSetRights> CComRights::GetSetRightsImpl() {
-    CSmartRefCountPtr<CSetRights> impl;
-    {
-        SObjectLock hold(this);
-        impl = m_pSetRights;
-    }
-    if (!impl)
-        SdkRaiseInvalidImplementation("m_pSetRights", __FILE__, __LINE__, "Invalid internal setRightImplementation");
-    return impl;
+    return SdkFetchImplementation(this, m_pSetRights, "m_pSetRights", __FILE__, __LINE__,
+                                  "Invalid internal setRightImplementation");
 }
 
 STDMETHODIMP CComRights::InterfaceSupportsErrorInfo(REFIID riid) {
     SDK_TRACE_IN(u"CComRights::InterfaceSupportsErrorInfo");
-    const HRESULT hr = IsEqualIID(riid, IID_ISRights) || IsEqualIID(riid, IID_ISRightsAdmin) ||
-                               IsEqualIID(riid, IID_ISBatch)
-                           ? S_OK
-                           : S_FALSE;
+    const HRESULT hr =
+        IsEqualIID(riid, IID_ISRights) || IsEqualIID(riid, IID_ISRightsAdmin) || IsEqualIID(riid, IID_ISBatch)
+            ? S_OK
+            : S_FALSE;
     SDK_TRACE_OUT(u"CComRights::InterfaceSupportsErrorInfo", hr);
     return hr;
 }
@@ -159,7 +149,8 @@ STDMETHODIMP CComRights::CheckLong(LONG rightID, BSTR szObjectID, BSTR szObjectT
 }
 
 template <class Query>
-HRESULT CComRights::CheckStringWith(REFIID iid, ISStringEnum** strings, VmSecStatus* status, const Query& query) {
+HRESULT CComRights::CheckStringWith(REFIID iid, ISStringEnum** strings, VmSecStatus* status,
+                                    const Query& query) {
     *status = vmSecUnknown;
     return CallWithReconnect(iid, __FILE__, __LINE__, [&]() -> HRESULT {
         CSmartRefCountPtr<CGetRights> impl = GetGetRightsImpl();
@@ -199,7 +190,8 @@ STDMETHODIMP CComRights::SetRightBool(LONG rightID, BSTR GroupID, BSTR ObjectID,
     });
 }
 
-STDMETHODIMP CComRights::SetRightLong(LONG rightID, BSTR GroupID, BSTR ObjectID, BSTR ObjectType, LONG Value) {
+STDMETHODIMP CComRights::SetRightLong(LONG rightID, BSTR GroupID, BSTR ObjectID, BSTR ObjectType,
+                                      LONG Value) {
     SComMethodGuard guard(this);
     return SDK_CALL_WITH_RECONNECT(IID_ISRightsAdmin, [&]() -> HRESULT {
         GetSetRightsImpl()->SetRightLong(rightID, GroupID, ObjectID, ObjectType, Value);
@@ -207,7 +199,8 @@ STDMETHODIMP CComRights::SetRightLong(LONG rightID, BSTR GroupID, BSTR ObjectID,
     });
 }
 
-STDMETHODIMP CComRights::SetRightString(LONG rightID, BSTR GroupID, BSTR ObjectID, BSTR ObjectType, BSTR Value) {
+STDMETHODIMP CComRights::SetRightString(LONG rightID, BSTR GroupID, BSTR ObjectID, BSTR ObjectType,
+                                        BSTR Value) {
     SComMethodGuard guard(this);
     return SDK_CALL_WITH_RECONNECT(IID_ISRightsAdmin, [&]() -> HRESULT {
         GetSetRightsImpl()->SetRightString(rightID, GroupID, ObjectID, ObjectType, Value);
@@ -231,14 +224,15 @@ STDMETHODIMP CComRights::CheckBool(LONG rightID, BSTR GroupID, BSTR ObjectID, BS
     *status = vmSecUnknown;
     return SDK_CALL_WITH_RECONNECT(IID_ISRightsAdmin, [&]() -> HRESULT {
         CSmartRefCountPtr<CGetRights> impl = GetGetRightsImpl();
-        *status = ToVmSecStatus(static_cast<unsigned>(
-            impl->AdmCheckBool(rightID, GroupID, ObjectID, ObjectType, static_cast<int32_t>(RightAggregation))));
+        *status = ToVmSecStatus(static_cast<unsigned>(impl->AdmCheckBool(
+            rightID, GroupID, ObjectID, ObjectType, static_cast<int32_t>(RightAggregation))));
         return S_OK;
     });
 }
 
 STDMETHODIMP CComRights::CheckLong(LONG rightID, BSTR GroupID, BSTR ObjectID, BSTR ObjectType,
-                                   VmRightAggregation RightAggregation, LONG* min, LONG* max, VmSecStatus* status) {
+                                   VmRightAggregation RightAggregation, LONG* min, LONG* max,
+                                   VmSecStatus* status) {
     SComMethodGuard guard(this);
     if (!min) return SdkReportInvalidPointer("pMin", __FILE__, __LINE__);
     if (!max) return SdkReportInvalidPointer("pMax", __FILE__, __LINE__);
@@ -252,8 +246,10 @@ STDMETHODIMP CComRights::CheckLong(LONG rightID, BSTR GroupID, BSTR ObjectID, BS
         const int32_t aggregation = static_cast<int32_t>(RightAggregation);
         int32_t minimum = 0;
         int32_t maximum = 0;
-        const int32_t first = impl->AdmCheckLong(rightID, GroupID, ObjectID, ObjectType, aggregation, 0, minimum);
-        const int32_t second = impl->AdmCheckLong(rightID, GroupID, ObjectID, ObjectType, aggregation, 1, maximum);
+        const int32_t first =
+            impl->AdmCheckLong(rightID, GroupID, ObjectID, ObjectType, aggregation, 0, minimum);
+        const int32_t second =
+            impl->AdmCheckLong(rightID, GroupID, ObjectID, ObjectType, aggregation, 1, maximum);
         *min = minimum;
         *max = maximum;
         *status = ToVmSecStatus(static_cast<unsigned>(WorseStatus(first, second)));
@@ -268,10 +264,11 @@ STDMETHODIMP CComRights::CheckString(LONG rightID, BSTR GroupID, BSTR ObjectID, 
     if (!stringEnum) return SdkReportInvalidPointer("propNameEnum", __FILE__, __LINE__);
     if (!status) return SdkReportInvalidPointer("status", __FILE__, __LINE__);
     if (!ValidAggregation(RightAggregation)) return ReportInvalidAggregation();
-    return CheckStringWith(IID_ISRightsAdmin, stringEnum, status, [&](CGetRights& impl, CStrIterator*& iterator) {
-        return impl.AdmCheckString(rightID, GroupID, ObjectID, ObjectType, static_cast<int32_t>(RightAggregation),
-                                   iterator);
-    });
+    return CheckStringWith(IID_ISRightsAdmin, stringEnum, status,
+                           [&](CGetRights& impl, CStrIterator*& iterator) {
+                               return impl.AdmCheckString(rightID, GroupID, ObjectID, ObjectType,
+                                                          static_cast<int32_t>(RightAggregation), iterator);
+                           });
 }
 
 template <class Build>
@@ -336,15 +333,16 @@ STDMETHODIMP CComRights::get_ProgIds(BSTR ObjectID, BSTR ObjectType, ISStringEnu
             return CreateStringEnum(progIdsCollection, progIds, GetObjectLocale());
         });
     }
-    SDK_TRACE_OUT(u"CComRights::get_ProgIds", hr, TraceStringFromBSTR(ObjectID), TraceStringFromBSTR(ObjectType),
+    SDK_TRACE_OUT(u"CComRights::get_ProgIds", hr, TraceStringFromBSTR(ObjectID),
+                  TraceStringFromBSTR(ObjectType),
                   SDK_TRACE_STORED(hr, TraceStringFromOutPointer(progIdsCollection)));
     return hr;
 }
 
 STDMETHODIMP CComRights::get_ExplicitDeny(LONG dwRightID, BSTR szObjectID, VARIANT_BOOL* bDenied) {
     SComMethodGuard guard(this);
-    SDK_TRACE_IN(u"CComRights::get_ExplicitDeny", TraceStringFromLong(dwRightID), TraceStringFromBSTR(szObjectID),
-                 TraceStringFromOutBool(bDenied));
+    SDK_TRACE_IN(u"CComRights::get_ExplicitDeny", TraceStringFromLong(dwRightID),
+                 TraceStringFromBSTR(szObjectID), TraceStringFromOutBool(bDenied));
     HRESULT hr = S_OK;
     if (!bDenied) {
         hr = SdkReportInvalidPointer("bDenied", __FILE__, __LINE__);

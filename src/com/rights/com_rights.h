@@ -29,12 +29,13 @@
 #include "scomobjectbase.h"
 #include "session/rights_interfaces.h"
 
-class CComRights : public SComObjectBase,
-                   public ATL::IDispatchImpl<ISRights, &IID_ISRights, &LIBID_VantixMeridorLib, 1, 0>,
-                   public ATL::IDispatchImpl<ISRightsAdmin, &IID_ISRightsAdmin, &LIBID_VantixMeridorLib, 1, 0>,
-                   public ATL::IDispatchImpl<ISBatch, &IID_ISBatch, &LIBID_VantixMeridorLib, 1, 0>,
-                   public ISupportErrorInfo,
-                   public CCOMReconnect<CComRights, ISBatch, IID_ISBatch, CLSID_Rights> {
+class CComRights
+    : public SComObjectBase,
+      public ATL::IDispatchImpl<ISRights, &IID_ISRights, &LIBID_VantixMeridorLib, 1, 0>,
+      public ATL::IDispatchImpl<ISRightsAdmin, &IID_ISRightsAdmin, &LIBID_VantixMeridorLib, 1, 0>,
+      public ATL::IDispatchImpl<ISBatch, &IID_ISBatch, &LIBID_VantixMeridorLib, 1, 0>,
+      public ISupportErrorInfo,
+      public CCOMReconnect<CComRights, ISBatch, IID_ISBatch, CLSID_Rights> {
   public:
     CComRights() = default;
     ~CComRights() override;
@@ -83,12 +84,15 @@ class CComRights : public SComObjectBase,
     STDMETHODIMP GetISBatch(ISBatch** iBatch) override;
     STDMETHODIMP SetRightBool(LONG rightID, BSTR GroupID, BSTR ObjectID, BSTR ObjectType,
                               VARIANT_BOOL Value) override;
-    STDMETHODIMP SetRightLong(LONG rightID, BSTR GroupID, BSTR ObjectID, BSTR ObjectType, LONG Value) override;
-    STDMETHODIMP SetRightString(LONG rightID, BSTR GroupID, BSTR ObjectID, BSTR ObjectType, BSTR Value) override;
+    STDMETHODIMP SetRightLong(LONG rightID, BSTR GroupID, BSTR ObjectID, BSTR ObjectType,
+                              LONG Value) override;
+    STDMETHODIMP SetRightString(LONG rightID, BSTR GroupID, BSTR ObjectID, BSTR ObjectType,
+                                BSTR Value) override;
     STDMETHODIMP CheckBool(LONG rightID, BSTR GroupID, BSTR ObjectID, BSTR ObjectType,
                            VmRightAggregation RightAggregation, VmSecStatus* status) override;
     STDMETHODIMP CheckLong(LONG rightID, BSTR GroupID, BSTR ObjectID, BSTR ObjectType,
-                           VmRightAggregation RightAggregation, LONG* min, LONG* max, VmSecStatus* status) override;
+                           VmRightAggregation RightAggregation, LONG* min, LONG* max,
+                           VmSecStatus* status) override;
     STDMETHODIMP CheckString(LONG rightID, BSTR GroupID, BSTR ObjectID, BSTR ObjectType,
                              VmRightAggregation RightAggregation, ISStringEnum** stringEnum,
                              VmSecStatus* status) override;

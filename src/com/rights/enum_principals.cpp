@@ -37,8 +37,8 @@ HRESULT AddPrincipal(CEnumPrincipals* collection, size_t index, const SWCharStri
 
 }  // namespace
 
-HRESULT CEnumPrincipals::FillFromPrincipals(CEnumPrincipals* collection, const SIArray<PrincipalItem>& principals,
-                                            LCID locale) {
+HRESULT CEnumPrincipals::FillFromPrincipals(CEnumPrincipals* collection,
+                                            const SIArray<PrincipalItem>& principals, LCID locale) {
     collection->m_ObjectLocale = locale;
     collection->SetElementCount(principals.size());
     for (size_t i = 0; i < principals.size(); ++i) {
@@ -51,7 +51,8 @@ HRESULT CEnumPrincipals::FillFromPrincipals(CEnumPrincipals* collection, const S
     return S_OK;
 }
 
-HRESULT CEnumPrincipals::FillFromExplicitRights(CEnumPrincipals* collection, const SIArray<ExplicitRightItem>& rights,
+HRESULT CEnumPrincipals::FillFromExplicitRights(CEnumPrincipals* collection,
+                                                const SIArray<ExplicitRightItem>& rights,
                                                 const SIArray<ExplicitRightItem>& limits, LCID locale) {
     collection->m_ObjectLocale = locale;
     RightsByPrincipal records;
@@ -70,8 +71,8 @@ HRESULT CEnumPrincipals::FillFromExplicitRights(CEnumPrincipals* collection, con
     collection->SetElementCount(records.size());
     size_t index = 0;
     for (const auto& [principal, record] : records) {
-        const HRESULT hr =
-            AddPrincipal(collection, index++, principal, [&](CPrincipal& p) { p.SetPrincipalRights(record); });
+        const HRESULT hr = AddPrincipal(collection, index++, principal,
+                                        [&](CPrincipal& p) { p.SetPrincipalRights(record); });
         if (FAILED(hr)) return hr;
     }
     collection->Reset();

@@ -85,7 +85,8 @@ void HandOut(VARIANT* target, SAFEARRAY* array) {
 // The three arrays of one group of a record into the caller's VARIANTs.
 template <class TValue>
 HRESULT HandOutGroup(const SIArray<int32_t>& ids, const SIArray<SWCharString>& progIds,
-                     const SIArray<TValue>& values, VARIANT* idsOut, VARIANT* progIdsOut, VARIANT* valuesOut) {
+                     const SIArray<TValue>& values, VARIANT* idsOut, VARIANT* progIdsOut,
+                     VARIANT* valuesOut) {
     ArrayHolder arrays;
     arrays[0] = MakeArray(ids);
     arrays[1] = MakeArray(progIds);
@@ -126,30 +127,33 @@ STDMETHODIMP CPrincipal::get_Name(BSTR* principalName) {
     return CopyText(m_name, principalName);
 }
 
-STDMETHODIMP CPrincipal::GetRights(VARIANT* Rights, VARIANT* progid, VARIANT* values) {
+// The pointers checked in order (names[i] for out[i]), then one group of the
+// record handed out.
+template <class Group>
+HRESULT CPrincipal::HandOutChecked(const char* const (&names)[3], VARIANT* (&out)[3], const Group& group) {
     SComMethodGuard guard(this);
-    if (!Rights) return SdkReportInvalidPointer("Rights", __FILE__, __LINE__);
-    if (!progid) return SdkReportInvalidPointer("progid", __FILE__, __LINE__);
-    if (!values) return SdkReportInvalidPointer("values", __FILE__, __LINE__);
+    for (int i = 0; i < 3; ++i)
+        if (!out[i]) return SdkReportInvalidPointer(names[i], __FILE__, __LINE__);
     if (!m_rights) return E_FAIL;
     try {
-        return HandOutGroup(m_rights->m_RightIds, m_rights->m_RightProgIds, m_rights->m_RightValues, Rights,
-                            progid, values);
+        return group(*m_rights, out[0], out[1], out[2]);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
 }
 
+STDMETHODIMP CPrincipal::GetRights(VARIANT* Rights, VARIANT* progid, VARIANT* values) {
+    static const char* const names[3] = {"Rights", "progid", "values"};
+    VARIANT* out[3] = {Rights, progid, values};
+    return HandOutChecked(names, out, [](const PrincipalRights& r, VARIANT* a, VARIANT* b, VARIANT* c) {
+        return HandOutGroup(r.m_RightIds, r.m_RightProgIds, r.m_RightValues, a, b, c);
+    });
+}
+
 STDMETHODIMP CPrincipal::GetLimits(VARIANT* limits, VARIANT* progid, VARIANT* values) {
-    SComMethodGuard guard(this);
-    if (!limits) return SdkReportInvalidPointer("limits", __FILE__, __LINE__);
-    if (!progid) return SdkReportInvalidPointer("progid", __FILE__, __LINE__);
-    if (!values) return SdkReportInvalidPointer("values", __FILE__, __LINE__);
-    if (!m_rights) return E_FAIL;
-    try {
-        return HandOutGroup(m_rights->m_LimitIds, m_rights->m_LimitProgIds, m_rights->m_LimitValues, limits,
-                            progid, values);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    static const char* const names[3] = {"limits", "progid", "values"};
+    VARIANT* out[3] = {limits, progid, values};
+    return HandOutChecked(names, out, [](const PrincipalRights& r, VARIANT* a, VARIANT* b, VARIANT* c) {
+        return HandOutGroup(r.m_LimitIds, r.m_LimitProgIds, r.m_LimitValues, a, b, c);
+    });
 }

@@ -56,6 +56,9 @@ class CPrincipal : public SComObjectBase,
     STDMETHODIMP GetLimits(VARIANT* limits, VARIANT* progid, VARIANT* values) override;
 
   private:
+    template <class Group>
+    HRESULT HandOutChecked(const char* const (&names)[3], VARIANT* (&out)[3], const Group& group);
+
     ATL::CComBSTR m_id;
     ATL::CComBSTR m_name;
     Kestrel400::CSmartRefCountPtr<PrincipalRights> m_rights;

@@ -42,7 +42,9 @@ class ComCacheControllerTest : public ::testing::Test {
         if (m_cache) m_cache->Release();
         SetErrorInfo(0, nullptr);
     }
-    ControllerPtr NewController() { return ControllerPtr(new RecordingController(m_channel, nullptr, m_clock)); }
+    ControllerPtr NewController() {
+        return ControllerPtr(new RecordingController(m_channel, nullptr, m_clock));
+    }
     ISCacheController* Cache() { return static_cast<ISCacheController*>(m_cache); }
     ISCacheControllerAdmin* Admin() { return static_cast<ISCacheControllerAdmin*>(m_cache); }
     ISBatch* BatchOf() { return static_cast<ISBatch*>(m_cache); }
@@ -74,20 +76,22 @@ TEST_F(ComCacheControllerTest, EachPreloadQueuesItsCallAndAGroupIdChoosesThePrin
     } cases[] = {
         {"CacheBool", [&] { return Cache()->CacheBool(1, m_object, m_type); }, Batch::LoadCacheBoolInTAG},
         {"CacheLong", [&] { return Cache()->CacheLong(2, m_object, m_type); }, Batch::LoadCacheDWordInTAG},
-        {"CacheString", [&] { return Cache()->CacheString(3, m_object, m_type); }, Batch::LoadCacheStringInTAG},
-        {"admin CacheBool, no group",
-         [&] { return Admin()->CacheBool(4, nullptr, m_object, m_type); }, Batch::LoadCacheBoolInTAG},
-        {"admin CacheLong, no group",
-         [&] { return Admin()->CacheLong(5, nullptr, m_object, m_type); }, Batch::LoadCacheDWordInTAG},
-        {"admin CacheString, no group",
-         [&] { return Admin()->CacheString(6, nullptr, m_object, m_type); }, Batch::LoadCacheStringInTAG},
+        {"CacheString", [&] { return Cache()->CacheString(3, m_object, m_type); },
+         Batch::LoadCacheStringInTAG},
+        {"admin CacheBool, no group", [&] { return Admin()->CacheBool(4, nullptr, m_object, m_type); },
+         Batch::LoadCacheBoolInTAG},
+        {"admin CacheLong, no group", [&] { return Admin()->CacheLong(5, nullptr, m_object, m_type); },
+         Batch::LoadCacheDWordInTAG},
+        {"admin CacheString, no group", [&] { return Admin()->CacheString(6, nullptr, m_object, m_type); },
+         Batch::LoadCacheStringInTAG},
         {"admin CacheBool", [&] { return Admin()->CacheBool(7, m_group, m_object, m_type); },
          Batch::AdmLoadCacheBoolInTAG},
         {"admin CacheLong, empty group", [&] { return Admin()->CacheLong(8, m_empty, m_object, m_type); },
          Batch::AdmLoadCacheDWordInTAG},
         {"admin CacheString", [&] { return Admin()->CacheString(9, m_group, m_object, m_type); },
          Batch::AdmLoadCacheStringInTAG},
-        {"CachePrincipals", [&] { return Admin()->CachePrincipals(m_object, m_type); }, Batch::PrincipalsInTAG},
+        {"CachePrincipals", [&] { return Admin()->CachePrincipals(m_object, m_type); },
+         Batch::PrincipalsInTAG},
         {"CacheProgIds", [&] { return Admin()->CacheProgIds(m_object, m_type); },
          Batch::ProgIdsWithCustomRightsInTAG},
         {"CacheExplicitDeny", [&] { return Admin()->CacheExplicitDeny(10, m_object); },
@@ -123,7 +127,8 @@ TEST_F(ComCacheControllerTest, BatchWithoutAStatusAsksForNoneAndCommitAndRollbac
         AssertRecorder asserts;
         EXPECT_EQ(E_POINTER, BatchOf()->Commit(nullptr));
         EXPECT_EQ(E_POINTER, BatchOf()->Rollback(nullptr));
-        EXPECT_EQ((std::vector<std::string>{"Invalid pointer status", "Invalid pointer status"}), asserts.messages);
+        EXPECT_EQ((std::vector<std::string>{"Invalid pointer status", "Invalid pointer status"}),
+                  asserts.messages);
         EXPECT_EQ(u"Invalid pointer.", TakeErrorDescription());
     }
     EXPECT_EQ(S_OK, Cache()->CacheBool(1, m_object, m_type));
@@ -213,7 +218,7 @@ TEST_F(ComCacheControllerTest, ThroughIDispatchByName) {
     batch->AddRef();
     VariantClear(&result);
     ASSERT_EQ(S_OK, InvokeByName(batch, u"Batch", {}, &result));
-    ASSERT_EQ(S_OK, InvokeByName(dispatch, u"CacheBool", {Long(3), Text(u"#5"), Text(u"Folder")}));
+    ASSERT_EQ(S_OK, InvokeByName(dispatch, u"CacheBool", {MakeI4(3), MakeText(u"#5"), MakeText(u"Folder")}));
     m_channel->Answer(Out::Stream({Out::Bool(true)}));
     ASSERT_EQ(S_OK, InvokeByName(batch, u"Commit", {}, &result));
     EXPECT_EQ(vmSecOK, result.lVal);

@@ -42,8 +42,8 @@ class ScriptedGetRights : public IntGetRights_impl {
 };
 
 Batch::BatchOutStream FourBools(bool value) {
-    return Out::Stream({Out::AdmBool(0, value), Out::AdmBool(1, value), Out::AdmBool(2, value),
-                        Out::AdmBool(3, value)});
+    return Out::Stream(
+        {Out::AdmBool(0, value), Out::AdmBool(1, value), Out::AdmBool(2, value), Out::AdmBool(3, value)});
 }
 
 class ComRightsTest : public ::testing::Test {
@@ -108,7 +108,7 @@ TEST_F(ComRightsTest, ChecksAnswerTheLibrarysStatusesAndValues) {
     EXPECT_EQ(S_OK, strings->get_Count(&n));
     EXPECT_EQ(2, n);
     CComBSTR second;
-    EXPECT_EQ(S_OK, strings->get_Item(Long(2), &second));
+    EXPECT_EQ(S_OK, strings->get_Item(MakeI4(2), &second));
     EXPECT_EQ(u"s2", std::u16string(second));
     strings->Release();
     EXPECT_EQ(S_OK, Admin()->CheckBool(5, m_group, m_object, m_type, vmAggEffective, &status));
@@ -130,11 +130,14 @@ TEST_F(ComRightsTest, NullOutPointersAreRefusedInOrderBeforeAnythingIsSent) {
         {"Invalid pointer status", [&] { return Rights()->CheckBool(1, m_object, m_type, nullptr); }},
         {"Invalid pointer pMin",
          [&] { return Rights()->CheckLong(1, m_object, m_type, nullptr, nullptr, nullptr); }},
-        {"Invalid pointer pMax", [&] { return Rights()->CheckLong(1, m_object, m_type, &value, nullptr, nullptr); }},
-        {"Invalid pointer status", [&] { return Rights()->CheckLong(1, m_object, m_type, &value, &value, nullptr); }},
+        {"Invalid pointer pMax",
+         [&] { return Rights()->CheckLong(1, m_object, m_type, &value, nullptr, nullptr); }},
+        {"Invalid pointer status",
+         [&] { return Rights()->CheckLong(1, m_object, m_type, &value, &value, nullptr); }},
         {"Invalid pointer propNameEnum",
          [&] { return Rights()->CheckString(1, m_object, m_type, nullptr, nullptr); }},
-        {"Invalid pointer status", [&] { return Rights()->CheckString(1, m_object, m_type, &strings, nullptr); }},
+        {"Invalid pointer status",
+         [&] { return Rights()->CheckString(1, m_object, m_type, &strings, nullptr); }},
         // the pointers are checked before the aggregation
         {"Invalid pointer status",
          [&] { return Admin()->CheckBool(1, m_group, m_object, m_type, VmRightAggregation(0), nullptr); }},
@@ -153,10 +156,13 @@ TEST_F(ComRightsTest, NullOutPointersAreRefusedInOrderBeforeAnythingIsSent) {
          [&] { return Admin()->CheckString(1, m_group, m_object, m_type, vmAggSet, nullptr, &status); }},
         {"Invalid pointer status",
          [&] { return Admin()->CheckString(1, m_group, m_object, m_type, vmAggSet, &strings, nullptr); }},
-        {"Invalid pointer progIdsCollection", [&] { return Admin()->get_ProgIds(m_object, m_type, nullptr); }},
+        {"Invalid pointer progIdsCollection",
+         [&] { return Admin()->get_ProgIds(m_object, m_type, nullptr); }},
         {"Invalid pointer bDenied", [&] { return Admin()->get_ExplicitDeny(1, m_object, nullptr); }},
-        {"Invalid pointer principalsCollection", [&] { return Admin()->get_Principals(m_object, m_type, nullptr); }},
-        {"Invalid pointer principalsCollection", [&] { return Admin()->get_ExplicitPrincipals(m_object, nullptr); }},
+        {"Invalid pointer principalsCollection",
+         [&] { return Admin()->get_Principals(m_object, m_type, nullptr); }},
+        {"Invalid pointer principalsCollection",
+         [&] { return Admin()->get_ExplicitPrincipals(m_object, nullptr); }},
         {"Invalid pointer ibatch", [&] { return Admin()->GetISBatch(nullptr); }},
         {"Invalid pointer status", [&] { return BatchOf()->Batch(nullptr); }},
         {"Invalid pointer status", [&] { return BatchOf()->Commit(nullptr); }},
@@ -188,8 +194,8 @@ TEST_F(ComRightsTest, AggregationsOutsideOneTo31AreRefusedBeforeAnythingIsSent) 
         ISStringEnum* strings = nullptr;
         m_lib.controller->Clean();
         m_lib.channel->Answer(FourBools(true));
-        m_lib.channel->Answer(Out::Stream(
-            {Out::AdmDWord(0, 1, 2), Out::AdmDWord(1, 1, 2), Out::AdmDWord(2, 1, 2), Out::AdmDWord(3, 1, 2)}));
+        m_lib.channel->Answer(Out::Stream({Out::AdmDWord(0, 1, 2), Out::AdmDWord(1, 1, 2),
+                                           Out::AdmDWord(2, 1, 2), Out::AdmDWord(3, 1, 2)}));
         m_lib.channel->Answer(Out::Stream({Out::AdmStrings(0, {u"a"}), Out::AdmStrings(1, {}),
                                            Out::AdmStrings(2, {}), Out::AdmStrings(3, {})}));
         const HRESULT expected = c.accepted ? S_OK : E_INVALIDARG;
@@ -197,9 +203,10 @@ TEST_F(ComRightsTest, AggregationsOutsideOneTo31AreRefusedBeforeAnythingIsSent) 
         if (!c.accepted) {
             EXPECT_EQ(u"One or more arguments are invalid.", TakeErrorDescription());
         }
-        EXPECT_EQ(expected, Admin()->CheckLong(2, m_group, m_object, m_type, aggregation, &minimum, &maximum,
-                                               &status));
-        EXPECT_EQ(expected, Admin()->CheckString(3, m_group, m_object, m_type, aggregation, &strings, &status));
+        EXPECT_EQ(expected,
+                  Admin()->CheckLong(2, m_group, m_object, m_type, aggregation, &minimum, &maximum, &status));
+        EXPECT_EQ(expected,
+                  Admin()->CheckString(3, m_group, m_object, m_type, aggregation, &strings, &status));
         if (strings) strings->Release();
         EXPECT_EQ(c.accepted ? before + 3 : before, Calls());
     }
@@ -211,8 +218,8 @@ TEST_F(ComRightsTest, NumericChecksReportTheWorseStatusOfTheirTwoQueries) {
     const struct {
         int32_t minimum, maximum;
         VmSecStatus status;
-    } cases[] = {{0, 0, vmSecOK},         {3, 0, vmSecNotExist}, {0, 3, vmSecNotExist},
-                 {-1, 0, vmSecUnknown},   {3, -1, vmSecUnknown}, {-1, 3, vmSecUnknown}};
+    } cases[] = {{0, 0, vmSecOK},       {3, 0, vmSecNotExist}, {0, 3, vmSecNotExist},
+                 {-1, 0, vmSecUnknown}, {3, -1, vmSecUnknown}, {-1, 3, vmSecUnknown}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.minimum) + "/" + std::to_string(c.maximum));
         scripted->minStatus = c.minimum;
@@ -224,7 +231,8 @@ TEST_F(ComRightsTest, NumericChecksReportTheWorseStatusOfTheirTwoQueries) {
         EXPECT_EQ(2, minimum);
         EXPECT_EQ(9, maximum);
         status = vmSecOK;
-        EXPECT_EQ(S_OK, Admin()->CheckLong(1, m_group, m_object, m_type, vmAggSet, &minimum, &maximum, &status));
+        EXPECT_EQ(S_OK,
+                  Admin()->CheckLong(1, m_group, m_object, m_type, vmAggSet, &minimum, &maximum, &status));
         EXPECT_EQ(c.status, status);
     }
 }
@@ -299,7 +307,8 @@ TEST_F(ComRightsTest, ChangesInAnOpenBatchAreSentAtCommitAndBatchMisuseIsReporte
         std::function<HRESULT(VmSecStatus*)> call;
         const char16_t* description;
     } misuse[] = {
-        {"commit without a batch", [&](VmSecStatus* s) { return BatchOf()->Commit(s); }, u"Batch is not active."},
+        {"commit without a batch", [&](VmSecStatus* s) { return BatchOf()->Commit(s); },
+         u"Batch is not active."},
         {"rollback without a batch", [&](VmSecStatus* s) { return BatchOf()->Rollback(s); },
          u"Batch is not active."},
     };
@@ -374,7 +383,9 @@ TEST_F(ComRightsTest, PrincipalsCollectionsFromTheLibrarysAnswers) {
     principals->get_Count(&n);
     EXPECT_EQ(2, n);
     ISPrincipal* bob = nullptr;
-    ASSERT_EQ(S_OK, principals->get_Item(Text(u"bob"), &bob));
+    VARIANT key = MakeText(u"bob");
+    ASSERT_EQ(S_OK, principals->get_Item(key, &bob));
+    VariantClear(&key);
     CComBSTR name;
     bob->get_Name(&name);
     EXPECT_EQ(u"#12", std::u16string(name));
@@ -393,7 +404,7 @@ TEST_F(ComRightsTest, PrincipalsCollectionsFromTheLibrarysAnswers) {
     principals->get_Count(&n);
     EXPECT_EQ(1, n);  // one principal with one right and one limit
     ISPrincipal* p = nullptr;
-    ASSERT_EQ(S_OK, principals->get_Item(Long(1), &p));
+    ASSERT_EQ(S_OK, principals->get_Item(MakeI4(1), &p));
     VARIANT ids, progIds, values;
     VariantInit(&ids);
     VariantInit(&progIds);
@@ -415,12 +426,13 @@ TEST_F(ComRightsTest, ThroughIDispatchByNameAsAScriptCalls) {
     m_lib.channel->Answer(Out::Stream({Out::Bool(true)}));
     VARIANT result;
     VariantInit(&result);
-    ASSERT_EQ(S_OK, InvokeByName(dispatch, u"checkbool", {Long(1), Text(u"#5"), Text(u"Folder")}, &result));
+    ASSERT_EQ(S_OK, InvokeByName(dispatch, u"checkbool", {MakeI4(1), MakeText(u"#5"), MakeText(u"Folder")},
+                                 &result));
     EXPECT_EQ(vmSecGranted, result.lVal);
     LONG minimum = 0, maximum = 0, status = -5;
     m_lib.channel->Answer(Out::Stream({Out::DWord(3, 6)}));
     ASSERT_EQ(S_OK, InvokeByName(dispatch, u"CheckLong",
-                                 {Long(2), Text(u"#5"), Text(u"Folder"), RefTo(VT_I4, &minimum),
+                                 {MakeI4(2), MakeText(u"#5"), MakeText(u"Folder"), RefTo(VT_I4, &minimum),
                                   RefTo(VT_I4, &maximum), RefTo(VT_I4, &status)}));
     EXPECT_EQ(3, minimum);
     EXPECT_EQ(6, maximum);
@@ -437,8 +449,9 @@ TEST_F(ComRightsTest, ThroughIDispatchByNameAsAScriptCalls) {
     ASSERT_EQ(S_OK, helper->GetInterface(dispatch, CComBSTR(u"ISRightsAdmin"), &admin));
     ASSERT_EQ(S_OK, InvokeByName(batch, u"Batch", {}, &result));
     EXPECT_EQ(vmSecOK, result.lVal);
-    ASSERT_EQ(S_OK, InvokeByName(admin, u"SetRightBool",
-                                 {Long(1), Text(u"#12"), Text(u"#5"), Text(u"Folder"), Long(-1)}));
+    ASSERT_EQ(S_OK,
+              InvokeByName(admin, u"SetRightBool",
+                           {MakeI4(1), MakeText(u"#12"), MakeText(u"#5"), MakeText(u"Folder"), MakeI4(-1)}));
     EXPECT_EQ(2u, Calls());  // the change waits for the commit
     m_lib.channel->Answer(Out::Stream({Out::NotExist()}));
     ASSERT_EQ(S_OK, InvokeByName(batch, u"Commit", {}, &result));
@@ -451,7 +464,8 @@ TEST_F(ComRightsTest, ThroughIDispatchByNameAsAScriptCalls) {
     EXPECT_EQ(u"Batch is not active.", description);
     EXPECT_EQ(DISP_E_EXCEPTION,
               InvokeByName(admin, u"CheckBool",
-                           {Long(1), Text(u"#12"), Text(u"#5"), Text(u"Folder"), Long(32)}, &result, &description));
+                           {MakeI4(1), MakeText(u"#12"), MakeText(u"#5"), MakeText(u"Folder"), MakeI4(32)},
+                           &result, &description));
     EXPECT_EQ(u"One or more arguments are invalid.", description);
     admin->Release();
     batch->Release();

@@ -74,11 +74,11 @@ TEST_F(PrincipalsTest, PrincipalsInInputOrderKeyedByIdTheLaterOfTwoWinning) {
                                        PrincipalItem(u"alice", u"#13")};
     ASSERT_EQ(S_OK, CEnumPrincipals::FillFromPrincipals(m_collection, items, kLocale));
     EXPECT_EQ(3, Count());
-    EXPECT_EQ(u"Editors", Id(Item(Long(2))));
-    EXPECT_EQ(u"#12", Name(Item(Long(2))));
-    EXPECT_EQ(u"#13", Name(Item(Text(u"ALICE"))));  // keys ignore case; the later item has the key
-    EXPECT_EQ(u"#12", Name(Item(Text(u"editors"))));
-    ATL::CComPtr<ISPrincipal> first = Item(Long(1));
+    EXPECT_EQ(u"Editors", Id(Item(MakeI4(2))));
+    EXPECT_EQ(u"#12", Name(Item(MakeI4(2))));
+    EXPECT_EQ(u"#13", Name(Item(MakeText(u"ALICE"))));  // keys ignore case; the later item has the key
+    EXPECT_EQ(u"#12", Name(Item(MakeText(u"editors"))));
+    ATL::CComPtr<ISPrincipal> first = Item(MakeI4(1));
     EXPECT_EQ(kLocale, static_cast<CPrincipal*>(first.p)->m_ObjectLocale);
     // a principal from this builder carries no rights
     VARIANT a, b, c;
@@ -106,12 +106,12 @@ TEST_F(PrincipalsTest, ExplicitRightsAreGroupedByPrincipalInTheOrderOfTheIds) {
                                             ExplicitRightItem(u"#40", u"Folder", 10, 0xFFFFFFFFu)};
     ASSERT_EQ(S_OK, CEnumPrincipals::FillFromExplicitRights(m_collection, rights, limits, kLocale));
     ASSERT_EQ(3, Count());
-    EXPECT_EQ(u"#20", Id(Item(Long(1))));
-    EXPECT_EQ(u"", Name(Item(Long(1))));
-    EXPECT_EQ(u"#30", Id(Item(Long(2))));
-    EXPECT_EQ(u"#40", Id(Item(Long(3))));
+    EXPECT_EQ(u"#20", Id(Item(MakeI4(1))));
+    EXPECT_EQ(u"", Name(Item(MakeI4(1))));
+    EXPECT_EQ(u"#30", Id(Item(MakeI4(2))));
+    EXPECT_EQ(u"#40", Id(Item(MakeI4(3))));
 
-    ATL::CComPtr<ISPrincipal> p = Item(Text(u"#30"));
+    ATL::CComPtr<ISPrincipal> p = Item(MakeText(u"#30"));
     VARIANT ids, progIds, values;
     VariantInit(&ids);
     VariantInit(&progIds);
@@ -147,7 +147,7 @@ TEST_F(PrincipalsTest, ExplicitRightsAreGroupedByPrincipalInTheOrderOfTheIds) {
     VariantClear(&values);
 
     // a principal with limits only has rights arrays without elements
-    ATL::CComPtr<ISPrincipal> limitsOnly = Item(Text(u"#40"));
+    ATL::CComPtr<ISPrincipal> limitsOnly = Item(MakeText(u"#40"));
     ASSERT_EQ(S_OK, limitsOnly->GetRights(&ids, &progIds, &values));
     EXPECT_TRUE(Elements(ids).empty());
     EXPECT_TRUE(Elements(progIds).empty());
@@ -160,7 +160,7 @@ TEST_F(PrincipalsTest, ExplicitRightsAreGroupedByPrincipalInTheOrderOfTheIds) {
     VariantClear(&progIds);
     VariantClear(&values);
 
-    ATL::CComPtr<ISPrincipal> denied = Item(Long(1));
+    ATL::CComPtr<ISPrincipal> denied = Item(MakeI4(1));
     ASSERT_EQ(S_OK, denied->GetRights(&ids, &progIds, &values));
     e = Elements(values);
     ASSERT_EQ(1u, e.size());
@@ -174,7 +174,7 @@ TEST_F(PrincipalsTest, ExplicitRightsAreGroupedByPrincipalInTheOrderOfTheIds) {
 TEST_F(PrincipalsTest, NullOutPointersAreRefusedInOrder) {
     const SIArray<ExplicitRightItem> rights{ExplicitRightItem(u"#30", u"Folder", 6, 1)};
     ASSERT_EQ(S_OK, CEnumPrincipals::FillFromExplicitRights(m_collection, rights, {}, kLocale));
-    ATL::CComPtr<ISPrincipal> p = Item(Long(1));
+    ATL::CComPtr<ISPrincipal> p = Item(MakeI4(1));
     VARIANT v;
     VariantInit(&v);
     struct Case {

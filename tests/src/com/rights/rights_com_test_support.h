@@ -12,6 +12,7 @@
 
 #include "../../lib/rights/fake_batch_process.h"
 #include "../../lib/rights/mirror_security_context.h"
+#include "../session/session_test_support.h"
 #include "VantixMeridorLib.h"
 #include "comrt/comrt.h"
 #include "kestrel/sassert.h"
@@ -113,20 +114,6 @@ struct LibrarySession {
     CSmartRefCountPtr<CCacheController> controller;
 };
 
-inline VARIANT Long(LONG v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I4;
-    r.lVal = v;
-    return r;
-}
-inline VARIANT Text(const char16_t* s) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_BSTR;
-    r.bstrVal = SysAllocString(s);
-    return r;
-}
 inline VARIANT RefTo(VARTYPE vt, void* target) {
     VARIANT r;
     VariantInit(&r);
@@ -146,8 +133,8 @@ inline HRESULT InvokeByName(IDispatch* object, const char16_t* name, std::vector
     HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
     if (FAILED(hr)) return hr;
     std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-    DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()),
-                      0};
+    DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr,
+                      static_cast<UINT>(reversed.size()), 0};
     VARIANT ignored;
     VariantInit(&ignored);
     VARIANT* out = result ? result : &ignored;

@@ -2,12 +2,11 @@
 // CMS: checks and lists answered by the CMS, preloads that later checks find
 // in the cache, changes in an open batch reaching the CMS only at Commit, and
 // a commit on a lost session restored and sent on the reconnected one.
-#include "../../lib/session/logon_test_support.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "../../lib/session/logon_test_support.h"
 #include "atl/com_bstr.h"
 #include "atl/com_ptr.h"
 #include "com_cache_controller.h"
@@ -30,7 +29,8 @@ class RightsFakeCmsTest : public SessionTest::LogonSuite {
         ASSERT_EQ(1, Logon(SessionTest::kAlice, SessionTest::kAlicePassword, m_security));
         ASSERT_EQ(S_OK, SComCreateObject(&m_rightsObject));
         m_rights = static_cast<ISRights*>(m_rightsObject);
-        m_rightsObject->AttachImplementations(m_security->CreateSetRights(), m_security->CreateGetRights(), kLocale);
+        m_rightsObject->AttachImplementations(m_security->CreateSetRights(), m_security->CreateGetRights(),
+                                              kLocale);
         m_rightsObject->QueryInterface(IID_ISRightsAdmin, reinterpret_cast<void**>(&m_admin));
         m_rightsObject->QueryInterface(IID_ISBatch, reinterpret_cast<void**>(&m_batch));
     }
@@ -59,7 +59,7 @@ class RightsFakeCmsTest : public SessionTest::LogonSuite {
     }
     static std::u16string IdOf(ISPrincipals* p, LONG i) {
         ATL::CComPtr<ISPrincipal> item;
-        EXPECT_EQ(S_OK, p->get_Item(RightsComTest::Long(i), &item));
+        EXPECT_EQ(S_OK, p->get_Item(MakeI4(i), &item));
         CComBSTR id;
         if (item) item->get_id(&id);
         return id ? std::u16string(id) : std::u16string();
@@ -102,7 +102,9 @@ TEST_F(RightsFakeCmsTest, ChecksAndListsAreAnsweredByTheCms) {
     EXPECT_EQ(u"P1", IdOf(principals, 1));
     EXPECT_EQ(u"P3", IdOf(principals, 3));
     ATL::CComPtr<ISPrincipal> p3;
-    ASSERT_EQ(S_OK, principals->get_Item(RightsComTest::Text(u"p3"), &p3));
+    VARIANT key = MakeText(u"p3");
+    ASSERT_EQ(S_OK, principals->get_Item(key, &p3));
+    VariantClear(&key);
     VARIANT ids, progIds, values;
     VariantInit(&ids);
     VariantInit(&progIds);
@@ -130,7 +132,8 @@ TEST_F(RightsFakeCmsTest, PreloadedRightsAreCheckedWithoutARoundTrip) {
     ATL::CComObject<CComCacheController>* cacheObject = nullptr;
     ASSERT_EQ(S_OK, SComCreateObject(&cacheObject));
     ATL::CComPtr<ISCacheController> cache(static_cast<ISCacheController*>(cacheObject));
-    cacheObject->AttachImplementation(CSmartRefCountPtr<CCacheController>(m_security->GetCacheController()), kLocale);
+    cacheObject->AttachImplementation(CSmartRefCountPtr<CCacheController>(m_security->GetCacheController()),
+                                      kLocale);
     ATL::CComPtr<ISBatch> batch;
     ASSERT_EQ(S_OK, cache->GetISBatch(&batch));
     VmSecStatus status = vmSecUnknown;
