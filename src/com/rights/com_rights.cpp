@@ -181,39 +181,39 @@ STDMETHODIMP CComRights::GetISBatch(ISBatch** iBatch) {
     return GetControllingUnknown()->QueryInterface(IID_ISBatch, reinterpret_cast<void**>(iBatch));
 }
 
+template <class Change>
+HRESULT CComRights::ChangeWith(const Change& change) {
+    return SDK_CALL_WITH_RECONNECT(IID_ISRightsAdmin, [&]() -> HRESULT {
+        change(*GetSetRightsImpl());  // the status is not looked at
+        return S_OK;
+    });
+}
+
 STDMETHODIMP CComRights::SetRightBool(LONG rightID, BSTR GroupID, BSTR ObjectID, BSTR ObjectType,
                                       VARIANT_BOOL Value) {
     SComMethodGuard guard(this);
-    return SDK_CALL_WITH_RECONNECT(IID_ISRightsAdmin, [&]() -> HRESULT {
-        GetSetRightsImpl()->SetRightBool(rightID, GroupID, ObjectID, ObjectType, Value != 0);
-        return S_OK;
-    });
+    return ChangeWith(
+        [&](CSetRights& impl) { impl.SetRightBool(rightID, GroupID, ObjectID, ObjectType, Value != 0); });
 }
 
 STDMETHODIMP CComRights::SetRightLong(LONG rightID, BSTR GroupID, BSTR ObjectID, BSTR ObjectType,
                                       LONG Value) {
     SComMethodGuard guard(this);
-    return SDK_CALL_WITH_RECONNECT(IID_ISRightsAdmin, [&]() -> HRESULT {
-        GetSetRightsImpl()->SetRightLong(rightID, GroupID, ObjectID, ObjectType, Value);
-        return S_OK;
-    });
+    return ChangeWith(
+        [&](CSetRights& impl) { impl.SetRightLong(rightID, GroupID, ObjectID, ObjectType, Value); });
 }
 
 STDMETHODIMP CComRights::SetRightString(LONG rightID, BSTR GroupID, BSTR ObjectID, BSTR ObjectType,
                                         BSTR Value) {
     SComMethodGuard guard(this);
-    return SDK_CALL_WITH_RECONNECT(IID_ISRightsAdmin, [&]() -> HRESULT {
-        GetSetRightsImpl()->SetRightString(rightID, GroupID, ObjectID, ObjectType, Value);
-        return S_OK;
-    });
+    return ChangeWith(
+        [&](CSetRights& impl) { impl.SetRightString(rightID, GroupID, ObjectID, ObjectType, Value); });
 }
 
 STDMETHODIMP CComRights::Remove(LONG dwRightID, BSTR szGroupID, BSTR szObjectID, BSTR szObjectType) {
     SComMethodGuard guard(this);
-    return SDK_CALL_WITH_RECONNECT(IID_ISRightsAdmin, [&]() -> HRESULT {
-        GetSetRightsImpl()->RemoveRight(dwRightID, szGroupID, szObjectID, szObjectType);
-        return S_OK;
-    });
+    return ChangeWith(
+        [&](CSetRights& impl) { impl.RemoveRight(dwRightID, szGroupID, szObjectID, szObjectType); });
 }
 
 STDMETHODIMP CComRights::CheckBool(LONG rightID, BSTR GroupID, BSTR ObjectID, BSTR ObjectType,

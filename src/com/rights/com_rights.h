@@ -111,6 +111,8 @@ class CComRights
     STDMETHODIMP Rollback(VmSecStatus* status) override;
 
   private:
+    template <class Change>
+    HRESULT ChangeWith(const Change& change);
     template <class Op>
     HRESULT BatchWorker(VmSecStatus* status, const Op& op);
     template <class Query>
