@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "../trace_capture.h"
 #include "atl/com_bstr.h"
 #include "rights_com_test_support.h"
 #include "scripting_helper.h"
@@ -470,4 +471,31 @@ TEST_F(ComRightsTest, ThroughIDispatchByNameAsAScriptCalls) {
     admin->Release();
     batch->Release();
     dispatch->Release();
+}
+
+TEST_F(ComRightsTest, TheQueriesAndTheDestructorAreTraced) {
+    TraceCapture trace("com_rights.cpp=3");
+    const std::string self = TraceCapture::Address(static_cast<CComRights*>(m_rights));
+    m_lib.channel->Answer(Out::Stream({Out::Denied(false)}));
+    VARIANT_BOOL denied = VARIANT_TRUE;
+    ASSERT_EQ(S_OK, Admin()->get_ExplicitDeny(6, m_object, &denied));
+    m_lib.channel->Answer(Out::Stream({Out::ProgIds({u"Prog.One"})}));
+    ISStringEnum* progIds = nullptr;
+    ASSERT_EQ(S_OK, Admin()->get_ProgIds(m_object, m_type, &progIds));
+    const std::string collection = TraceCapture::Address(progIds);
+    progIds->Release();
+    EXPECT_EQ(E_POINTER, Admin()->get_ProgIds(m_object, m_type, nullptr));
+    m_rights->Release();
+    m_rights = nullptr;
+    const std::vector<std::string> expected = {
+        "IN:\t[CComRights::get_ExplicitDeny]\t[" + self + "]\t[-]\t[6] [#5] [true]",
+        "OUT:\t[CComRights::get_ExplicitDeny]\t[" + self + "]\t[0]\t[6] [#5] [false]",
+        "IN:\t[CComRights::get_ProgIds]\t[" + self + "]\t[-]\t[#5] [Folder]",
+        "OUT:\t[CComRights::get_ProgIds]\t[" + self + "]\t[0]\t[#5] [Folder] [" + collection + "]",
+        "IN:\t[CComRights::get_ProgIds]\t[" + self + "]\t[-]\t[#5] [Folder]",
+        "OUT:\t[CComRights::get_ProgIds]\t[" + self + "]\t[" + TraceCapture::Number(E_POINTER) +
+            "]\t[#5] [Folder] []",
+        ":\t[~Destructor: CComRights]\t[" + self + "]\t",
+    };
+    EXPECT_EQ(expected, trace.Take());
 }
