@@ -277,6 +277,12 @@ TEST_F(ComRightsTest, WithoutImplementationsEveryMethodFailsAtOnceWithStatusUnkn
     EXPECT_EQ(kInvalidImplementation,
               static_cast<ISRightsAdmin*>(bare)->SetRightBool(1, m_group, m_object, m_type, VARIANT_TRUE));
     EXPECT_TRUE(m_session.reconnects.empty());
+    ISupportErrorInfo* support = nullptr;
+    ASSERT_EQ(S_OK, held->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)));
+    for (const IID* iid : {&IID_ISRights, &IID_ISRightsAdmin, &IID_ISBatch})
+        EXPECT_EQ(S_OK, support->InterfaceSupportsErrorInfo(*iid));
+    EXPECT_EQ(S_FALSE, support->InterfaceSupportsErrorInfo(IID_IDispatch));
+    support->Release();
     ASSERT_EQ(1u, m_session.initializing.size());
     EXPECT_EQ(static_cast<IUnknown*>(static_cast<ISBatch*>(bare)), m_session.initializing[0]);
     held.Release();
