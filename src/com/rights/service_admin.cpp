@@ -74,8 +74,8 @@ HRESULT MdCOMServiceAdmin::SetWorkerObjects(CInfoServiceAdmin* itf, CServer* ser
         if (!firstBinding && m_pServer) m_pServer->SetFreeOnDestroy(false);
         oldServer = m_pServer;
         oldWorker = m_pWorker;
-        m_pServer = CServerPtr(server_impl);
-        m_pWorker = CInfoServiceAdminPtr(itf);
+        m_pServer = CServerPtr::AddRef(server_impl);
+        m_pWorker = CInfoServiceAdminPtr::AddRef(itf);
         m_serviceProgId = prog_id;
         if (!m_spSession) m_spSession = pSession;
         m_ObjectLocale = locale;
