@@ -106,6 +106,7 @@ class ISServerObject : public IDispatch {
     VM_SLOT_PLACEHOLDER(39)
     virtual HRESULT STDMETHODCALLTYPE PrepareCommit() = 0;  // slot 40
 };
+COMRT_INTERFACE_IID(ISServerObject, IID_ISInfoObject);
 
 // A bag of counted entries (the services of a server's metrics, or the
 // metrics of one service), 1-based.

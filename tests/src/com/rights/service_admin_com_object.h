@@ -12,7 +12,9 @@
 
 namespace ServiceAdminTest {
 
-template <class Primary>
+// ownIid: whether the object answers its primary interface's own IID (one
+// registered with COMRT_INTERFACE_IID).
+template <class Primary, bool ownIid = true>
 class TestComObject : public Primary {
   public:
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
@@ -43,7 +45,10 @@ class TestComObject : public Primary {
     virtual ~TestComObject() = default;
     // The interface pointer for riid besides IUnknown and IDispatch, or null.
     virtual void* Find(REFIID riid) {
-        return IsEqualIID(riid, comrt::uuidof<Primary>()) ? static_cast<Primary*>(this) : nullptr;
+        if constexpr (ownIid) {
+            if (IsEqualIID(riid, comrt::uuidof<Primary>())) return static_cast<Primary*>(this);
+        }
+        return nullptr;
     }
 
   private:
@@ -59,3 +64,19 @@ T* NewComObject(Args&&... args) {
 }
 
 }  // namespace ServiceAdminTest
+
+// For a class with a second interface derived from IDispatch: its IUnknown
+// and IDispatch members answer as the primary ones.
+#define SERVICE_ADMIN_FORWARD_DISPATCH(Base)                                                                 \
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return Base::QueryInterface(riid, ppv); } \
+    STDMETHODIMP_(ULONG) AddRef() override { return Base::AddRef(); }                                         \
+    STDMETHODIMP_(ULONG) Release() override { return Base::Release(); }                                       \
+    STDMETHODIMP GetTypeInfoCount(UINT* n) override { return Base::GetTypeInfoCount(n); }                     \
+    STDMETHODIMP GetTypeInfo(UINT i, LCID l, ITypeInfo** t) override { return Base::GetTypeInfo(i, l, t); }   \
+    STDMETHODIMP GetIDsOfNames(REFIID r, LPOLESTR* n, UINT c, LCID l, DISPID* d) override {                  \
+        return Base::GetIDsOfNames(r, n, c, l, d);                                                            \
+    }                                                                                                         \
+    STDMETHODIMP Invoke(DISPID d, REFIID r, LCID l, WORD f, DISPPARAMS* p, VARIANT* v, EXCEPINFO* e, UINT* a) \
+        override {                                                                                            \
+        return Base::Invoke(d, r, l, f, p, v, e, a);                                                          \
+    }
