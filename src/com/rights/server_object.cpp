@@ -357,27 +357,28 @@ STDMETHODIMP MdCOMServiceAdmin::get_ServerKind(BSTR* pKind) {
 STDMETHODIMP MdCOMServiceAdmin::get_ConfiguredServices(IDispatch** ptrIDispConfiguredServices) {
     SComMethodGuard guard(this);
     SDK_TRACE_IN(u"MdCOMServiceAdmin::get_ConfiguredServices");
-    if (!ptrIDispConfiguredServices) return SDK_REPORT_INVALID_POINTER(ptrIDispConfiguredServices);
-    *ptrIDispConfiguredServices = nullptr;
-    HRESULT hr = S_OK;
-    if (!m_spConfiguredServices) {
-        ATL::CComPtr<IDispatch> server;
-        hr = static_cast<ISServiceAdmin*>(this)->get_ServerObject(&server);
-        if (FAILED(hr)) return hr;
-        if (!server) return E_FAIL;
-        ATL::CComPtr<ISServerPlugin> plugin;
-        hr = server->QueryInterface(IID_ISServerPlugin, reinterpret_cast<void**>(&plugin));
-        if (FAILED(hr)) return hr;
-        ATL::CComPtr<IDispatch> services;
-        hr = plugin->get_ConfiguredServices(&services);
-        if (FAILED(hr)) return hr;
-        if (!services) return E_FAIL;
-        hr = services->QueryInterface(IID_ISConfiguredServices, reinterpret_cast<void**>(&m_spConfiguredServices));
-        if (FAILED(hr)) return hr;
-    }
-    if (m_spConfiguredServices)
-        hr = m_spConfiguredServices->QueryInterface(IID_IDispatch,
-                                                    reinterpret_cast<void**>(ptrIDispConfiguredServices));
+    const HRESULT hr = [&]() -> HRESULT {
+        if (!ptrIDispConfiguredServices) return SDK_REPORT_INVALID_POINTER(ptrIDispConfiguredServices);
+        *ptrIDispConfiguredServices = nullptr;
+        if (!m_spConfiguredServices) {
+            ATL::CComPtr<IDispatch> server;
+            HRESULT result = static_cast<ISServiceAdmin*>(this)->get_ServerObject(&server);
+            if (FAILED(result)) return result;
+            if (!server) return E_FAIL;
+            ATL::CComPtr<ISServerPlugin> plugin;
+            result = server->QueryInterface(IID_ISServerPlugin, reinterpret_cast<void**>(&plugin));
+            if (FAILED(result)) return result;
+            ATL::CComPtr<IDispatch> services;
+            result = plugin->get_ConfiguredServices(&services);
+            if (FAILED(result)) return result;
+            if (!services) return E_FAIL;
+            result = services->QueryInterface(IID_ISConfiguredServices,
+                                              reinterpret_cast<void**>(&m_spConfiguredServices));
+            if (FAILED(result)) return result;
+        }
+        return m_spConfiguredServices->QueryInterface(IID_IDispatch,
+                                                      reinterpret_cast<void**>(ptrIDispConfiguredServices));
+    }();
     SDK_TRACE_OUT(u"MdCOMServiceAdmin::get_ConfiguredServices", hr);
     return hr;
 }
@@ -385,10 +386,14 @@ STDMETHODIMP MdCOMServiceAdmin::get_ConfiguredServices(IDispatch** ptrIDispConfi
 STDMETHODIMP MdCOMServiceAdmin::put_ConfiguredServices(IDispatch* ptrIDispConfiguredServices) {
     SComMethodGuard guard(this);
     SDK_TRACE_IN(u"MdCOMServiceAdmin::put_ConfiguredServices");
-    if (!ptrIDispConfiguredServices) return SDK_REPORT_INVALID_PARAMETER(ptrIDispConfiguredServices);
-    m_spConfiguredServices.Release();
-    const HRESULT hr = ptrIDispConfiguredServices->QueryInterface(
-        IID_ISConfiguredServices, reinterpret_cast<void**>(&m_spConfiguredServices));
+    HRESULT hr;
+    if (!ptrIDispConfiguredServices) {
+        hr = SDK_REPORT_INVALID_PARAMETER(ptrIDispConfiguredServices);
+    } else {
+        m_spConfiguredServices.Release();
+        hr = ptrIDispConfiguredServices->QueryInterface(IID_ISConfiguredServices,
+                                                        reinterpret_cast<void**>(&m_spConfiguredServices));
+    }
     SDK_TRACE_OUT(u"MdCOMServiceAdmin::put_ConfiguredServices", hr);
     return hr;
 }
@@ -396,25 +401,27 @@ STDMETHODIMP MdCOMServiceAdmin::put_ConfiguredServices(IDispatch* ptrIDispConfig
 STDMETHODIMP MdCOMServiceAdmin::get_Container(IDispatch** ppIConfiguredContainer) {
     SComMethodGuard guard(this);
     SDK_TRACE_IN(u"MdCOMServiceAdmin::get_Container");
-    if (!ppIConfiguredContainer) return SDK_REPORT_INVALID_POINTER(ppIConfiguredContainer);
-    *ppIConfiguredContainer = nullptr;
-    ATL::CComPtr<IDispatch> server;
-    HRESULT hr = static_cast<ISServiceAdmin*>(this)->get_ServerObject(&server);
-    if (FAILED(hr)) return hr;
-    ATL::CComPtr<ISServerPlugin> plugin;
-    if (server) hr = server->QueryInterface(IID_ISServerPlugin, reinterpret_cast<void**>(&plugin));
-    // a server object that is no server plug-in has no container: a failure,
-    // never a success without an object
-    if (FAILED(hr) || !plugin) return FAILED(hr) ? hr : E_NOINTERFACE;
-    if (!m_spContainer) {
-        hr = plugin->get_ConfiguredContainers(&m_spContainer);
-        if (FAILED(hr)) return hr;
-    }
-    ATL::CComPtr<IDispatch> container;
-    hr = plugin->get_Container(&container);
-    if (SUCCEEDED(hr) && !container) hr = E_FAIL;
-    if (SUCCEEDED(hr))
-        hr = container->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(ppIConfiguredContainer));
+    const HRESULT hr = [&]() -> HRESULT {
+        if (!ppIConfiguredContainer) return SDK_REPORT_INVALID_POINTER(ppIConfiguredContainer);
+        *ppIConfiguredContainer = nullptr;
+        ATL::CComPtr<IDispatch> server;
+        HRESULT result = static_cast<ISServiceAdmin*>(this)->get_ServerObject(&server);
+        if (FAILED(result)) return result;
+        ATL::CComPtr<ISServerPlugin> plugin;
+        if (server) result = server->QueryInterface(IID_ISServerPlugin, reinterpret_cast<void**>(&plugin));
+        // a server object that is no server plug-in has no container: a
+        // failure, never a success without an object
+        if (FAILED(result) || !plugin) return FAILED(result) ? result : E_NOINTERFACE;
+        if (!m_spContainer) {
+            result = plugin->get_ConfiguredContainers(&m_spContainer);
+            if (FAILED(result)) return result;
+        }
+        ATL::CComPtr<IDispatch> container;
+        result = plugin->get_Container(&container);
+        if (FAILED(result)) return result;
+        if (!container) return E_FAIL;
+        return container->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(ppIConfiguredContainer));
+    }();
     SDK_TRACE_OUT(u"MdCOMServiceAdmin::get_Container", hr);
     return hr;
 }
@@ -422,41 +429,46 @@ STDMETHODIMP MdCOMServiceAdmin::get_Container(IDispatch** ppIConfiguredContainer
 STDMETHODIMP MdCOMServiceAdmin::get_ServiceConfigProperties(BSTR bstrCUID, IDispatch** ppIServiceConfigProperties) {
     SComMethodGuard guard(this);
     SDK_TRACE_IN(u"MdCOMServiceAdmin::get_ServiceConfigProperties", TraceStringFromBSTR(bstrCUID));
-    if (!bstrCUID) return SDK_REPORT_INVALID_POINTER(bstrCUID);
-    if (!ppIServiceConfigProperties) return SDK_REPORT_INVALID_POINTER(ppIServiceConfigProperties);
-    *ppIServiceConfigProperties = nullptr;
-    ATL::CComPtr<IDispatch> held;
-    HRESULT hr = static_cast<ISServiceAdmin*>(this)->get_ConfiguredServices(&held);
-    if (FAILED(hr) || !held) return FAILED(hr) ? hr : E_FAIL;
-    ATL::CComPtr<ISConfiguredServices> services;
-    hr = held->QueryInterface(IID_ISConfiguredServices, reinterpret_cast<void**>(&services));
-    if (FAILED(hr) || !services) return FAILED(hr) ? hr : E_FAIL;
-    VARIANT idsValue;
-    VariantInit(&idsValue);
-    hr = services->get_IDs(&idsValue);
-    if (FAILED(hr)) return hr;
-    const std::vector<LONG> ids =
-        (idsValue.vt & VT_ARRAY) && !(idsValue.vt & VT_BYREF) ? SafeArrayToIds(idsValue.parray) : std::vector<LONG>();
-    VariantClear(&idsValue);
-    if (ids.empty()) return E_FAIL;
-    for (const LONG id : ids) {
-        ATL::CComPtr<IDispatch> service;
-        if (FAILED(services->get_Item(id, &service)) || !service) continue;
-        ATL::CComPtr<ISServiceConfiguration> configuration;
-        if (FAILED(service->QueryInterface(IID_ISServiceConfiguration, reinterpret_cast<void**>(&configuration))) ||
-            !configuration)
-            continue;
-        ATL::CComBSTR cuid;
-        if (FAILED(configuration->get_CUID(&cuid)) || !SameText(cuid, bstrCUID)) continue;
-        ATL::CComPtr<IDispatch> properties;
-        hr = configuration->get_ConfigProperties(&properties);
-        if (SUCCEEDED(hr) && properties)
-            hr = properties->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(ppIServiceConfigProperties));
-        SDK_TRACE_OUT(u"MdCOMServiceAdmin::get_ServiceConfigProperties", hr, TraceStringFromBSTR(bstrCUID),
-                      SDK_TRACE_STORED(hr, TraceStringFromOutPointer(ppIServiceConfigProperties)));
-        return hr;
-    }
-    return E_FAIL;
+    const HRESULT hr = [&]() -> HRESULT {
+        if (!bstrCUID) return SDK_REPORT_INVALID_POINTER(bstrCUID);
+        if (!ppIServiceConfigProperties) return SDK_REPORT_INVALID_POINTER(ppIServiceConfigProperties);
+        *ppIServiceConfigProperties = nullptr;
+        ATL::CComPtr<IDispatch> held;
+        HRESULT result = static_cast<ISServiceAdmin*>(this)->get_ConfiguredServices(&held);
+        if (FAILED(result) || !held) return FAILED(result) ? result : E_FAIL;
+        ATL::CComPtr<ISConfiguredServices> services;
+        result = held->QueryInterface(IID_ISConfiguredServices, reinterpret_cast<void**>(&services));
+        if (FAILED(result) || !services) return FAILED(result) ? result : E_FAIL;
+        VARIANT idsValue;
+        VariantInit(&idsValue);
+        result = services->get_IDs(&idsValue);
+        if (FAILED(result)) return result;
+        const std::vector<LONG> ids = (idsValue.vt & VT_ARRAY) && !(idsValue.vt & VT_BYREF)
+                                          ? SafeArrayToIds(idsValue.parray)
+                                          : std::vector<LONG>();
+        VariantClear(&idsValue);
+        for (const LONG id : ids) {
+            ATL::CComPtr<IDispatch> service;
+            if (FAILED(services->get_Item(id, &service)) || !service) continue;
+            ATL::CComPtr<ISServiceConfiguration> configuration;
+            if (FAILED(service->QueryInterface(IID_ISServiceConfiguration,
+                                               reinterpret_cast<void**>(&configuration))) ||
+                !configuration)
+                continue;
+            ATL::CComBSTR cuid;
+            if (FAILED(configuration->get_CUID(&cuid)) || !SameText(cuid, bstrCUID)) continue;
+            ATL::CComPtr<IDispatch> properties;
+            result = configuration->get_ConfigProperties(&properties);
+            if (SUCCEEDED(result) && properties)
+                result =
+                    properties->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(ppIServiceConfigProperties));
+            return result;
+        }
+        return E_FAIL;  // no ids, or no service of that CUID
+    }();
+    SDK_TRACE_OUT(u"MdCOMServiceAdmin::get_ServiceConfigProperties", hr, TraceStringFromBSTR(bstrCUID),
+                  SDK_TRACE_STORED(hr, TraceStringFromOutPointer(ppIServiceConfigProperties)));
+    return hr;
 }
 
 // ---------------------------------------------------------------------------

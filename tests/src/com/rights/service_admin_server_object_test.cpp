@@ -11,6 +11,9 @@
 #include "service_admin_test_support.h"
 #include "session/collection_detach_guard.h"
 
+// after the wire names, which keep the runtime's S_OK out of the stubs
+#include "../trace_capture.h"
+
 namespace ServiceAdminTest {
 namespace {
 
@@ -190,7 +193,16 @@ TEST_F(ServiceAdminStoreTest, AServerMissingFromTheStoreIsAFailureAndIsLookedFor
     SeedServer(124, {});
     BindServer(-5);
     ATL::CComPtr<IDispatch> server;
-    EXPECT_EQ(E_FAIL, m_admin->get_ServerObject(&server));
+    {
+        TraceCapture trace("server_object.cpp=3");
+        EXPECT_EQ(E_FAIL, m_admin->get_ServerObject(&server));
+        const std::string self = "]\t[" + TraceCapture::Address(dynamic_cast<MdCOMServiceAdmin*>(m_admin.p)) + "]\t";
+        EXPECT_EQ(trace.Take(), (std::vector<std::string>{
+                                    "IN:\t[MdCOMServiceAdmin::get_ServerObject" + self + "[-]\t",
+                                    "OUT:\t[MdCOMServiceAdmin::get_ServerObject get_Count returned 0" + self + "[" +
+                                        TraceCapture::Number(E_FAIL) + "]\t[0]",
+                                }));
+    }
     EXPECT_FALSE(server);
     EXPECT_EQ("failed", ReadMetric(u"Jobs"));
     ASSERT_EQ(2u, m_store->queries.size());

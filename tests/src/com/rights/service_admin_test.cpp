@@ -7,6 +7,9 @@
 
 #include "service_admin_test_support.h"
 
+// after the wire names, which keep the runtime's S_OK out of the stubs
+#include "../trace_capture.h"
+
 namespace ServiceAdminTest {
 namespace {
 
@@ -317,6 +320,26 @@ TEST_F(ServiceAdminParamsTest, TheAdministrationObjectsFailures) {
     m_session->hasPluginManager = false;
     EXPECT_EQ(E_POINTER, m_admin->get_AdminObject(&adminObject));
     EXPECT_EQ(E_POINTER, m_admin->get_AdminObject(nullptr));
+}
+
+TEST_F(ServiceAdminParamsTest, TracesItsCallsButNotThePlaceholders) {
+    MdCOMServiceAdmin* impl = nullptr;
+    BindFirst(&impl);
+    const std::string self = TraceCapture::Address(impl);
+    TraceCapture trace("service_admin.cpp=3");
+    EXPECT_EQ("4", Get(u"Admin.MaxJobs"));
+    EXPECT_EQ(E_INVALIDARG, m_admin->put_ServerProperty(ATL::CComBSTR(u"Admin.None"), I4(3)));
+    EXPECT_EQ(E_NOTIMPL, m_admin->PlaceHolder1());
+    const std::string get = "[MdCOMServiceAdmin::get_ServerProperty]\t[" + self + "]\t";
+    const std::string put = "[MdCOMServiceAdmin::put_ServerProperty]\t[" + self + "]\t";
+    EXPECT_EQ(trace.Take(), (std::vector<std::string>{
+                                "IN:\t" + get + "[-]\t[Admin.MaxJobs] []",
+                                "OUT:\t" + get + "[0]\t[Admin.MaxJobs] [4]",
+                                "IN:\t" + put + "[-]\t[Admin.None] [3]",
+                                "OUT:\t" + put + "[" + TraceCapture::Number(E_INVALIDARG) + "]\t[Admin.None] [3]",
+                            }));
+    m_admin.Release();
+    EXPECT_EQ(trace.Take(), (std::vector<std::string>{":\t[~Destructor: MdCOMServiceAdmin]\t[" + self + "]\t"}));
 }
 
 // ---------------------------------------------------------------------------
