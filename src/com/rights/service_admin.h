@@ -20,6 +20,13 @@
 //   SetWorkerObjects(new worker, new server, ProgID, session, locale, false)
 // which keeps the first session and the repository-road state, and tells the
 // old server not to free its remote administration objects.
+//
+// Of its session the object uses get_Rights (the right to administer the
+// server, before every commit), get_PluginManager (the service plug-in's
+// administration object, created for the ProgID and initialised through
+// ISInternalAdminObject) and get_Service("", "PLXi.RuduZadar") (the
+// repository service, reached through the interfaces of
+// server_object_interfaces.h).
 #pragma once
 
 #include <map>
