@@ -18,7 +18,7 @@ class TestAdminObject : public TestComObject<ISAdministratable>, public ISIntern
     struct Init {
         std::u16string serverReference;
         std::u16string uri;
-        ATL::CComPtr<ISServiceAdmin> owner;
+        ISServiceAdmin* owner;  // not counted: the owner reaches this object through its session
     };
 
     explicit TestAdminObject(std::u16string progId, HRESULT initResult = S_OK)
@@ -34,7 +34,7 @@ class TestAdminObject : public TestComObject<ISAdministratable>, public ISIntern
     STDMETHODIMP CommitChanges() override { return S_OK; }
     STDMETHODIMP RefreshValues() override { return S_OK; }
     STDMETHODIMP InitAdminObject(BSTR serverReference, BSTR serviceURI, ISServiceAdmin* pOwner) override {
-        inits.push_back({Text(serverReference), Text(serviceURI), ATL::CComPtr<ISServiceAdmin>(pOwner)});
+        inits.push_back({Text(serverReference), Text(serviceURI), pOwner});
         return m_initResult;
     }
 

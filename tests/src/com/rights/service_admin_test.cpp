@@ -289,7 +289,7 @@ TEST_F(ServiceAdminParamsTest, TheAdministrationObjectIsMadeForTheServiceAndInit
     ASSERT_EQ(1u, made->inits.size());
     EXPECT_EQ(server->GetServerIOR().str(), made->inits[0].serverReference);
     EXPECT_EQ(u"session-uri-42", made->inits[0].uri);
-    EXPECT_EQ(m_admin.p, made->inits[0].owner.p);
+    EXPECT_EQ(m_admin.p, made->inits[0].owner);
 
     // a reconnect of the session re-initialises it through the same interface, with no owner
     ATL::CComPtr<ISInternalAdminObject> init;
