@@ -1,6 +1,13 @@
-// The administrator of the fake server process and its one service
-// administration object, which keeps the parameters set on it.
+// The administrators of the fake server process and their service
+// administration object, which keeps the parameters set on it. "Administrator"
+// offers the CMS administration only; "GeneralAdministrator" offers it, the
+// general server administration and a cache service (listed twice, in two
+// letter cases). Both count the calls they receive for the tests.
+#include <map>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "broker/wide_string.h"
 #include "fake_servants.h"
@@ -13,6 +20,15 @@ namespace {
 
 // The one service, under the name the wire helper asks for.
 constexpr const char16_t* kServiceName = Plxlibhelper400::NativeChar_Services::PLXa_APSAdmin;
+
+// How often each servant ran an operation ("free", "getServiceAdmin:<name>").
+std::mutex g_callsLock;
+std::map<std::pair<std::string, std::string>, unsigned long> g_calls;
+
+void CountCall(const std::string& key, const std::string& operation) {
+  std::lock_guard<std::mutex> guard(g_callsLock);
+  ++g_calls[{key, operation}];
+}
 
 class ServiceAdminServant : public ScriptedServant<POA_PLX::PLXa::PLXServiceAdminEx> {
  public:
@@ -86,7 +102,10 @@ class ServiceAdminServant : public ScriptedServant<POA_PLX::PLXa::PLXServiceAdmi
     Act();
     return true;
   }
-  void free() override { Act(); }
+  void free() override {
+    CountCall(Key(), "free");
+    Act();
+  }
   void setParamEx(const CORBA::WChar*, const CORBA::Any& value, CORBA::Any_OUT_arg answer) override {
     Act();
     answer = new CORBA::Any(value);
@@ -107,16 +126,18 @@ class ServiceAdminServant : public ScriptedServant<POA_PLX::PLXa::PLXServiceAdmi
 
 class AdministratorServant : public ScriptedServant<POA_PLX::PLXa::PLXAdministrator> {
  public:
-  explicit AdministratorServant(PLX::PLXa::PLXServiceAdmin_ptr admin)
-      : ScriptedServant("Administrator"), m_admin(PLX::PLXa::PLXServiceAdmin::_duplicate(admin)) {}
+  // Offers the services named, each served by admin.
+  AdministratorServant(const char* key, PLX::PLXa::PLXServiceAdmin_ptr admin, std::vector<std::u16string> names)
+      : ScriptedServant(key), m_admin(PLX::PLXa::PLXServiceAdmin::_duplicate(admin)), m_names(std::move(names)) {}
 
   CORBA::WChar* versionInfo() override { Act(); return WDup(u"12.0"); }
   CORBA::WChar* getVersion() override { Act(); return WDup(u"12.0"); }
   PLX::SeqNames* getServices() override {
+    CountCall(Key(), "getServices");
     Act();
     auto* out = new PLX::SeqNames;
-    out->length(1);
-    (*out)[0] = WDup(kServiceName);
+    out->length(static_cast<CORBA::ULong>(m_names.size()));
+    for (CORBA::ULong i = 0; i < out->length(); ++i) (*out)[i] = WDup(m_names[i]);
     return out;
   }
   // The one service, then a nil reference.
@@ -128,25 +149,45 @@ class AdministratorServant : public ScriptedServant<POA_PLX::PLXa::PLXAdministra
     (*out)[1] = PLX::PLXa::PLXServiceAdmin::_nil();
     return out;
   }
+  // The service of a name offered (exactly as offered), else nil.
   PLX::PLXa::PLXServiceAdmin_ptr getServiceAdmin(const CORBA::WChar* serviceName) override {
+    const std::u16string name = Broker::FromCorbaWString(serviceName);
+    CountCall(Key(), "getServiceAdmin:" + std::string(name.begin(), name.end()));
     Act();
-    if (Broker::FromCorbaWString(serviceName) != kServiceName) return PLX::PLXa::PLXServiceAdmin::_nil();
-    return PLX::PLXa::PLXServiceAdmin::_duplicate(m_admin.in());
+    for (const std::u16string& offered : m_names)
+      if (offered == name) return PLX::PLXa::PLXServiceAdmin::_duplicate(m_admin.in());
+    return PLX::PLXa::PLXServiceAdmin::_nil();
   }
-  void free() override { Act(); }
+  void free() override {
+    CountCall(Key(), "free");
+    Act();
+  }
 
  private:
   PLX::PLXa::PLXServiceAdmin_var m_admin;
+  std::vector<std::u16string> m_names;
 };
 
 }  // namespace
+
+unsigned long AdminCallCount(const std::string& key, const std::string& operation) {
+  std::lock_guard<std::mutex> guard(g_callsLock);
+  const auto it = g_calls.find({key, operation});
+  return it == g_calls.end() ? 0 : it->second;
+}
 
 void ActivateAdmin(PortableServer::POA_ptr adapter) {
   ActivateFixed(adapter, "ServiceAdmin", new ServiceAdminServant);
   PortableServer::ObjectId_var id = PortableServer::string_to_ObjectId("ServiceAdmin");
   CORBA::Object_var obj = adapter->id_to_reference(id.in());
   PLX::PLXa::PLXServiceAdmin_var admin = PLX::PLXa::PLXServiceAdmin::_narrow(obj.in());
-  ActivateFixed(adapter, "Administrator", new AdministratorServant(admin.in()));
+  ActivateFixed(adapter, "Administrator", new AdministratorServant("Administrator", admin.in(), {kServiceName}));
+  using Plxlibhelper400::NativeChar_Services;
+  ActivateFixed(adapter, "GeneralAdministrator",
+                new AdministratorServant("GeneralAdministrator", admin.in(),
+                                         {NativeChar_Services::PLXa_CacheServerServiceAdmin, kServiceName,
+                                          NativeChar_Services::PLXa_InfoServerGeneralAdmin,
+                                          u"plxa.cacheserverserviceadmin"}));
 }
 
 }  // namespace FakeCmsServer

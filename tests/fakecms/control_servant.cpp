@@ -17,6 +17,7 @@ namespace FakeCmsServer {
 
 void SetPluginInfos(const PLX::SeqNames& infos);  // plugin_servant.cpp
 unsigned long BatchFreeCount(const std::string& key);  // session_servants.cpp
+unsigned long AdminCallCount(const std::string& key, const std::string& operation);  // admin_servants.cpp
 
 namespace {
 
@@ -83,6 +84,9 @@ class ControlServant : public virtual POA_FakeCms::Control {
     return static_cast<CORBA::ULong>(LogonBook::Instance().Calls(operation));
   }
   char* lastClientInfo() override { return CORBA::string_dup(LogonBook::Instance().ClientInfo().c_str()); }
+  CORBA::ULong adminCalls(const char* key, const char* operation) override {
+    return static_cast<CORBA::ULong>(AdminCallCount(key, operation));
+  }
 
  private:
   PortableServer::POA_var m_adapter;
