@@ -5,7 +5,9 @@
 // factory's versionInfo). Counters: calls_per_op, the remote requests the
 // client sent per iteration (its broker's outgoing requests, is-a questions
 // included); ratio, the iteration's time over calls_per_op bare calls (the
-// bare call measured in the same run).
+// bare call measured in the same run). The first session of a CMS starts its
+// pinger's thread and the last one stops it: BesideASession keeps another
+// session open, so only the logon itself is measured.
 #include <benchmark/benchmark.h>
 
 #include <omniORB4/CORBA.h>
@@ -13,10 +15,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 
-#include "plugin_test_support.h"
+#include "logon_fake_setup.h"
 
 #include "broker/broker_record.h"
 #include "session/aps_objects.h"
@@ -39,44 +40,15 @@ CORBA::Boolean CountRequest(omni::omniInterceptors::clientSendRequest_T::info_T&
 
 struct Setting {
     Setting() : installation("logon-bench"), registry(installation, "registry") {
-        std::filesystem::copy_file(std::string(TEST_PLUGIN_DIR) + "/libtestauth.so",
-                                   installation.File("libsecMeridor.so"));
-        PluginTest::SetInstallationFolder(installation.Path());
         if (!manager->Initialize(0, nullptr)) throw std::runtime_error("no session manager");
         orb = Broker::StartBroker();
+        SessionTest::SetUpLogonCms(cms, installation);
         FakeCms::Control_var control = cms.Control();
-        const std::pair<const CORBA::WChar*, const char*> services[] = {
-            {L"PLXi.RuduZadar", "StoreRuduZadarEx4"}, {L"Pinger.Pinger", "Pinger"}, {L"PLXs.Session", "Session"}};
-        for (const auto& [name, key] : services) {
-            CORBA::Object_var service = control->lookup(key);
-            control->registerService(name, service.in());
-        }
-        PluginTest::OfferDistribution(cms, "PluginDistribution");
-        PluginTest::SetCmsPlugins(cms, {PluginTest::Description(u"secMeridor")});
-        SeedMethod(control.in());
         control->addLogonUser(L"alice", L"Sesame-17", L"");
         control->offerLogon(4, L"");
         manager->GetAPSObjects(aps, Name(), true);
         factory = manager->GetProxyFactory();
         omniORB::getInterceptors()->clientSendRequest.add(CountRequest);
-    }
-
-    static void SeedMethod(FakeCms::Control_ptr control) {
-        Plxlibhelper400::CWireObject bag(Plxlibhelper400::PLX_URL_VERSION_CURRENT);
-        bag.SetPropW(Plxlibhelper400::WP_SI_UPDATE_DB_CREDENTIAL_ID, Plxlibhelper400::CWireValue(false), 0);
-        bag.CleanupDirtyProperties();
-        PLX::PLXi::InfoWireObjects3 records;
-        records.length(1);
-        records[0].uid = 77;
-        records[0].parentId = 26;
-        records[0].name = CORBA::wstring_dup(L"secMeridor");
-        records[0].objType = 26;
-        records[0].options = 0;
-        records[0].lastTimeStamp = 1;
-        records[0].propBag = CORBA::string_dup(bag.MakeURLA().c_str());
-        records[0].scheduleInfo = CORBA::string_dup("");
-        records[0].processingInfo = CORBA::string_dup("");
-        control->storeObjects("CI_SYSTEMOBJECTS", records);
     }
 
     SWCharString Name() const { return SWCharString(cms.Address()); }
@@ -131,9 +103,16 @@ void BM_BareRemoteCall(benchmark::State& state) {
         static_cast<double>(g_requests.load() - before) / static_cast<double>(state.iterations());
 }
 
-void BM_PasswordLogonAndLogoff(benchmark::State& state) {
+// kept: a session held open through the run, so that the CMS's pinger (and
+// its thread) outlives each logon instead of coming and going with it.
+void LogonAndLogoff(benchmark::State& state, bool kept) {
     Setting& s = TheSetting();
     s.LogonAndLogoff();  // the plug-in loaded, the authentication object cached
+    IntClientSecurity_impl* held = nullptr;
+    bool serverLogon = false;
+    if (kept)
+        s.factory->UserLogon(u"alice", u"Sesame-17", s.Name(), SWCharString(), u"secMeridor", s.aps, "bench", held,
+                             serverLogon);
     const double bare = BareCallMicroseconds(s);
     const unsigned long before = g_requests.load();
     const auto start = std::chrono::steady_clock::now();
@@ -145,11 +124,19 @@ void BM_PasswordLogonAndLogoff(benchmark::State& state) {
     state.counters["calls_per_op"] = calls;
     state.counters["bare_call_us"] = bare;
     state.counters["ratio"] = calls > 0 ? perLogon / (calls * bare) : 0;
+    if (held) {
+        held->ExplicitLogoff();
+        held->release();
+    }
 }
+
+void BM_PasswordLogonAndLogoff(benchmark::State& state) { LogonAndLogoff(state, false); }
+void BM_PasswordLogonAndLogoffBesideASession(benchmark::State& state) { LogonAndLogoff(state, true); }
 
 }  // namespace
 
 BENCHMARK(BM_BareRemoteCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PasswordLogonAndLogoff)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PasswordLogonAndLogoffBesideASession)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -62,23 +62,26 @@ struct SessionServices {
     CSmartRefCountPtr<BatchProcess> batch;
 };
 
+// The session service as the batch-capable session interface T.
+template <class T>
+bool OpenBatchSession(ImplServ_TRVNFactory_ptr factory, int32_t version, const CORBA::WChar* argument,
+                      SessionServices& out) {
+    CORBA::Object_var service = factory->newService(Plxlibhelper400::PLX_Char_Services::PLXs_ISession, argument);
+    typename T::_var_type session = T::_narrow(service.in());
+    if (CORBA::is_nil(session)) return false;
+    out.sessionEx = PLX_PLXs_SessionEx::_duplicate(session.in());
+    out.session = PLX_PLXs_Session::_duplicate(session.in());
+    out.batch = CSmartRefCountPtr<BatchProcess>(CreateBatchProcess(version, session.in(), CORBA::Object::_nil()));
+    return true;
+}
+
 bool OpenSessionServices(ImplServ_TRVNFactory_ptr factory, int32_t version, const SWCharString& uri,
                          SessionServices& out) {
     const CORBA::WString_var argument = Wide(uri);
     if (version >= 1200) {
-        CORBA::Object_var service = factory->newService(Plxlibhelper400::PLX_Char_Services::PLXs_ISession, argument);
-        PLX_PLXs_SessionBatchEx_var batchEx = PLX_PLXs_SessionBatchEx::_narrow(service.in());
-        if (CORBA::is_nil(batchEx)) return false;
-        out.sessionEx = PLX_PLXs_SessionEx::_duplicate(batchEx.in());
-        out.session = PLX_PLXs_Session::_duplicate(batchEx.in());
-        out.batch = CSmartRefCountPtr<BatchProcess>(CreateBatchProcess(version, batchEx.in(), CORBA::Object::_nil()));
+        if (!OpenBatchSession<PLX_PLXs_SessionBatchEx>(factory, version, argument.in(), out)) return false;
     } else if (version > 900) {
-        CORBA::Object_var service = factory->newService(Plxlibhelper400::PLX_Char_Services::PLXs_ISession, argument);
-        PLX_PLXs_SessionBatch_var batch = PLX_PLXs_SessionBatch::_narrow(service.in());
-        if (CORBA::is_nil(batch)) return false;
-        out.sessionEx = PLX_PLXs_SessionEx::_duplicate(batch.in());
-        out.session = PLX_PLXs_Session::_duplicate(batch.in());
-        out.batch = CSmartRefCountPtr<BatchProcess>(CreateBatchProcess(version, batch.in(), CORBA::Object::_nil()));
+        if (!OpenBatchSession<PLX_PLXs_SessionBatch>(factory, version, argument.in(), out)) return false;
     } else {
         PLX_SeqNames names, arguments;
         names.length(2);

@@ -51,6 +51,27 @@ TEST_F(ClientSecurityTest, ThePingerHoldsTheHandleExactlyWhileTheSessionLives) {
     EXPECT_EQ(-1, PingerUses(other));  // the last session took the pinger with it
 }
 
+TEST_F(ClientSecurityTest, TheCmsNameChoosesThePingerWithoutRegardToCase) {
+    const SWCharString lower = u"localhost:" + SWCharString(std::to_string(s_cms->Port()));
+    const SWCharString upper = u"LOCALHOST:" + SWCharString(std::to_string(s_cms->Port()));
+    IntClientSecurity_impl* raw = nullptr;
+    bool serverLogon = false;
+    ASSERT_EQ(1, m_factory->UserLogon(kAlice, kAlicePassword, lower, u"", SessionTest::kMethod, m_aps, "", raw,
+                                      serverLogon));
+    ClientSecurityHolder first(raw);
+    ASSERT_EQ(1, m_factory->UserLogon(kBob, kBobPassword, upper, u"", SessionTest::kMethod, m_aps, "", raw,
+                                      serverLogon));
+    ClientSecurityHolder second(raw);
+    size_t handles = 0;
+    EXPECT_TRUE(IntClientSecurity_impl::InspectPinger(
+        lower, [&](ClientPing_impl& pinger) { handles = pinger.GetHandles().size(); }));
+    EXPECT_EQ(2u, handles);
+    first.reset();
+    EXPECT_TRUE(IntClientSecurity_impl::InspectPinger(upper, [](ClientPing_impl&) {}));
+    second.reset();
+    EXPECT_FALSE(IntClientSecurity_impl::InspectPinger(upper, [](ClientPing_impl&) {}));
+}
+
 TEST_F(ClientSecurityTest, ASessionThatMustOutliveItsHolderOnlyLeavesThePinger) {
     ClientSecurityHolder security;
     ASSERT_EQ(1, Logon(kAlice, kAlicePassword, security));

@@ -226,6 +226,23 @@ TEST_F(LogonHandshake, TheAuthenticationObjectIsAskedOnceWhileCached) {
     EXPECT_EQ(once, m_control->storeCalls("queryEx3"));
 }
 
+TEST_F(LogonHandshake, ARefusedMethodQueryLeavesTheParametersToTheLogonService) {
+    // The store refuses the query (server error 0x1E01): the logon goes on with
+    // the parameters the logon service gives.
+    m_control->setScript("StoreRuduZadarEx4", SessionTest::Scripted(FakeCms::act_abuse, 0x1E01));
+    const unsigned long before = Calls("GetParams");
+    ClientSecurityHolder security;
+    EXPECT_EQ(1, Logon(kAlice, kAlicePassword, security));
+    m_control->clearScript("StoreRuduZadarEx4");
+    EXPECT_EQ(before + 1, Calls("GetParams"));
+
+    // Without the method's object the method is not supported.
+    m_control->clearStore();
+    Offer(4);
+    EXPECT_EQ(std::make_pair(kLogonFailure, 46702u), Failure([&] { Logon(kAlice, kAlicePassword, security); }));
+    SeedMethodObject(false);
+}
+
 TEST_F(LogonHandshake, AMethodNameEntersTheQueryAsOneLiteral) {
     EXPECT_EQ(u"SELECT SI_UPDATE_DB_CREDENTIAL FROM CI_SYSTEMOBJECTS WHERE SI_PARENTID = 26 AND SI_NAME = "
               u"'x'' OR ''1''=''1'",

@@ -6,11 +6,10 @@
 #pragma once
 
 // The fake CMS's stubs come before the COM types (their status S_OK).
-#include "plugin_test_support.h"
+#include "logon_fake_setup.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,7 +29,6 @@
 
 namespace SessionTest {
 
-constexpr char16_t kMethod[] = u"secMeridor";
 constexpr char16_t kAlice[] = u"alice";
 constexpr char16_t kAlicePassword[] = u"Sesame-17";
 constexpr char16_t kBob[] = u"bob";
@@ -66,21 +64,8 @@ class LogonSuite : public FakeSessionSuite {
         FakeSessionSuite::SetUpTestSuite();
         s_installation = std::make_unique<VmTest::TemporaryDirectory>("logon-installation");
         s_registry = std::make_unique<VmTest::TemporaryRegistry>(*s_installation, "registry");
-        std::filesystem::copy_file(std::string(TEST_PLUGIN_DIR) + "/libtestauth.so",
-                                   s_installation->File("libsecMeridor.so"));
-        PluginTest::SetInstallationFolder(s_installation->Path());
-
+        SetUpLogonCms(*s_cms, *s_installation);
         FakeCms::Control_var control = s_cms->Control();
-        const std::pair<const CORBA::WChar*, const char*> services[] = {
-            {L"PLXi.RuduZadar", "StoreRuduZadarEx4"}, {L"Pinger.Pinger", "Pinger"}, {L"PLXs.Session", "Session"},
-            {L"PLXs.Batch", "Batch"}};
-        for (const auto& [name, key] : services) {
-            CORBA::Object_var service = control->lookup(key);
-            control->registerService(name, service.in());
-        }
-        PluginTest::OfferDistribution(*s_cms, "PluginDistribution");
-        PluginTest::SetCmsPlugins(*s_cms, {PluginTest::Description(kMethod)});
-        SeedMethodObject(false);
         control->addLogonUser(L"alice", L"Sesame-17", L"");
         control->addLogonUser(L"bob", L"pw", L"bob-token-5");
     }
@@ -90,27 +75,7 @@ class LogonSuite : public FakeSessionSuite {
         FakeSessionSuite::TearDownTestSuite();
     }
 
-    // The method's system object: parent 26, named after the method.
-    static void SeedMethodObject(bool updateCredentials) {
-        using namespace Plxlibhelper400;
-        CWireObject bag(PLX_URL_VERSION_CURRENT);
-        bag.SetPropW(WP_SI_UPDATE_DB_CREDENTIAL_ID, CWireValue(updateCredentials), 0);
-        bag.CleanupDirtyProperties();
-        PLX::PLXi::InfoWireObjects3 records;
-        records.length(1);
-        records[0].uid = 77;
-        records[0].parentId = 26;
-        records[0].name = Broker::NewCorbaWString(kMethod);
-        records[0].objType = 26;
-        records[0].options = 0;
-        records[0].lastTimeStamp = 1;
-        records[0].propBag = CORBA::string_dup(bag.MakeURLA().c_str());
-        records[0].scheduleInfo = CORBA::string_dup("");
-        records[0].processingInfo = CORBA::string_dup("");
-        FakeCms::Control_var control = s_cms->Control();
-        control->clearStore();
-        control->storeObjects("CI_SYSTEMOBJECTS", records);
-    }
+    static void SeedMethodObject(bool updateCredentials) { SeedAuthenticationMethod(*s_cms, updateCredentials); }
 
     void SetUp() override {
         m_control = s_cms->Control();
