@@ -78,7 +78,16 @@ void FakeCmsCluster::SetUp(int i) {
   if (m_setUp) m_setUp(*m_members[i]);
 }
 
-void FakeCmsCluster::Kill(int i) { m_members[i]->Kill(); }
+void FakeCmsCluster::Kill(int i) {
+  if (!m_members[i]->Running()) return;
+  try {
+    FakeCms::Control_var control = m_members[i]->Control();
+    control->crash();
+  } catch (const CORBA::Exception&) {
+    // killed below
+  }
+  m_members[i]->WaitForExit(5000);
+}
 
 void FakeCmsCluster::Restart(int i) {
   m_members[i]->Kill();

@@ -33,7 +33,8 @@ class FakeCmsCluster {
   FakeCmsProcess& Member(int i) { return *m_members[i]; }
   FakeCms::Control_ptr Control(int i) const { return m_members[i]->Control(); }
 
-  // Kills member i (its port stays the cluster's); idempotent.
+  // Kills member i as a crash does (its port stays the cluster's and can be
+  // listened on again at once); idempotent.
   void Kill(int i);
   // Starts member i again on its port and sets it up and seeds it as before
   // (the other members' stores are left alone).
