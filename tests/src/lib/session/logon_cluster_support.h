@@ -9,7 +9,7 @@
 #pragma once
 
 // The fake CMS's stubs come before the COM types (their status S_OK).
-#include "logon_fake_setup.h"
+#include "logon_cluster_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -28,23 +28,6 @@
 
 namespace SessionTest {
 
-constexpr char16_t kAlice[] = u"alice";
-constexpr char16_t kAlicePassword[] = u"Sesame-17";
-constexpr char16_t kBobToken[] = u"bob-token-5";
-
-inline void SetUpLogonMember(FakeCmsTest::FakeCmsProcess& cms) {
-    FakeCms::Control_var control = cms.Control();
-    for (const auto& [name, key] : {std::pair{L"PLXs.Session", "Session"}, std::pair{L"PLXs.Batch", "Batch"}}) {
-        CORBA::Object_var service = control->lookup(key);
-        control->registerService(name, service.in());
-    }
-    PluginTest::OfferDistribution(cms, "PluginDistribution");
-    PluginTest::SetCmsPlugins(cms, {PluginTest::Description(kMethod)});
-    control->addLogonUser(L"alice", L"Sesame-17", L"");
-    control->addLogonUser(L"bob", L"pw", L"bob-token-5");
-    control->offerLogon(4, L"");
-}
-
 // A session released at the end of its scope.
 struct SessionRelease {
     void operator()(IMdrSession* session) const { session->release(); }
@@ -62,10 +45,7 @@ class LogonClusterSuite : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         s_installation = std::make_unique<VmTest::TemporaryDirectory>("cluster-logon");
-        std::filesystem::copy_file(std::string(TEST_PLUGIN_DIR) + "/libtestauth.so",
-                                   s_installation->File("libsecMeridor.so"));
-        s_cluster = std::make_unique<FakeCmsTest::FakeCmsCluster>(3, "@grove", &SetUpLogonMember);
-        s_cluster->AlsoSeed("CI_SYSTEMOBJECTS", AuthenticationMethodRecords(false));
+        s_cluster = StartLogonCluster(*s_installation);
     }
     static void TearDownTestSuite() {
         s_cluster.reset();
@@ -82,11 +62,7 @@ class LogonClusterSuite : public ::testing::Test {
             control->offerLogon(4, L"");
         }
         Cluster().SeedServerObjects();
-        using Kestrel400::SWCharString;
-        // The members of "@grove" as an earlier logon left them.
-        SWCharString members;
-        for (int i = 0; i < Cluster().Count(); ++i) members += Name(i) + u";";
-        Plxlibhelper400::CAPSClusterCacheManager().UpdateCache(u"@grove", members.toLower(), false);
+        PersistMembers(Cluster());
     }
 
     static FakeCms::LogonScript DefaultScript() {
