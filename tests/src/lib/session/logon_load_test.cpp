@@ -11,6 +11,7 @@
 
 #include "plxhelper/communication_error.h"
 #include "session/cluster_info.h"
+#include "session/session_registry.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ class LogonLoadTest : public SessionTest::LogonClusterSuite {
 };
 
 TEST_F(LogonLoadTest, ThreadsLogOnAndOffWhileAMemberCrashesAndRestarts) {
+    // A member named is tried first.
+    ASSERT_TRUE(UserAPSClusterMembersRegistry().WriteValue(u"UseSpecifiedCMS", u"yes"));
     StartedManager manager;
     ASSERT_TRUE(manager.started);
     std::atomic<int> granted{0}, lost{0};
@@ -75,6 +78,17 @@ TEST_F(LogonLoadTest, ThreadsLogOnAndOffWhileAMemberCrashesAndRestarts) {
     }
     AwaitRounds(kThreads * kRounds / 4);
     Cluster().Kill(1);
+    // A logon that asks for the crashed member first meets the crash for
+    // certain: the member is taken out and the next one grants it.
+    SessionHolder meeting;
+    ASSERT_EQ(1, Logon(manager, Name(1), meeting));
+    EXPECT_NE(Name(1), meeting->GetAPSName());
+    meeting->Logoff();
+    meeting.reset();
+    bool out = false;
+    for (const Kestrel400::SWCharStringCI& member : manager->FindCluster(u"@grove")->GetInactiveMembers())
+        out = out || member == Name(1);
+    EXPECT_TRUE(out);
     AwaitRounds(kThreads * kRounds / 2);
     Cluster().Restart(1);
     for (std::thread& thread : threads) thread.join();
@@ -86,10 +100,6 @@ TEST_F(LogonLoadTest, ThreadsLogOnAndOffWhileAMemberCrashesAndRestarts) {
     auto record = manager->FindCluster(u"@grove");
     ASSERT_TRUE(record);
     EXPECT_FALSE(record->InUse());
-    // The crash was met: the member was taken out of service.
-    bool out = false;
-    for (const Kestrel400::SWCharStringCI& member : record->GetInactiveMembers()) out = out || member == Name(1);
-    EXPECT_TRUE(out);
 }
 
 }  // namespace
