@@ -14,16 +14,12 @@
 // iteration's time over calls_per_op bare calls.
 #include <benchmark/benchmark.h>
 
-#include <omniORB4/CORBA.h>
-#include <omniORB4/omniInterceptors.h>
-
-#include <atomic>
-#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "logon_cluster_setup.h"
+#include "remote_calls.h"
 
 #include "session/info_session.h"
 #include "session/session_manager.h"
@@ -34,13 +30,6 @@ namespace {
 
 using Kestrel400::SWCharString;
 
-std::atomic<unsigned long> g_requests{0};
-
-CORBA::Boolean CountRequest(omni::omniInterceptors::clientSendRequest_T::info_T&) {
-    ++g_requests;
-    return true;
-}
-
 struct Setting {
     Setting() : installation("session-bench"), registry(installation, "registry") {
         cluster = SessionTest::StartLogonCluster(installation);
@@ -48,7 +37,7 @@ struct Setting {
         SessionTest::PersistMembers(*cluster);
         if (!manager->Initialize(0, nullptr)) throw std::runtime_error("no session manager");
         for (int i = 0; i < cluster->Count(); ++i) kept.push_back(Logon(SWCharString(cluster->Name(i))));
-        omniORB::getInterceptors()->clientSendRequest.add(CountRequest);
+        SessionBench::RemoteRequests();
     }
 
     CInfoSession* Logon(const SWCharString& cms) {
@@ -77,37 +66,13 @@ Setting& TheSetting() {
     return *setting;
 }
 
-// Microseconds of one bare remote call, measured now.
-double BareCallMicroseconds(Setting& s) {
-    CORBA::Object_var object = s.cluster->Member(0).Object("Factory");
-    ImplServ_TRVNFactory_var factory = ImplServ_TRVNFactory::_narrow(object.in());
-    CORBA::WString_var warm = factory->versionInfo();
-    constexpr int kCalls = 500;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kCalls; ++i) CORBA::WString_var version = factory->versionInfo();
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kCalls;
-}
-
-template <class Step>
-void Measured(benchmark::State& state, Step step) {
-    Setting& s = TheSetting();
-    step();  // warm
-    const double bare = BareCallMicroseconds(s);
-    const unsigned long before = g_requests.load();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) step();
-    const double perOp = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
-                         static_cast<double>(state.iterations());
-    const double calls = static_cast<double>(g_requests.load() - before) / static_cast<double>(state.iterations());
-    state.counters["calls_per_op"] = calls;
-    state.counters["bare_call_us"] = bare;
-    state.counters["ratio"] = calls > 0 ? perOp / (calls * bare) : 0;
+ImplServ_TRVNFactory_ptr Factory() {
+    CORBA::Object_var object = TheSetting().cluster->Member(0).Object("Factory");
+    return ImplServ_TRVNFactory::_narrow(object.in());
 }
 
 void BM_BareRemoteCall(benchmark::State& state) {
-    Setting& s = TheSetting();
-    CORBA::Object_var object = s.cluster->Member(0).Object("Factory");
-    ImplServ_TRVNFactory_var factory = ImplServ_TRVNFactory::_narrow(object.in());
+    ImplServ_TRVNFactory_var factory = Factory();
     CORBA::WString_var warm = factory->versionInfo();
     for (auto _ : state) {
         CORBA::WString_var version = factory->versionInfo();
@@ -116,13 +81,15 @@ void BM_BareRemoteCall(benchmark::State& state) {
 }
 
 void BM_ClusterLogonAndLogoff(benchmark::State& state) {
-    Measured(state, [] { TheSetting().LogonAndLogoff(); });
+    ImplServ_TRVNFactory_var factory = Factory();
+    SessionBench::MeasureAgainstBareCall(state, factory.in(), [] { TheSetting().LogonAndLogoff(); });
 }
 
 void BM_SerialiseAndReestablish(benchmark::State& state) {
     Setting& s = TheSetting();
     CInfoSession* source = s.Logon(u"@grove");
-    Measured(state, [&] {
+    ImplServ_TRVNFactory_var factory = Factory();
+    SessionBench::MeasureAgainstBareCall(state, factory.in(), [&] {
         IMdrSession* again = nullptr;
         if (s.manager->ReestablishSession(source->GetSerializedSession(), &again) != 1 || !again)
             throw std::runtime_error("not re-established");

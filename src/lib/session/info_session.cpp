@@ -83,6 +83,16 @@ CInfoSession::CInfoSession(const SWCharString& apsName, const SWCharString& clus
     }
 }
 
+template <class Make>
+auto CInfoSession::OnClientSecurity(int line, Make make) -> decltype(make(std::declval<IntClientSecurity_impl&>())) {
+    Tolv1001204::JTCAdoptCurrentThread adopt;
+    if (!m_clientSecurity) {
+        Assert("m_clientSecurity != NULL", line);
+        return nullptr;
+    }
+    return make(*m_clientSecurity);
+}
+
 CInfoSession::~CInfoSession() {
     Tolv1001204::JTCAdoptCurrentThread adopt;
     LeaveCluster();
@@ -125,57 +135,28 @@ bool CInfoSession::CopyAPSName(char16_t* buffer, int size) {
 }
 
 CGetRights* CInfoSession::CreateGetRights() {
-    Tolv1001204::JTCAdoptCurrentThread adopt;
-    if (!m_clientSecurity) {
-        Assert("m_clientSecurity != NULL", __LINE__);
-        return nullptr;
-    }
-    return m_clientSecurity->CreateGetRights().Detach();
+    return OnClientSecurity(__LINE__, [](IntClientSecurity_impl& cs) { return cs.CreateGetRights().Detach(); });
 }
 
 CSetRights* CInfoSession::CreateSetRights() {
-    Tolv1001204::JTCAdoptCurrentThread adopt;
-    if (!m_clientSecurity) {
-        Assert("m_clientSecurity != NULL", __LINE__);
-        return nullptr;
-    }
-    return m_clientSecurity->CreateSetRights().Detach();
+    return OnClientSecurity(__LINE__, [](IntClientSecurity_impl& cs) { return cs.CreateSetRights().Detach(); });
 }
 
 CRights2* CInfoSession::CreateRights2() {
-    Tolv1001204::JTCAdoptCurrentThread adopt;
-    if (!m_clientSecurity) {
-        Assert("m_clientSecurity != NULL", __LINE__);
-        return nullptr;
-    }
-    return m_clientSecurity->CreateRights2().Detach();
+    return OnClientSecurity(__LINE__, [](IntClientSecurity_impl& cs) { return cs.CreateRights2().Detach(); });
 }
 
 CCacheController* CInfoSession::GetCacheController() {
-    Tolv1001204::JTCAdoptCurrentThread adopt;
-    if (!m_clientSecurity) {
-        Assert("m_clientSecurity != NULL", __LINE__);
-        return nullptr;
-    }
-    return m_clientSecurity->GetCacheController();
+    return OnClientSecurity(__LINE__, [](IntClientSecurity_impl& cs) { return cs.GetCacheController(); });
 }
 
 CLogonTokenMgr* CInfoSession::CreateLogonTokenMgr() {
-    Tolv1001204::JTCAdoptCurrentThread adopt;
-    if (!m_clientSecurity) {
-        Assert("m_clientSecurity != NULL", __LINE__);
-        return nullptr;
-    }
-    return m_clientSecurity->CreateLogonTokenMgr();
+    return OnClientSecurity(__LINE__, [](IntClientSecurity_impl& cs) { return cs.CreateLogonTokenMgr(); });
 }
 
 CUserInfo* CInfoSession::GetUserInfo() {
-    Tolv1001204::JTCAdoptCurrentThread adopt;
-    if (!m_clientSecurity) {
-        Assert("m_clientSecurity != NULL", __LINE__);
-        return nullptr;
-    }
-    return m_clientSecurity->GetUserInfo();
+    return OnClientSecurity(__LINE__,
+                            [](IntClientSecurity_impl& cs) -> CUserInfo* { return cs.GetUserInfo(); });
 }
 
 bool CInfoSession::GetServiceURI(char16_t* buffer, int size) {

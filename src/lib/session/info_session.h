@@ -22,6 +22,7 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 #include "comrt/types.h"
 #include "kestrel/containers.h"
@@ -156,6 +157,10 @@ class CInfoSession : public IMdrSession {
     typedef Kestrel400::SIMap<Kestrel400::SWCharStringCI, CServerPtr> ServerCache;
     typedef Kestrel400::SIMap<Kestrel400::SWCharStringCI, ServerInfo> ServerInfoMap;
 
+    // make's object on the client security, the calling thread adopted;
+    // null without a client security.
+    template <class Make>
+    auto OnClientSecurity(int line, Make make) -> decltype(make(std::declval<IntClientSecurity_impl&>()));
     // Lowers the cluster's session count unless it was lowered before.
     void LeaveCluster();
     bool ServerListIsStale();

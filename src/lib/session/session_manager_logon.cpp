@@ -106,9 +106,50 @@ CInfoSession* NewSession(CInfoSessionManager* manager, const SWCharString& cms, 
     return session;
 }
 
-[[noreturn]] void ThrowUnknown(const char* trace, const char16_t* text) {
-    SessionTrace(trace);
-    THROW_GENERIC_CLIENT_EXCEPTION(kUnknownLogonFailure, 42253, SIMessageParams(), text);
+// What sets the three roads apart around their walk.
+struct LogonKind {
+    const char* name;
+    const char* unknownTrace;
+    const char16_t* unknownText;
+};
+constexpr LogonKind kPasswordLogon{"Logon", "Unknown exception has occurred when user Logon",
+                                   u"Unknown exceptio on Logon"};
+constexpr LogonKind kTokenLogon{"LogonWithToken", "Unknown exception has occurred when LogonWithToken.",
+                                u"Unknown exception on LogonWithToken"};
+constexpr LogonKind kReestablishing{"ReestablishSession",
+                                    "Unknown exception has occurred when reestablishing session.",
+                                    u"Unknown exception on LogonWithToken"};
+
+// Around every walk: the out pointer cleared, the thread adopted, broker and
+// unknown failures mapped, and the CMS being tried (walk keeps it in tried)
+// taken out of service before a transport failure goes on.
+template <class Walk>
+int GuardedLogon(CInfoSessionManager& manager, bool usable, IMdrSession** session, const LogonKind& kind,
+                 Walk walk) {
+    if (!session) {
+        Assert("session != NULL", __LINE__);
+        return MdrSession::SESSION_STATUS_UNKNOWN;
+    }
+    *session = nullptr;
+    Tolv1001204::JTCAdoptCurrentThread adopt;
+    if (!usable) {
+        SessionTrace(std::string("CInfoSessionManager::") + kind.name + ": the session manager is not initialised");
+        return MdrSession::SESSION_STATUS_UNKNOWN;
+    }
+    SWCharString tried;
+    try {
+        try {
+            return walk(tried);
+        } catch (const CORBA::SystemException& e) {
+            Plxlibhelper400::MapThrowCORBASystem(e, __FILE__, __LINE__);
+        }
+    } catch (const GenericClientException& e) {
+        if (IsCommunicationError(e)) manager.InvalidateAPS(SWCharStringCI(), tried, true);
+        throw;
+    } catch (...) {
+        SessionTrace(kind.unknownTrace);
+        THROW_GENERIC_CLIENT_EXCEPTION(kUnknownLogonFailure, 42253, SIMessageParams(), kind.unknownText);
+    }
 }
 
 }  // namespace
@@ -141,70 +182,50 @@ void CInfoSessionManager::PauseBetweenPasses() {
 int CInfoSessionManager::Logon(const char16_t* user, const char16_t* password, const char16_t* cmsName,
                                const char16_t* authentication, bool allowOlderCMS, const char* clientLogonInfo,
                                IMdrSession** session) {
-    if (!session) {
-        Assert("session != NULL", __LINE__);
-        return MdrSession::SESSION_STATUS_UNKNOWN;
-    }
-    *session = nullptr;
-    Tolv1001204::JTCAdoptCurrentThread adopt;
-    if (!m_ProxyFactory) {
-        SessionTrace("CInfoSessionManager::Logon: the session manager is not initialised");
-        return MdrSession::SESSION_STATUS_UNKNOWN;
-    }
     const SWCharString requested(cmsName ? cmsName : u"");
     const std::string clientInfo(clientLogonInfo ? clientLogonInfo : "");
-    SWCharString tried;
-    try {
-        try {
-            SWCharStringCI clusterName = WithDefaultPort(requested);
-            CMSList list;
-            GetApsNameFromCluster(clusterName, list);
-            if (m_UseSpecifiedCMS && !SessionNames::IsClusterName(requested) && list.GetSize() >= 2)
-                PutRequestedCMSFirst(requested, list);
-            int32_t status = MdrSession::SESSION_STATUS_UNKNOWN;
-            for (int pass = 0; pass < kPasses; ++pass) {
-                for (int i = 0; i < list.GetSize(); ++i) {
-                    const bool last = pass == kPasses - 1 && i == list.GetSize() - 1;
-                    tried = list.GetAt(i);
-                    try {
-                        APSObjectsPtr aps;
-                        GetAPSObjects(aps, tried, true);
-                        if (!allowOlderCMS && aps->GetVersion() / 100 < 12) return MdrSession::SESSION_STATUS_DENIED;
-                        IntClientSecurity_impl* security = nullptr;
-                        bool serverLogon = false;
-                        status = m_ProxyFactory->UserLogon(user ? user : u"", password ? password : u"", tried,
-                                                           clusterName, authentication ? authentication : u"", aps,
-                                                           clientInfo, security, serverLogon);
-                        if (status == MdrSession::SESSION_STATUS_GRANTED && security) {
-                            SessionTrace(u"User: " + SWCharString(user ? user : u"") + u" logged on");
-                            *session = NewSession(this, tried, clusterName, SWCharString(), aps, security,
-                                                  serverLogon, false);
-                            return status;
-                        }
-                    } catch (GenericClientException& e) {
-                        if (!IsCommunicationError(e)) throw;
-                        InvalidateAPS(clusterName, tried, true);
-                        SessionTrace(u"CInfoSessionManager::Logon:  Invalidated APS " + tried);
-                        if (last) {
-                            AddTriedEntries(e, list, i);
-                            throw;
-                        }
+    return GuardedLogon(*this, m_ProxyFactory, session, kPasswordLogon, [&](SWCharString& tried) -> int {
+        SWCharStringCI clusterName = WithDefaultPort(requested);
+        CMSList list;
+        GetApsNameFromCluster(clusterName, list);
+        if (m_UseSpecifiedCMS && !SessionNames::IsClusterName(requested) && list.GetSize() >= 2)
+            PutRequestedCMSFirst(requested, list);
+        int32_t status = MdrSession::SESSION_STATUS_UNKNOWN;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            for (int i = 0; i < list.GetSize(); ++i) {
+                const bool last = pass == kPasses - 1 && i == list.GetSize() - 1;
+                tried = list.GetAt(i);
+                try {
+                    APSObjectsPtr aps;
+                    GetAPSObjects(aps, tried, true);
+                    if (!allowOlderCMS && aps->GetVersion() / 100 < 12) return MdrSession::SESSION_STATUS_DENIED;
+                    IntClientSecurity_impl* security = nullptr;
+                    bool serverLogon = false;
+                    status = m_ProxyFactory->UserLogon(user ? user : u"", password ? password : u"", tried,
+                                                       clusterName, authentication ? authentication : u"", aps,
+                                                       clientInfo, security, serverLogon);
+                    if (status == MdrSession::SESSION_STATUS_GRANTED && security) {
+                        SessionTrace(u"User: " + SWCharString(user ? user : u"") + u" logged on");
+                        *session = NewSession(this, tried, clusterName, SWCharString(), aps, security,
+                                              serverLogon, false);
+                        return status;
+                    }
+                } catch (GenericClientException& e) {
+                    if (!IsCommunicationError(e)) throw;
+                    InvalidateAPS(clusterName, tried, true);
+                    SessionTrace(u"CInfoSessionManager::Logon:  Invalidated APS " + tried);
+                    if (last) {
+                        AddTriedEntries(e, list, i);
+                        throw;
                     }
                 }
-                // A denial on the last member ends the logon without a second pass.
-                if (status == MdrSession::SESSION_STATUS_DENIED) return status;
-                if (pass + 1 < kPasses) PauseBetweenPasses();
             }
-            return status;
-        } catch (const CORBA::SystemException& e) {
-            Plxlibhelper400::MapThrowCORBASystem(e, __FILE__, __LINE__);
+            // A denial on the last member ends the logon without a second pass.
+            if (status == MdrSession::SESSION_STATUS_DENIED) return status;
+            if (pass + 1 < kPasses) PauseBetweenPasses();
         }
-    } catch (const GenericClientException& e) {
-        if (IsCommunicationError(e)) InvalidateAPS(SWCharStringCI(), tried, true);
-        throw;
-    } catch (...) {
-        ThrowUnknown("Unknown exception has occurred when user Logon", u"Unknown exceptio on Logon");
-    }
+        return status;
+    });
 }
 
 int32_t CInfoSessionManager::LogonWithTokenOnAPS(TokenAttempt& attempt, SWCharString cms) {
@@ -240,140 +261,99 @@ int32_t CInfoSessionManager::LogonWithTokenOnAPS(TokenAttempt& attempt, SWCharSt
 
 int CInfoSessionManager::LogonWithToken(const char16_t* token, bool failOver, const char* clientLogonInfo,
                                         IMdrSession** session) {
-    if (!session) {
-        Assert("session != NULL", __LINE__);
-        return MdrSession::SESSION_STATUS_UNKNOWN;
-    }
-    *session = nullptr;
-    Tolv1001204::JTCAdoptCurrentThread adopt;
-    if (!m_ProxyFactory) {
-        SessionTrace("CInfoSessionManager::LogonWithToken: the session manager is not initialised");
-        return MdrSession::SESSION_STATUS_UNKNOWN;
-    }
     const SWCharString whole(token ? token : u"");
     const std::string clientInfo(clientLogonInfo ? clientLogonInfo : "");
-    SWCharString tried;
-    try {
+    return GuardedLogon(*this, m_ProxyFactory, session, kTokenLogon, [&](SWCharString& tried) -> int {
+        SWCharString cms, tokenText;
+        IntLogonToken_impl::SplitLogonToken(whole, cms, tokenText);
+        SWCharStringCI clusterName = cms;
+        CMSList list;
         try {
-            SWCharString cms, tokenText;
-            IntLogonToken_impl::SplitLogonToken(whole, cms, tokenText);
-            SWCharStringCI clusterName = cms;
-            CMSList list;
-            try {
-                GetApsNameFromCluster(clusterName, list);
-            } catch (const GenericClientException&) {
-                clusterName = cms;
-                list.RemoveAll();
-                GetApsNameFromCluster(clusterName, list);
-            }
-            if (!SessionNames::IsClusterName(cms) && !failOver) PutRequestedCMSFirst(cms, list);
-            int32_t status = MdrSession::SESSION_STATUS_UNKNOWN;
-            for (int pass = 0; pass < kPasses; ++pass) {
-                for (int i = 0; i < list.GetSize(); ++i) {
-                    tried = list.GetAt(i);
-                    TokenAttempt attempt(list, i, pass == kPasses - 1 && i == list.GetSize() - 1, tokenText,
-                                         clusterName, clientInfo);
-                    status = LogonWithTokenOnAPS(attempt, tried);
-                    if (status == MdrSession::SESSION_STATUS_GRANTED && attempt.security) {
-                        // A fail-over session keeps the whole token for the next fail-over.
-                        *session = NewSession(this, attempt.granted, clusterName, failOver ? whole : SWCharString(),
-                                              attempt.aps, attempt.security, attempt.serverLogon, false);
-                        return status;
-                    }
-                }
-                if (pass + 1 < kPasses) PauseBetweenPasses();
-            }
-            return status;
-        } catch (const CORBA::SystemException& e) {
-            Plxlibhelper400::MapThrowCORBASystem(e, __FILE__, __LINE__);
+            GetApsNameFromCluster(clusterName, list);
+        } catch (const GenericClientException&) {
+            clusterName = cms;
+            list.RemoveAll();
+            GetApsNameFromCluster(clusterName, list);
         }
-    } catch (const GenericClientException& e) {
-        if (IsCommunicationError(e)) InvalidateAPS(SWCharStringCI(), tried, true);
-        throw;
-    } catch (...) {
-        ThrowUnknown("Unknown exception has occurred when LogonWithToken.", u"Unknown exception on LogonWithToken");
-    }
+        if (!SessionNames::IsClusterName(cms) && !failOver) PutRequestedCMSFirst(cms, list);
+        int32_t status = MdrSession::SESSION_STATUS_UNKNOWN;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            for (int i = 0; i < list.GetSize(); ++i) {
+                tried = list.GetAt(i);
+                TokenAttempt attempt(list, i, pass == kPasses - 1 && i == list.GetSize() - 1, tokenText,
+                                     clusterName, clientInfo);
+                status = LogonWithTokenOnAPS(attempt, tried);
+                if (status == MdrSession::SESSION_STATUS_GRANTED && attempt.security) {
+                    // A fail-over session keeps the whole token for the next fail-over.
+                    *session = NewSession(this, attempt.granted, clusterName, failOver ? whole : SWCharString(),
+                                          attempt.aps, attempt.security, attempt.serverLogon, false);
+                    return status;
+                }
+            }
+            if (pass + 1 < kPasses) PauseBetweenPasses();
+        }
+        return status;
+    });
 }
 
 int CInfoSessionManager::ReestablishSession(const SWCharString& serialized, IMdrSession** session) {
-    if (!session) {
-        Assert("session != NULL", __LINE__);
-        return MdrSession::SESSION_STATUS_UNKNOWN;
-    }
-    *session = nullptr;
-    Tolv1001204::JTCAdoptCurrentThread adopt;
-    if (!m_ProxyFactory) {
-        SessionTrace("CInfoSessionManager::ReestablishSession: the session manager is not initialised");
-        return MdrSession::SESSION_STATUS_UNKNOWN;
-    }
-    SWCharString tried;
-    try {
-        try {
-            CPropWireObjectPtr bag(new CPropWireObject);
-            bag->Set(serialized);
-            SWCharString cms, token, bagCluster;
-            if (!bag->GetPropString(kPropAPSName, cms) || !bag->GetPropString(kPropDefaultToken, token)) {
-                Assert("Couldn't get token", __LINE__);
-                return MdrSession::SESSION_STATUS_DENIED;
-            }
-            if (!bag->GetPropString(kPropClusterName, bagCluster)) {
-                Assert("Couldn't get cluster name", __LINE__);
-                return MdrSession::SESSION_STATUS_DENIED;
-            }
-            int32_t locale = kNoLocale;
-            if (bag->GetPropLong(kPropLocale, locale))
-                bag->RemovePropW(kPropLocale);
-            else
-                locale = kNoLocale;
-            // The client security takes the server's part of the token, as a
-            // logon answer carries it.
-            SWCharString tokenCMS, tokenPart;
-            IntLogonToken_impl::SplitLogonToken(token, tokenCMS, tokenPart);
-            bag->SetPropString(kPropDefaultToken, tokenPart);
+    return GuardedLogon(*this, m_ProxyFactory, session, kReestablishing, [&](SWCharString& tried) -> int {
+        CPropWireObjectPtr bag(new CPropWireObject);
+        bag->Set(serialized);
+        SWCharString cms, token, bagCluster;
+        if (!bag->GetPropString(kPropAPSName, cms) || !bag->GetPropString(kPropDefaultToken, token)) {
+            Assert("Couldn't get token", __LINE__);
+            return MdrSession::SESSION_STATUS_DENIED;
+        }
+        if (!bag->GetPropString(kPropClusterName, bagCluster)) {
+            Assert("Couldn't get cluster name", __LINE__);
+            return MdrSession::SESSION_STATUS_DENIED;
+        }
+        int32_t locale = kNoLocale;
+        if (bag->GetPropLong(kPropLocale, locale))
+            bag->RemovePropW(kPropLocale);
+        else
+            locale = kNoLocale;
+        // The client security takes the server's part of the token, as a
+        // logon answer carries it.
+        SWCharString tokenCMS, tokenPart;
+        IntLogonToken_impl::SplitLogonToken(token, tokenCMS, tokenPart);
+        bag->SetPropString(kPropDefaultToken, tokenPart);
 
-            SWCharStringCI clusterName = cms;
-            CMSList list;
-            GetApsNameFromCluster(clusterName, list);
-            PutRequestedCMSFirst(cms, list);
-            const SWCharStringCI sessionCluster = bagCluster;
-            int32_t status = MdrSession::SESSION_STATUS_UNKNOWN;
-            for (int pass = 0; pass < kPasses; ++pass) {
-                for (int i = 0; i < list.GetSize(); ++i) {
-                    tried = list.GetAt(i);
-                    try {
-                        APSObjectsPtr aps;
-                        GetAPSObjects(aps, tried, true);
-                        IntClientSecurity_impl* security = nullptr;
-                        bool serverLogon = false;
-                        status = m_ProxyFactory->ReestablishClientSecurity(tried, bagCluster, bag, aps, security,
-                                                                           serverLogon);
-                        if (status == MdrSession::SESSION_STATUS_GRANTED && security) {
-                            CInfoSession* made =
-                                NewSession(this, tried, clusterName, token, aps, security, serverLogon, true);
-                            if (locale != kNoLocale) made->SetLocale(static_cast<LCID>(locale));
-                            *session = made;
-                            return status;
-                        }
-                    } catch (GenericClientException& e) {
-                        if (!IsCommunicationError(e)) throw;
-                        InvalidateAPS(sessionCluster, tried, true);
-                        if (pass == kPasses - 1 && i == list.GetSize() - 1) {
-                            AddTriedEntries(e, list, i);
-                            throw;
-                        }
+        SWCharStringCI clusterName = cms;
+        CMSList list;
+        GetApsNameFromCluster(clusterName, list);
+        PutRequestedCMSFirst(cms, list);
+        const SWCharStringCI sessionCluster = bagCluster;
+        int32_t status = MdrSession::SESSION_STATUS_UNKNOWN;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            for (int i = 0; i < list.GetSize(); ++i) {
+                tried = list.GetAt(i);
+                try {
+                    APSObjectsPtr aps;
+                    GetAPSObjects(aps, tried, true);
+                    IntClientSecurity_impl* security = nullptr;
+                    bool serverLogon = false;
+                    status = m_ProxyFactory->ReestablishClientSecurity(tried, bagCluster, bag, aps, security,
+                                                                       serverLogon);
+                    if (status == MdrSession::SESSION_STATUS_GRANTED && security) {
+                        CInfoSession* made =
+                            NewSession(this, tried, clusterName, token, aps, security, serverLogon, true);
+                        if (locale != kNoLocale) made->SetLocale(static_cast<LCID>(locale));
+                        *session = made;
+                        return status;
+                    }
+                } catch (GenericClientException& e) {
+                    if (!IsCommunicationError(e)) throw;
+                    InvalidateAPS(sessionCluster, tried, true);
+                    if (pass == kPasses - 1 && i == list.GetSize() - 1) {
+                        AddTriedEntries(e, list, i);
+                        throw;
                     }
                 }
-                if (pass + 1 < kPasses) PauseBetweenPasses();
             }
-            return status;
-        } catch (const CORBA::SystemException& e) {
-            Plxlibhelper400::MapThrowCORBASystem(e, __FILE__, __LINE__);
+            if (pass + 1 < kPasses) PauseBetweenPasses();
         }
-    } catch (const GenericClientException& e) {
-        if (IsCommunicationError(e)) InvalidateAPS(SWCharStringCI(), tried, true);
-        throw;
-    } catch (...) {
-        ThrowUnknown("Unknown exception has occurred when reestablishing session.",
-                     u"Unknown exception on LogonWithToken");
-    }
+        return status;
+    });
 }
