@@ -144,7 +144,7 @@ int GuardedLogon(CInfoSessionManager& manager, bool usable, IMdrSession** sessio
             Plxlibhelper400::MapThrowCORBASystem(e, __FILE__, __LINE__);
         }
     } catch (const GenericClientException& e) {
-        if (IsCommunicationError(e)) manager.InvalidateAPS(SWCharStringCI(), tried, true);
+        if (IsCommunicationError(e) && !tried.isEmpty()) manager.InvalidateAPS(SWCharStringCI(), tried, true);
         throw;
     } catch (...) {
         SessionTrace(kind.unknownTrace);
