@@ -105,6 +105,8 @@ HRESULT CComServiceFactory::GetService(BSTR ServerName, BSTR ServiceName, IDispa
         return SessionCallWithRetry(m_access, true, __FILE__, __LINE__, [&] {
             return GetServiceOnce(serverName, ServerName, ServiceName, Service);
         });
+    } catch (const Plxlibhelper400::GenericClientException& e) {
+        return ReportSessionException(e, __FILE__, __LINE__);  // the direct attempt's
     } catch (...) {
         Assert(SWCharString(u"An unknown exception has occurred when get service: ") + serviceName + u" from server " +
                    serverName,

@@ -6,6 +6,16 @@
 // helper and keeps it current: the library session is fetched anew on every
 // call, so a reconnect or a logoff between two calls is seen by the next.
 //
+// The session fills it in along these lines:
+//   SSessionAccess access;
+//   access.infoSession = [this] { return ImplInfoSessionPtr(); };
+//   access.tryReconnect = [this](const GenericClientException& e) { return TryReconnect(e); };
+//   access.locale = GetObjectLocale();
+//   access.comSession = static_cast<ISMeridorSession*>(this);
+//   m_listings.Init(access);   // and so on for each helper
+// and its members call the helper after their frame and logged-off test,
+// tracing entry and exit under their own names.
+//
 // Every failure these helpers report goes out for the session's class and
 // interface (CLSID_MeridorSession, IID_ISMeridorSession).
 #pragma once

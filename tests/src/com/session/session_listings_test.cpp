@@ -136,7 +136,11 @@ TEST_F(SessionListingsTest, BadInputFailsAndHandsOutNothing) {
         ISStringEnum* list = reinterpret_cast<ISStringEnum*>(&recorder);  // not null before the call
         EXPECT_EQ(c.hr, m_listings.GetServiceNames(c.server, c.type, &list)) << c.what;
         EXPECT_EQ(nullptr, list) << c.what;
-        EXPECT_TRUE(ComTest::TakeError().present) << c.what;
+        const ComTest::ErrorObject error = ComTest::TakeError();
+        EXPECT_TRUE(error.present) << c.what;
+        if (!c.reported) {  // the library's text
+            EXPECT_NE(std::u16string::npos, error.description.find(u"The server specified is not found")) << c.what;
+        }
         if (c.reported) {
             ASSERT_EQ(1u, recorder.reports.size()) << c.what;
             EXPECT_EQ(c.reported, recorder.reports[0].messageId) << c.what;
