@@ -36,7 +36,7 @@ HRESULT CComClusterListings::GetClusterMembers(ISStringEnum** members_enum) {
     return SessionCallWithRetry(m_access, false, __FILE__, __LINE__, [&] {
         Kestrel400::SIArray<SWCharString> members;
         m_access.infoSession()->GetClusterMembers(members);
-        return CreateStringEnum(members_enum, ToVector(members), m_access.locale);
+        return CreateStringEnum(members_enum, ToVector(members), m_access.Locale());
     });
 }
 
@@ -46,7 +46,7 @@ HRESULT CComClusterListings::GetServerNames(ISStringEnum** property_names) {
     return SessionCallWithRetry(m_access, true, __FILE__, __LINE__, [&] {
         Kestrel400::SIArray<SWCharString> names;
         m_access.infoSession()->GetServerNames(names);
-        return CreateStringEnum(property_names, ToVector(names), m_access.locale);
+        return CreateStringEnum(property_names, ToVector(names), m_access.Locale());
     });
 }
 
@@ -79,7 +79,7 @@ HRESULT CComClusterListings::GetServiceNames(BSTR ServerName, VmServiceType type
                 }
             }
             server->GetAdminServiceNames(names);
-            return CreateStringEnum(services, ToVector(names), m_access.locale);
+            return CreateStringEnum(services, ToVector(names), m_access.Locale());
         });
     } catch (...) {
         return SdkReportUnknownException(CLSID_MeridorSession, IID_ISMeridorSession, __FILE__, __LINE__,

@@ -18,8 +18,7 @@
 
 class CComClusterListings {
   public:
-    // The session's access (see SSessionAccess); called again when the
-    // session's locale changes.
+    // The session's access (see SSessionAccess), once, before the first call.
     void Init(SSessionAccess access) { m_access = std::move(access); }
 
     HRESULT GetClusterMembers(ISStringEnum** members_enum);

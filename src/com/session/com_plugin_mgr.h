@@ -13,7 +13,7 @@ inline constexpr char16_t kPluginManagerName[] = u"VantixMeridor.PluginManager";
 
 class CComPluginManagerFactory {
   public:
-    // The session's access (see SSessionAccess).
+    // The session's access (see SSessionAccess), once, before the first call.
     void Init(SSessionAccess access) { m_access = std::move(access); }
 
     // The body of the session's get_PluginManager after its frame and

@@ -37,8 +37,7 @@ BSTR SessionURIText(CInfoSession& session);
 
 class CComServiceFactory {
   public:
-    // The session's access (see SSessionAccess); called again when the
-    // session's locale changes.
+    // The session's access (see SSessionAccess), once, before the first call.
     void Init(SSessionAccess access) { m_access = std::move(access); }
 
     // A new object of the service class name (a version-independent ProgID)

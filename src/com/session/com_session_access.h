@@ -10,7 +10,7 @@
 //   SSessionAccess access;
 //   access.infoSession = [this] { return ImplInfoSessionPtr(); };
 //   access.tryReconnect = [this](const GenericClientException& e) { return TryReconnect(e); };
-//   access.locale = GetObjectLocale();
+//   access.locale = [this] { return GetObjectLocale(); };
 //   access.comSession = static_cast<ISMeridorSession*>(this);
 //   m_listings.Init(access);   // and so on for each helper
 // and its members call the helper after their frame and logged-off test,
@@ -41,12 +41,14 @@ struct SSessionAccess {
     // and the session logged on again, so the call may run once more. Empty:
     // never.
     std::function<bool(const Plxlibhelper400::GenericClientException&)> tryReconnect;
-    // The locale of the session's messages and of the objects made for it.
-    LCID locale = 0;
+    // The session's current locale: that of its messages and of the objects
+    // made for it. Empty: 0.
+    std::function<LCID()> locale;
     // The session's own interface, given to the objects made for it. Not
     // counted: the session owns its helpers and outlives them.
     ISMeridorSession* comSession = nullptr;
 
+    LCID Locale() const { return locale ? locale() : 0; }
     bool TryReconnect(const Plxlibhelper400::GenericClientException& e) const {
         return tryReconnect && tryReconnect(e);
     }

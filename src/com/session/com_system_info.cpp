@@ -148,6 +148,6 @@ HRESULT GetSessionSystemInfoProperties(const SSessionAccess& access,
     *pSystemInfoProperties = nullptr;
     return SessionCallWithRetry(access, true, __FILE__, __LINE__, [&] {
         const SWCharString text = access.infoSession()->GetSystemInfo();
-        return CreateSystemInfoProperties(text, access.locale, pSystemInfoProperties);
+        return CreateSystemInfoProperties(text, access.Locale(), pSystemInfoProperties);
     });
 }

@@ -140,7 +140,7 @@ inline SSessionAccess AccessTo(CInfoSession* session, ISMeridorSession* comSessi
         return CInfoSessionPtr(session);
     };
     access.tryReconnect = std::move(reconnects);
-    access.locale = 1033;
+    access.locale = [] { return LCID(1033); };
     access.comSession = comSession;
     return access;
 }
