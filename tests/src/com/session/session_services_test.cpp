@@ -8,6 +8,7 @@
 // (the COM layer's headers after it)
 
 #include <string>
+#include <vector>
 
 #include "com_object_test_support.h"
 #include "com_plugin_mgr.h"
@@ -110,6 +111,26 @@ TEST_F(SessionServicesTest, TheServerNameChoosesHowTheClassIsFound) {
         EXPECT_TRUE(ComTest::TakeError().present);
     }
     EXPECT_EQ(E_POINTER, m_services.GetService(nullptr, ATL::CComBSTR(u"TestSvc.Echo"), nullptr));
+}
+
+TEST_F(SessionServicesTest, ANamedServerServesItsOwnServicesAndOnlyItsAdministration) {
+    std::vector<FakeCmsTest::FakeCmsCluster::ServerObject> objects = Cluster().OwnServerObjects();
+    const std::string ior = objects[0].ior;
+    objects.push_back({"node1.Echo", "@grove", true, ior, "Echo"});
+    Cluster().SeedServerObjects(objects);
+
+    IDispatch* service = nullptr;
+    ASSERT_EQ(S_OK, m_services.GetService(ATL::CComBSTR(u"NODE1.echo"), ATL::CComBSTR(u"TestSvc.Echo"), &service));
+    CServerPtr server = m_session->GetServerFromName(SWCharString(u"node1.Echo"), false);
+    EXPECT_EQ(std::u16string(server->GetServerIOR().c_str()), BindingOf(service).reference);
+    service->Release();
+
+    // No such service there: the server's administration answers, and no class of the name is tried.
+    m_comSession.adminResult = static_cast<HRESULT>(0x80042A30u);
+    EXPECT_EQ(m_comSession.adminResult,
+              m_services.GetService(ATL::CComBSTR(u"node1.Echo"), ATL::CComBSTR(u"Direct"), &service));
+    EXPECT_EQ(1, m_comSession.adminCalls);
+    EXPECT_EQ(nullptr, service);
 }
 
 TEST_F(SessionServicesTest, AClassThatCannotServeIsReportedAndNothingIsHandedOut) {
