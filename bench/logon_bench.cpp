@@ -11,13 +11,11 @@
 #include <benchmark/benchmark.h>
 
 #include <omniORB4/CORBA.h>
-#include <omniORB4/omniInterceptors.h>
 
-#include <atomic>
-#include <chrono>
 #include <memory>
 
 #include "logon_fake_setup.h"
+#include "remote_calls.h"
 
 #include "broker/broker_record.h"
 #include "session/aps_objects.h"
@@ -31,13 +29,6 @@ namespace {
 
 using Kestrel400::SWCharString;
 
-std::atomic<unsigned long> g_requests{0};
-
-CORBA::Boolean CountRequest(omni::omniInterceptors::clientSendRequest_T::info_T&) {
-    ++g_requests;
-    return true;
-}
-
 struct Setting {
     Setting() : installation("logon-bench"), registry(installation, "registry") {
         if (!manager->Initialize(0, nullptr)) throw std::runtime_error("no session manager");
@@ -48,7 +39,7 @@ struct Setting {
         control->offerLogon(4, L"");
         manager->GetAPSObjects(aps, Name(), true);
         factory = manager->GetProxyFactory();
-        omniORB::getInterceptors()->clientSendRequest.add(CountRequest);
+        SessionBench::RemoteRequests();
     }
 
     SWCharString Name() const { return SWCharString(cms.Address()); }
@@ -78,52 +69,34 @@ Setting& TheSetting() {
     return *setting;
 }
 
-// Microseconds of one bare remote call, measured now.
-double BareCallMicroseconds(Setting& s) {
+ImplServ_TRVNFactory_ptr Factory(Setting& s) {
     CORBA::Object_var object = s.cms.Object("Factory");
-    ImplServ_TRVNFactory_var factory = ImplServ_TRVNFactory::_narrow(object.in());
-    CORBA::WString_var warm = factory->versionInfo();
-    constexpr int kCalls = 500;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kCalls; ++i) CORBA::WString_var version = factory->versionInfo();
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kCalls;
+    return ImplServ_TRVNFactory::_narrow(object.in());
 }
 
 void BM_BareRemoteCall(benchmark::State& state) {
-    Setting& s = TheSetting();
-    CORBA::Object_var object = s.cms.Object("Factory");
-    ImplServ_TRVNFactory_var factory = ImplServ_TRVNFactory::_narrow(object.in());
+    ImplServ_TRVNFactory_var factory = Factory(TheSetting());
     CORBA::WString_var warm = factory->versionInfo();
-    const unsigned long before = g_requests.load();
+    const unsigned long before = SessionBench::RemoteRequests();
     for (auto _ : state) {
         CORBA::WString_var version = factory->versionInfo();
         benchmark::DoNotOptimize(version.in());
     }
     state.counters["calls_per_op"] =
-        static_cast<double>(g_requests.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(SessionBench::RemoteRequests() - before) / static_cast<double>(state.iterations());
 }
 
 // kept: a session held open through the run, so that the CMS's pinger (and
 // its thread) outlives each logon instead of coming and going with it.
 void LogonAndLogoff(benchmark::State& state, bool kept) {
     Setting& s = TheSetting();
-    s.LogonAndLogoff();  // the plug-in loaded, the authentication object cached
     IntClientSecurity_impl* held = nullptr;
     bool serverLogon = false;
     if (kept)
         s.factory->UserLogon(u"alice", u"Sesame-17", s.Name(), SWCharString(), u"secMeridor", s.aps, "bench", held,
                              serverLogon);
-    const double bare = BareCallMicroseconds(s);
-    const unsigned long before = g_requests.load();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) s.LogonAndLogoff();
-    const double perLogon =
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
-        static_cast<double>(state.iterations());
-    const double calls = static_cast<double>(g_requests.load() - before) / static_cast<double>(state.iterations());
-    state.counters["calls_per_op"] = calls;
-    state.counters["bare_call_us"] = bare;
-    state.counters["ratio"] = calls > 0 ? perLogon / (calls * bare) : 0;
+    ImplServ_TRVNFactory_var factory = Factory(s);
+    SessionBench::MeasureAgainstBareCall(state, factory.in(), [&] { s.LogonAndLogoff(); });
     if (held) {
         held->ExplicitLogoff();
         held->release();

@@ -1,4 +1,9 @@
 // The control interface through which a test scripts the fake CMS.
+#include <dirent.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -63,6 +68,21 @@ class ControlServant : public virtual POA_FakeCms::Control {
     return static_cast<CORBA::ULong>(ObjectStore::Instance().Calls(operation));
   }
   CORBA::ULong pingCalls() override { return static_cast<CORBA::ULong>(PingCallCount()); }
+  void crash() override {
+    // A reset connection leaves no waiting state on the port.
+    if (DIR* fds = opendir("/proc/self/fd")) {
+      while (const dirent* entry = readdir(fds)) {
+        const int fd = std::atoi(entry->d_name);
+        int type = 0;
+        socklen_t length = sizeof type;
+        if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) continue;
+        const linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      }
+      closedir(fds);
+    }
+    _exit(3);
+  }
   void shutdown() override {
     ScriptBook::Instance().ShutDown();
     m_orb->shutdown(false);

@@ -12,16 +12,15 @@ using Kestrel400::SWCharString;
 using Plxlibhelper400::CWireObject;
 using Plxlibhelper400::CWireValue;
 
-// The parent of the CMS server objects and the kind of a CMS.
+// The parent of the server objects.
 constexpr CORBA::ULong kServersFolder = 16;
-const char16_t kCMSKind[] = u"aps";
 
 PLX::PLXi::info_wire_ob3 ServerRecord(CORBA::ULong id, const FakeCmsCluster::ServerObject& object) {
   using namespace Plxlibhelper400;
   CWireObject bag(PLX_URL_VERSION_CURRENT);
   bag.SetPropW(WP_SI_ID_ID, CWireValue(static_cast<int32_t>(id)), 0);
   bag.SetPropW(WP_SI_NAME_ID, CWireValue(SWCharString(object.name)), 0);
-  bag.SetPropW(WP_SI_SERVER_KIND_ID, CWireValue(SWCharString(kCMSKind)), 0);
+  bag.SetPropW(WP_SI_SERVER_KIND_ID, CWireValue(SWCharString(object.kind)), 0);
   bag.SetPropW(WP_SI_SERVER_NAME_ID, CWireValue(SWCharString(object.name)), 0);
   if (!object.cluster.empty()) bag.SetPropW(WP_SI_CLUSTER_NAME_ID, CWireValue(SWCharString(object.cluster)), 0);
   bag.SetPropW(WP_SI_SERVER_IS_ALIVE_ID, CWireValue(static_cast<int32_t>(object.alive ? 1 : 0)), 0);
@@ -44,7 +43,8 @@ PLX::PLXi::info_wire_ob3 ServerRecord(CORBA::ULong id, const FakeCmsCluster::Ser
 
 }  // namespace
 
-FakeCmsCluster::FakeCmsCluster(int count, std::string clusterName) : m_clusterName(std::move(clusterName)) {
+FakeCmsCluster::FakeCmsCluster(int count, std::string clusterName, MemberSetUp setUp)
+    : m_clusterName(std::move(clusterName)), m_setUp(std::move(setUp)) {
   for (int i = 0; i < count; ++i) {
     m_members.push_back(std::make_unique<FakeCmsProcess>());
     m_ports.push_back(m_members.back()->Port());
@@ -75,15 +75,25 @@ void FakeCmsCluster::SetUp(int i) {
     CORBA::Object_var service = control->lookup(key);
     control->registerService(name, service.in());
   }
+  if (m_setUp) m_setUp(*m_members[i]);
 }
 
-void FakeCmsCluster::Kill(int i) { m_members[i]->Kill(); }
+void FakeCmsCluster::Kill(int i) {
+  if (!m_members[i]->Running()) return;
+  try {
+    FakeCms::Control_var control = m_members[i]->Control();
+    control->crash();
+  } catch (const CORBA::Exception&) {
+    // killed below
+  }
+  m_members[i]->WaitForExit(5000);
+}
 
 void FakeCmsCluster::Restart(int i) {
   m_members[i]->Kill();
   m_members[i] = std::make_unique<FakeCmsProcess>("giop:tcp:127.0.0.1:" + std::to_string(m_ports[i]));
   SetUp(i);
-  SeedServerObjects();
+  Seed(i);
 }
 
 void FakeCmsCluster::SetAlive(int i, bool alive) {
@@ -100,15 +110,22 @@ std::vector<FakeCmsCluster::ServerObject> FakeCmsCluster::OwnServerObjects() con
 void FakeCmsCluster::SeedServerObjects() { SeedServerObjects(OwnServerObjects()); }
 
 void FakeCmsCluster::SeedServerObjects(const std::vector<ServerObject>& objects) {
-  PLX::PLXi::InfoWireObjects3 records;
-  records.length(static_cast<CORBA::ULong>(objects.size()));
-  for (CORBA::ULong k = 0; k < records.length(); ++k) records[k] = ServerRecord(1000 + k, objects[k]);
-  for (auto& member : m_members) {
-    if (!member->Running()) continue;
-    FakeCms::Control_var control = member->Control();
-    control->clearStore();
-    control->storeObjects("CI_SYSTEMOBJECTS", records);
-  }
+  m_serverRecords.length(static_cast<CORBA::ULong>(objects.size()));
+  for (CORBA::ULong k = 0; k < m_serverRecords.length(); ++k) m_serverRecords[k] = ServerRecord(1000 + k, objects[k]);
+  for (int i = 0; i < Count(); ++i) Seed(i);
+}
+
+void FakeCmsCluster::AlsoSeed(std::string table, const PLX::PLXi::InfoWireObjects3& records) {
+  m_extras.push_back({std::move(table), records});
+  for (int i = 0; i < Count(); ++i) Seed(i);
+}
+
+void FakeCmsCluster::Seed(int i) {
+  if (!m_members[i]->Running()) return;
+  FakeCms::Control_var control = m_members[i]->Control();
+  control->clearStore();
+  control->storeObjects("CI_SYSTEMOBJECTS", m_serverRecords);
+  for (const Extra& extra : m_extras) control->storeObjects(extra.table.c_str(), extra.records);
 }
 
 }  // namespace FakeCmsTest

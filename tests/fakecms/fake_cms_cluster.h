@@ -6,6 +6,7 @@
 // be killed and started again on its port.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,8 +17,11 @@ namespace FakeCmsTest {
 
 class FakeCmsCluster {
  public:
+  // Runs for a member after its own set-up: at the start and after a restart.
+  using MemberSetUp = std::function<void(FakeCmsProcess&)>;
+
   // count members of the cluster clusterName ("@" and all).
-  FakeCmsCluster(int count, std::string clusterName);
+  FakeCmsCluster(int count, std::string clusterName, MemberSetUp setUp = {});
   ~FakeCmsCluster();
   FakeCmsCluster(const FakeCmsCluster&) = delete;
   FakeCmsCluster& operator=(const FakeCmsCluster&) = delete;
@@ -29,14 +33,19 @@ class FakeCmsCluster {
   FakeCmsProcess& Member(int i) { return *m_members[i]; }
   FakeCms::Control_ptr Control(int i) const { return m_members[i]->Control(); }
 
-  // Kills member i (its port stays the cluster's); idempotent.
+  // Kills member i as a crash does (its port stays the cluster's and can be
+  // listened on again at once); idempotent.
   void Kill(int i);
-  // Starts member i again on its port and sets it up as before.
+  // Starts member i again on its port and sets it up and seeds it as before
+  // (the other members' stores are left alone).
   void Restart(int i);
   // Reports member i alive or dead in every running member's answer.
   void SetAlive(int i, bool alive);
   // Seeds every running member with the members' own server objects.
   void SeedServerObjects();
+  // Objects every member's store holds beside the server objects from now
+  // on, seeded now and with them.
+  void AlsoSeed(std::string table, const PLX::PLXi::InfoWireObjects3& records);
   // A server object as a member's store holds it; seeding others gives
   // answers that do not add up.
   struct ServerObject {
@@ -44,18 +53,28 @@ class FakeCmsCluster {
     std::string cluster;
     bool alive = true;
     std::string ior;
+    std::string kind = "aps";
   };
   void SeedServerObjects(const std::vector<ServerObject>& objects);
   std::vector<ServerObject> OwnServerObjects() const;
 
  private:
   void SetUp(int i);
+  void Seed(int i);
+
+  struct Extra {
+    std::string table;
+    PLX::PLXi::InfoWireObjects3 records;
+  };
 
   std::string m_clusterName;
   std::vector<int> m_ports;
   std::vector<std::unique_ptr<FakeCmsProcess>> m_members;
   std::vector<bool> m_alive;
   std::vector<std::string> m_iors;
+  MemberSetUp m_setUp;
+  std::vector<Extra> m_extras;
+  PLX::PLXi::InfoWireObjects3 m_serverRecords;
 };
 
 }  // namespace FakeCmsTest

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "session/plugin_interface.h"
@@ -36,8 +37,11 @@ namespace {
 const int32_t kRefusal = 150;
 const uint32_t kRefusalKey = 7;
 
+std::mutex g_parasLock;
 std::u16string g_paras;
-std::u16string g_password;
+// One exchange runs on one thread, from StartLogin to its last ContinueLogin;
+// exchanges on other threads keep their own password.
+thread_local std::u16string g_password;
 
 void Log(const char* line) {
     const char* path = std::getenv("TEST_AUTH_PLUGIN_LOG");
@@ -104,6 +108,7 @@ PLUGIN_EXPORT void FreeBuffer(uint8_t* buffer) { std::free(buffer); }
 #endif
 
 PLUGIN_EXPORT int32_t SetClientParasSeq(const ParasSeqNode* first) {
+    std::lock_guard<std::mutex> guard(g_parasLock);
     g_paras.clear();
     for (const ParasSeqNode* node = first; node; node = node->next) {
         g_paras += Text(node->name) + u"=";

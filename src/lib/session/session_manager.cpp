@@ -161,19 +161,6 @@ void CInfoSessionManager::GetAPSObjects(APSObjectsPtr& out, const Kestrel400::SW
     m_APSObjects.GetAPSObjects(out, name, create);
 }
 
-int CInfoSessionManager::Logon(const char16_t*, const char16_t*, const char16_t*, const char16_t*, bool,
-                               const char*, IMdrSession** session) {
-    if (session) *session = nullptr;
-    SessionTrace("CInfoSessionManager::Logon: no logon is available in this build");
-    return -1;
-}
-
-int CInfoSessionManager::LogonWithToken(const char16_t*, bool, const char*, IMdrSession** session) {
-    if (session) *session = nullptr;
-    SessionTrace("CInfoSessionManager::LogonWithToken: no logon is available in this build");
-    return -1;
-}
-
 bool CInfoSessionManager::SetSOCKSURI(const char16_t* uri) {
     Tolv1001204::JTCAdoptCurrentThread adopt;
     Kestrel400::CS_Lock lock(m_SOCKSLock);
@@ -208,6 +195,14 @@ CORBA::BOA_ptr CInfoSessionManager::GetBOA() const {
 }
 
 CORBA::ORB_ptr CInfoSessionManager::GetORB() const { return CORBA::ORB::_duplicate(m_iORB); }
+
+CORBA::Object_ptr CInfoSessionManager::StringToObject(const SWCharString& ior) const {
+    if (CORBA::is_nil(m_iORB)) {
+        Assert("! CORBA_is_nil( m_iORB )");
+        return CORBA::Object::_nil();
+    }
+    return m_iORB->string_to_object(ior.toUTF8().c_str());
+}
 
 void CInfoSessionManager::StopRefreshThread() {
     if (!m_RefreshThread) return;

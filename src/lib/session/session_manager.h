@@ -47,6 +47,7 @@ class CInfoSessionManager : public IMdrSessionManager {
               IMdrSession** session) override;
     int LogonWithToken(const char16_t* token, bool failOver, const char* clientLogonInfo,
                        IMdrSession** session) override;
+    int ReestablishSession(const Kestrel400::SWCharString& serialized, IMdrSession** session) override;
 
     // Starts the broker once; false for a second call and for any failure.
     bool Initialize(int argc, char** argv);
@@ -62,6 +63,9 @@ class CInfoSessionManager : public IMdrSessionManager {
     CORBA::BOA_ptr GetBOA() const;
     // The broker, with a reference added (nil before the start).
     CORBA::ORB_ptr GetORB() const;
+    // The object of a stringified reference (nil without a broker); the
+    // broker's exception for a text it cannot read.
+    CORBA::Object_ptr StringToObject(const Kestrel400::SWCharString& ior) const;
 
     bool UseSpecifiedCMS() const { return m_UseSpecifiedCMS; }
     int GetRandomStart() const { return m_RandomStart; }
@@ -122,6 +126,8 @@ class CInfoSessionManager : public IMdrSessionManager {
     void SetClusterRefreshWait(std::function<bool(ClusterRefreshThread&, long)> wait) {
         m_RefreshWait = std::move(wait);
     }
+    // For tests: how a logon pauses between its two passes over the members.
+    void SetPassPause(std::function<void(long)> pause) { m_PassPause = std::move(pause); }
 
   protected:
     ~CInfoSessionManager() override;
@@ -135,6 +141,10 @@ class CInfoSessionManager : public IMdrSessionManager {
     }
 
   private:
+    struct TokenAttempt;
+    int32_t LogonWithTokenOnAPS(TokenAttempt& attempt, Kestrel400::SWCharString cms);
+    void PauseBetweenPasses();
+
     bool StartBroker(int argc, char** argv);
     bool StartClusterRefreshThread();
     void StoreCluster(const ClusterInfoPtr& record);
@@ -156,6 +166,7 @@ class CInfoSessionManager : public IMdrSessionManager {
     IntProxyFactoryPtr m_ProxyFactory;
     SessionTickSource m_Ticks;
     std::function<bool(ClusterRefreshThread&, long)> m_RefreshWait;
+    std::function<void(long)> m_PassPause;
     int m_RandomStart;
     bool m_UseSpecifiedCMS;
     bool m_ServiceFactoryStarted;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kestrel/refcount.h"
+#include "kestrel/swcharstring.h"
 
 class IMdrSession;
 
@@ -19,6 +20,8 @@ class IMdrSessionManager : public Kestrel400::CRefCount {
     // Logs on with a logon token; the library status.
     virtual int LogonWithToken(const char16_t* token, bool failOver, const char* clientLogonInfo,
                                IMdrSession** session) = 0;
+    // Takes up a serialised session again; the library status.
+    virtual int ReestablishSession(const Kestrel400::SWCharString& serialized, IMdrSession** session) = 0;
 
   protected:
     ~IMdrSessionManager() override = default;

@@ -18,7 +18,7 @@ namespace SessionTest {
 constexpr char16_t kMethod[] = u"secMeridor";
 
 // The method's system object: parent 26, named after the method.
-inline void SeedAuthenticationMethod(const FakeCmsTest::FakeCmsProcess& cms, bool updateCredentials) {
+inline PLX::PLXi::InfoWireObjects3 AuthenticationMethodRecords(bool updateCredentials) {
     using namespace Plxlibhelper400;
     CWireObject bag(PLX_URL_VERSION_CURRENT);
     bag.SetPropW(WP_SI_UPDATE_DB_CREDENTIAL_ID, CWireValue(updateCredentials), 0);
@@ -34,9 +34,13 @@ inline void SeedAuthenticationMethod(const FakeCmsTest::FakeCmsProcess& cms, boo
     records[0].propBag = CORBA::string_dup(bag.MakeURLA().c_str());
     records[0].scheduleInfo = CORBA::string_dup("");
     records[0].processingInfo = CORBA::string_dup("");
+    return records;
+}
+
+inline void SeedAuthenticationMethod(const FakeCmsTest::FakeCmsProcess& cms, bool updateCredentials) {
     FakeCms::Control_var control = cms.Control();
     control->clearStore();
-    control->storeObjects("CI_SYSTEMOBJECTS", records);
+    control->storeObjects("CI_SYSTEMOBJECTS", AuthenticationMethodRecords(updateCredentials));
 }
 
 inline void SetUpLogonCms(const FakeCmsTest::FakeCmsProcess& cms, const VmTest::TemporaryDirectory& installation) {
