@@ -4,14 +4,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "batch_answers.h"
 #include "broker/wide_string.h"
 #include "factory_registry.h"
+#include "file_store_state.h"
 #include "logon_book.h"
 #include "fake_servants.h"
 #include "object_store.h"
@@ -89,6 +92,15 @@ class ControlServant : public virtual POA_FakeCms::Control {
   }
   void setPluginInfos(const PLX::SeqNames& infos) override { SetPluginInfos(infos); }
   CORBA::ULong batchFrees(const char* key) override { return static_cast<CORBA::ULong>(BatchFreeCount(key)); }
+  void setBatchAnswers(const char* key, const FakeCms::BatchAnswerQueue& answers) override {
+    BatchAnswers::Instance().Set(key, answers);
+  }
+  CORBA::ULong batchCalls(const char* key) override {
+    return static_cast<CORBA::ULong>(BatchAnswers::Instance().Calls(key));
+  }
+  PLX::PLXs::Batch::BatchInStream* lastBatchRequests(const char* key) override {
+    return BatchAnswers::Instance().LastRequests(key);
+  }
   void offerLogon(CORBA::Short generation, const CORBA::WChar* version) override {
     const std::string key = "LogonGen" + std::to_string(generation < 1 ? 1 : generation > 4 ? 4 : generation);
     CORBA::Object_var logon = lookup(key.c_str());
@@ -106,6 +118,43 @@ class ControlServant : public virtual POA_FakeCms::Control {
   char* lastClientInfo() override { return CORBA::string_dup(LogonBook::Instance().ClientInfo().c_str()); }
   CORBA::ULong adminCalls(const char* key, const char* operation) override {
     return static_cast<CORBA::ULong>(AdminCallCount(key, operation));
+  }
+
+  // File repository server.
+  void setFileChunkSize(CORBA::ULong bytes) override { FileStoreState::Instance().SetChunkSize(bytes); }
+  void addFileFault(const FakeCms::Control::FileFault& fault) override { FileStoreState::Instance().AddFault(fault); }
+  void clearFileFaults() override { FileStoreState::Instance().ClearFaults(); }
+  void setFileListing(const CORBA::WChar* pattern, const PLX::PLXfs::FilePropSeq& entries) override {
+    FileStoreState::Instance().SetListing(Broker::FromCorbaWString(pattern), entries);
+  }
+  void storeFile(const CORBA::WChar* path, const PLX::SeqOctet& content) override {
+    FileStoreState& state = FileStoreState::Instance();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.files[FileStoreState::Key(Broker::FromCorbaWString(path))] =
+        std::make_shared<const Bytes>(content.get_buffer(), content.get_buffer() + content.length());
+  }
+  CORBA::Boolean fileContent(const CORBA::WChar* path, PLX::SeqOctet_out content) override {
+    FileStoreState& state = FileStoreState::Instance();
+    std::lock_guard<std::mutex> guard(state.lock);
+    content = new PLX::SeqOctet;
+    auto it = state.files.find(FileStoreState::Key(Broker::FromCorbaWString(path)));
+    if (it == state.files.end()) return false;
+    content->length(static_cast<CORBA::ULong>(it->second->size()));
+    std::copy(it->second->begin(), it->second->end(), content->get_buffer());
+    return true;
+  }
+  PLX::PLXfs::SeqString* fileNames() override {
+    FileStoreState& state = FileStoreState::Instance();
+    std::lock_guard<std::mutex> guard(state.lock);
+    auto* names = new PLX::PLXfs::SeqString;
+    names->length(static_cast<CORBA::ULong>(state.files.size() + state.dirs.size()));
+    CORBA::ULong i = 0;
+    for (const auto& entry : state.files) (*names)[i++] = Broker::NewCorbaWString(entry.first);
+    for (const auto& dir : state.dirs) (*names)[i++] = Broker::NewCorbaWString(dir + u"/");
+    return names;
+  }
+  CORBA::ULong fileCalls(const char* operation) override {
+    return static_cast<CORBA::ULong>(FileStoreState::Instance().Calls(operation));
   }
 
  private:

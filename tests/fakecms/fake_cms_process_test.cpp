@@ -7,6 +7,7 @@
 #include <future>
 
 #include "broker/broker_record.h"
+#include "fake_script.h"
 #include "names.h"
 
 namespace {
@@ -62,15 +63,7 @@ TEST(FakeCmsProcess, WaitForAProgramThatDoesNotEndIsBounded) {
   EXPECT_EQ(-1, cms.WaitForExit());
 }
 
-FakeCms::Script Hang() {
-  FakeCms::Script s;
-  s.action = FakeCms::act_hang;
-  s.errCode = 0;
-  s.details = CORBA::wstring_dup(L"");
-  s.foreignId = CORBA::string_dup("");
-  s.target = CORBA::Object::_nil();
-  return s;
-}
+FakeCms::Script Hang() { return FakeCmsTest::MakeScript(FakeCms::act_hang); }
 
 // A hung call goes on when the control releases it, and a shut-down releases
 // every hung call before the program ends.

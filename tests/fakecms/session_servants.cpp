@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "batch_answers.h"
 #include "broker/wide_string.h"
 #include "fake_servants.h"
 #include "kestrel/utf.h"
@@ -160,8 +161,10 @@ class BatchServant : public ScriptedServant<POA_PLX::PLXs::Batch> {
  public:
   BatchServant() : ScriptedServant("Batch") {}
   void Process(const PLX::PLXs::Batch::BatchInStream& requests, PLX::PLXs::Batch::BatchOutStream_out answers) override {
+    BatchAnswers::Instance().Record(Key(), requests);
     Act();
-    answers = AnswerAll(requests);
+    answers = BatchAnswers::Instance().Take(Key());
+    if (!answers.ptr()) answers = AnswerAll(requests);
   }
   void free() override {
     CountFree(Key());
@@ -292,8 +295,10 @@ class SessionServant : public ScriptedServant<POA_PLX::PLXs::SessionBatchEx> {
     return PLX::PLXs::S_OK;
   }
   void Process(const Batch::BatchInStream& requests, Batch::BatchOutStream_out answers) override {
+    BatchAnswers::Instance().Record(Key(), requests);
     Act();
-    answers = AnswerAll(requests);
+    answers = BatchAnswers::Instance().Take(Key());
+    if (!answers.ptr()) answers = AnswerAll(requests);
   }
   // Rights-2 requests get their answers; any other octets come back reversed.
   void processSerializedBatch(const PLX::PLXs::Buffer& request, PLX::PLXs::Buffer_out reply) override {

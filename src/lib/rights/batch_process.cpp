@@ -1,15 +1,6 @@
 #include "rights/batch_process.h"
 
-#include "kestrel/slogger.h"
-#include "kestrel/strace.h"
-
-// One fixed trace line at level 0, when tracing is on for this file.
-#define RIGHTS_TRACE(text)                                                      \
-    do {                                                                        \
-        if (::Kestrel400::SLogger::ShouldTrace(0, __FILE__) &&                  \
-            ::Kestrel400::ShouldTrace_slowpath(0, __FILE__, __LINE__))          \
-            ::Kestrel400::STraceObj(0, __FILE__, __LINE__, 0)(text);            \
-    } while (0)
+#include "rights/rights_trace.h"
 
 namespace {
 

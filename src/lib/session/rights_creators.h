@@ -1,7 +1,8 @@
-// Creators of the session's rights and cache implementations. The
-// implementations are not part of this library yet: every creator raises
-// 0x80042A0B "Invalid internal implementation" (message 42196) and never
-// hands out an object that would only pretend to check or change rights.
+// Creators of the session's rights and cache implementations: the cache
+// controller, the get-rights and the set-rights implementations of the rights
+// library (null when memory runs out). A missing channel or client security,
+// and the rights-2 implementation, which is not part of the library yet, are
+// refused with 0x80042A0B "Invalid internal implementation" (message 42196).
 #pragma once
 
 #include "kestrel/refcount.h"

@@ -27,7 +27,20 @@ struct SecurityRoleItem;
 class SIBatch;
 class SIBatch2;
 
-class CStrIterator : public Kestrel400::CRefCount {};
+// A list of strings and a position in it (0 in a new iterator).
+class CStrIterator : public Kestrel400::CRefCount {
+  public:
+    virtual bool IsEmpty() = 0;
+    virtual bool IsFirst() = 0;
+    virtual bool IsLast() = 0;
+    // Copies the current string and its terminating NUL into buffer, which
+    // holds *size characters; false when there is no current string.
+    virtual bool GetCurrent(char16_t* buffer, uint32_t* size) = 0;
+    // The current string's length in characters (0 and false when there is none).
+    virtual bool GetCurrentLength(uint32_t& length) = 0;
+    virtual bool MoveNext() = 0;
+    virtual bool MovePrevious() = 0;
+};
 
 class CGetRights : public Kestrel400::CRefCount {
   public:

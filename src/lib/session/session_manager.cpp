@@ -248,6 +248,7 @@ CInfoSessionManager::~CInfoSessionManager() {
     m_RefreshThread = nullptr;
     m_ProxyFactory = nullptr;
     m_APSObjects.Clear();
+    ReleaseFileRepositoryMgrs();
     if (m_ServiceFactoryStarted) {
         Plxlibhelper400::ServiceMgrFactory::release();
         m_ServiceFactoryStarted = false;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "broker/broker_settings.h"
+#include "filerepo/file_repository_mgr.h"
 #include "kestrel/containers.h"
 #include "kestrel/cs_wrapper.h"
 #include "kestrel/refcount.h"
@@ -173,6 +174,17 @@ class CInfoSessionManager : public IMdrSessionManager {
     Broker::BrokerStartup m_BrokerStartup;
     Kestrel400::CS_Wrapper m_PluginManagerLock;
     Kestrel400::CSmartRefCountPtr<CLocalPluginManager> m_LocalPluginManager;
+
+  public:
+    // The file repository manager of a CMS or cluster (compared without
+    // regard to case), made on first use; null when none can be made.
+    FileRepositoryMgr::Ptr GetFileRepositoryMgr(const Kestrel400::SWCharStringCI& cmsName);
+
+  private:
+    // Releases every file repository manager obtained (the shut-down's step).
+    void ReleaseFileRepositoryMgrs();
+    Kestrel400::CS_Wrapper m_FileRepositoryLock;
+    Kestrel400::SIMap<Kestrel400::SWCharStringCI, FileRepositoryMgr::Ptr> m_FileRepositoryMgrs;
 };
 
 class CLogonInfo;

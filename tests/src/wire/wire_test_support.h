@@ -11,6 +11,7 @@
 #include "broker/broker_record.h"
 #include "broker/wide_string.h"
 #include "fake_cms_process.h"
+#include "fake_script.h"
 #include "names.h"
 
 namespace WireTest {
@@ -50,15 +51,7 @@ class FakeCmsSuite : public ::testing::Test {
   std::vector<std::string> m_scripted;
 };
 
-inline FakeCms::Script Script(FakeCms::Action action) {
-  FakeCms::Script s;
-  s.action = action;
-  s.errCode = 0;
-  s.details = CORBA::wstring_dup(L"");
-  s.foreignId = CORBA::string_dup("");
-  s.target = CORBA::Object::_nil();
-  return s;
-}
+inline FakeCms::Script Script(FakeCms::Action action) { return FakeCmsTest::MakeScript(action); }
 
 inline FakeCms::Script Abuse(CORBA::Short errCode, const PLX::MessageSeq& messages,
                              const std::u16string& details) {

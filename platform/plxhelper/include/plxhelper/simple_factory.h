@@ -4,8 +4,17 @@
 
 #include <omniORB4/CORBA.h>
 
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kestrel/refcount.h"
 #include "kestrel/swcharstring.h"
 #include "names.h"
+#include "plxhelper/simple_factory_listener.h"
 
 namespace Plxlibhelper400 {
 
@@ -44,6 +53,60 @@ class TRVNSimpleFactoryMgr {
 
     // The corbaloc reference text of the factory at host:port.
     static std::string FactoryCorbaloc(const std::string& host, int port);
+
+    // A manager that watches the servers of one kind (serverKind, "frs" for
+    // file repository servers) known to a name server: the factory of a CMS
+    // ("host", "host:port"; 6400 when no port is given) whose getServices
+    // lists the id strings of its servers and whose newService hands out a
+    // server's factory under its id string. SetMachPorts adds hosts watched
+    // the same way. serverIdString and description only name the watch in
+    // traces.
+    TRVNSimpleFactoryMgr(CORBA::ORB_ptr orb, const Kestrel400::SWCharString& serverKind,
+                         const Kestrel400::SWCharString& nameServer, const Kestrel400::SWCharString& serverIdString,
+                         const Kestrel400::SWCharString& description);
+    ~TRVNSimpleFactoryMgr();
+    TRVNSimpleFactoryMgr(const TRVNSimpleFactoryMgr&) = delete;
+    TRVNSimpleFactoryMgr& operator=(const TRVNSimpleFactoryMgr&) = delete;
+
+    void SetMachPorts(const Kestrel400::SWCharString& host, const std::vector<unsigned short>& ports);
+    // How often the watch asks again (ms, at least 10; 5000 by default) and
+    // the bound of each question (ms).
+    void SetPollInterval(unsigned long intervalMs, unsigned long callTimeOutMs);
+    // Tells the listener of the servers there are now (on the caller's
+    // thread), then keeps watching on a thread of its own until Stop. Throws
+    // TRVNSimpleFactoryException when nothing is to be watched or the watch
+    // is running already.
+    void Start(const Kestrel400::CSmartRefCountPtr<TRVNSimpleFactoryMgrListener>& listener);
+    // Ends the watch and joins its thread; the listener is let go.
+    void Stop();
+    // One round of the watch: servers that appeared are told up, servers no
+    // longer listed down. A name server that does not answer changes nothing.
+    void PollOnce();
+
+  private:
+    struct Address {
+        std::string host;
+        int port;
+    };
+    void Run();
+    void AskAddress(const Address& address, std::map<std::u16string, CORBA::Object_var>& found, bool& answered);
+    bool IsOfKind(const std::u16string& id) const;
+
+    CORBA::ORB_var m_orb;
+    Kestrel400::SWCharString m_serverKind;
+    Kestrel400::SWCharString m_nameServer;
+    Kestrel400::SWCharString m_description;
+    std::vector<Address> m_addresses;
+    Kestrel400::CSmartRefCountPtr<TRVNSimpleFactoryMgrListener> m_listener;
+    std::map<std::u16string, CORBA::Object_var> m_known;
+    std::mutex m_pollLock;  // one round at a time
+    std::mutex m_lock;      // m_stop, m_running
+    std::condition_variable m_wake;
+    std::thread m_thread;
+    unsigned long m_intervalMs = 5000;
+    unsigned long m_callTimeOutMs = 5000;
+    bool m_stop = false;
+    bool m_running = false;
 };
 
 }  // namespace Plxlibhelper400

@@ -12,6 +12,7 @@
 
 #include "broker/broker_record.h"
 #include "fake_cms_process.h"
+#include "fake_cms_suite.h"
 #include "kestrel/slogger.h"
 #include "rights/batch_process.h"
 
@@ -19,8 +20,7 @@ namespace {
 
 using Batch = PLX_PLXs_Batch;
 using ChannelPtr = Kestrel400::CSmartRefCountPtr<BatchProcess>;
-
-constexpr unsigned long kCallTimeOutMs = 500;
+using RightsTest::MakeScript;
 
 enum class Form { Batch, Session, SessionEx };
 
@@ -37,16 +37,6 @@ const FormCase kForms[] = {
     {"session batch", Form::Session, "Session", false, 0},
     {"extended session batch", Form::SessionEx, "Session", true, 0},
 };
-
-FakeCms::Script MakeScript(FakeCms::Action action, CORBA::Short errCode = 0) {
-    FakeCms::Script s;
-    s.action = action;
-    s.errCode = errCode;
-    s.details = CORBA::wstring_dup(L"");
-    s.foreignId = CORBA::string_dup("");
-    s.target = CORBA::Object::_nil();
-    return s;
-}
 
 // A channel of the form on the fake under cms.
 ChannelPtr MakeChannel(const FakeCmsTest::FakeCmsProcess& cms, Form form) {
@@ -95,16 +85,8 @@ PLX_PLXs_Buffer Octets(std::initializer_list<CORBA::Octet> bytes) {
     return buffer;
 }
 
-class BatchProcessTest : public ::testing::Test {
+class BatchProcessTest : public RightsTest::FakeCmsSuite {
   protected:
-    static void SetUpTestSuite() {
-        Broker::BrokerSettings settings;
-        settings.callTimeOutMs = kCallTimeOutMs;
-        CORBA::ORB_var orb = Broker::StartBroker(settings);
-        s_cms = std::make_unique<FakeCmsTest::FakeCmsProcess>();
-    }
-    static void TearDownTestSuite() { s_cms.reset(); }
-
     void TearDown() override {
         FakeCms::Control_var control = s_cms->Control();
         control->releaseHung();
@@ -112,16 +94,10 @@ class BatchProcessTest : public ::testing::Test {
         control->clearScript("Session");
     }
 
-    static void SetScript(const char* key, const FakeCms::Script& script) {
-        FakeCms::Control_var control = s_cms->Control();
-        control->setScript(key, script);
-    }
     static unsigned long ServerFrees(const char* key) {
         FakeCms::Control_var control = s_cms->Control();
         return control->batchFrees(key);
     }
-
-    static inline std::unique_ptr<FakeCmsTest::FakeCmsProcess> s_cms;
 };
 
 TEST_F(BatchProcessTest, EveryFormSendsTheRequestsAndHandsOverNewAnswers) {

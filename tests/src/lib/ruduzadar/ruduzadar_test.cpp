@@ -4,6 +4,7 @@
 // up.
 #include <gtest/gtest.h>
 
+#include "fake_script.h"
 #include "plxhelper/exception_mapping.h"
 #include "plxhelper/generic_client_exception.h"
 #include "plxhelper/hresults.h"
@@ -318,12 +319,7 @@ TEST_F(RuduZadarConnection, FreeOnReleaseForOlderGenerationsOnly) {
 TEST_F(RuduZadarConnection, NewObjectInputDirectoryFromTheCMSOptions) {
     CORBA::Object_var admin = m_control->lookup("Administrator");
     m_control->registerService(L"PLXa.Administrator", admin.in());
-    FakeCms::Script script;
-    script.action = FakeCms::act_answer;
-    script.errCode = 0;
-    script.details = CORBA::wstring_dup(L"");
-    script.foreignId = CORBA::string_dup("");
-    script.target = CORBA::Object::_nil();
+    FakeCms::Script script = FakeCmsTest::MakeScript(FakeCms::act_answer);
     CORBA::WString_var url = Broker::NewCorbaWString(u"FRS://Input/new/objects");
     script.value <<= url.in();
     m_control->setScript("ServiceAdmin", script);

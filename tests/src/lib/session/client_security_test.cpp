@@ -137,14 +137,38 @@ TEST_F(ClientSecurityTest, ASessionIsReestablishedFromItsBag) {
     EXPECT_EQ(nullptr, raw);
 }
 
-TEST_F(ClientSecurityTest, WithoutACacheControllerTheSessionStillServes) {
-    ClientSecurityHolder security;
-    ASSERT_EQ(1, Logon(kAlice, kAlicePassword, security));
-    EXPECT_EQ(nullptr, security->GetCacheControllerForRights());
-    EXPECT_EQ(std::make_pair(0x80042A0Bu, 42196u), Failure([&] { security->GetCacheController(); }));
-    CLogonTokenMgr* tokens = security->CreateLogonTokenMgr();
-    ASSERT_NE(nullptr, tokens);
-    tokens->release();
+// The session and its cache controller hold each other: whichever of the two
+// the caller lets go last, both go, and the server session is logged off once.
+TEST_F(ClientSecurityTest, TheSessionAndItsCacheControllerGoInEitherOrder) {
+    for (const bool controllerLast : {true, false}) {
+        SCOPED_TRACE(controllerLast ? "controller last" : "session last");
+        ClientSecurityHolder security;
+        ASSERT_EQ(1, Logon(kAlice, kAlicePassword, security));
+        const SWCharString handle = security->GetSessionHandle();
+        const unsigned long logoffs = Calls("UserLogoff");
+        CCacheController* controller = security->GetCacheController();
+        ASSERT_NE(nullptr, controller);
+        {
+            Kestrel400::CSmartRefCountPtr<CGetRights> rights = security->CreateGetRights();
+            ASSERT_TRUE(rights);
+            EXPECT_EQ(security->GetUserId(), rights->GetUserId());
+        }
+        CLogonTokenMgr* tokens = security->CreateLogonTokenMgr();
+        ASSERT_NE(nullptr, tokens);
+        tokens->release();
+        if (controllerLast) {
+            security.reset();
+            EXPECT_EQ(logoffs, Calls("UserLogoff"));  // the controller still holds the session
+            EXPECT_EQ(1, PingerUses(handle));
+            controller->release();
+        } else {
+            controller->release();
+            EXPECT_EQ(1, PingerUses(handle));
+            security.reset();
+        }
+        EXPECT_EQ(logoffs + 1, Calls("UserLogoff"));
+        EXPECT_GE(0, PingerUses(handle));
+    }
 }
 
 TEST_F(ClientSecurityTest, UserInformationIsMadeOnceAndReadAndChangedOnTheCms) {

@@ -7,6 +7,7 @@
 
 #include "broker/broker_record.h"
 #include "cluster_test_support.h"
+#include "fake_script.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ TEST_F(ClusterHangTest, AHungMemberFailsWithinTheCallTimeOutAndLeavesItsCluster)
     CInfoSessionManager::CMSList list;
     ASSERT_TRUE(manager->GetApsNameFromCluster(name, list));
 
-    FakeCms::Script hang;
-    hang.action = FakeCms::act_hang;
-    hang.errCode = 0;
-    hang.details = CORBA::wstring_dup(L"");
-    hang.foreignId = CORBA::string_dup("");
-    hang.target = CORBA::Object::_nil();
+    const FakeCms::Script hang = FakeCmsTest::MakeScript(FakeCms::act_hang);
     FakeCms::Control_var control = Cluster().Control(0);
     control->setScript("StoreRuduZadarEx4", hang);
 

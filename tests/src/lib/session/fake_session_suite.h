@@ -9,18 +9,13 @@
 #include "broker/broker_record.h"
 #include "fake_cms_process.h"
 #include "fake_control.hh"
+#include "fake_script.h"
 
 namespace SessionTest {
 
 // The action, with the error code that an abuse raises.
 inline FakeCms::Script Scripted(FakeCms::Action action, CORBA::Short errCode = 0) {
-    FakeCms::Script s;
-    s.action = action;
-    s.errCode = errCode;
-    s.details = CORBA::wstring_dup(L"scripted");
-    s.foreignId = CORBA::string_dup("");
-    s.target = CORBA::Object::_nil();
-    return s;
+    return FakeCmsTest::MakeScript(action, errCode, L"scripted");
 }
 
 class FakeSessionSuite : public ::testing::Test {

@@ -1,4 +1,4 @@
-#include "session/object_url.h"
+#include "kestrel/object_url.h"
 
 using Kestrel400::SWCharString;
 
