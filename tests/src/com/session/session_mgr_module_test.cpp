@@ -1,7 +1,7 @@
 // The session manager as applications and scripts meet it: the registered
 // module, SessionMgr created by ProgID, its methods through the vtable and
 // through IDispatch by name, the logon information it makes, the logons'
-// refusal while no user session can be made, and, with every trace site of
+// failures against a CMS that cannot be reached, and, with every trace site of
 // the module on, no password, token, serialised session or SOCKS URI in the
 // trace file.
 #include <cstdlib>
@@ -25,6 +25,8 @@ using ComTest::Text;
 constexpr char16_t kPassword[] = u"Pass-Word-41";
 constexpr char16_t kToken[] = u"cms@Token-Text-77";
 constexpr char16_t kSerialised[] = u"Serialised-Session-53";
+// A CMS that cannot be reached: its cluster members cannot be read.
+constexpr HRESULT kCmsUnreachable = static_cast<HRESULT>(0x80042A01u);
 constexpr char16_t kSocksUri[] = u"socks5://proxyuser:Proxy-Secret-8@proxy:1080";
 
 // An authentication plug-in of the machine, as its installer registers it.
@@ -221,22 +223,22 @@ TEST_F(SessionMgrModule, LogonInformationIsMadeByTheSessionManagerOnly) {
     EXPECT_EQ(nullptr, direct);
 }
 
-TEST_F(SessionMgrModule, LogonsAreRefusedUntilAUserSessionCanBeMade) {
+TEST_F(SessionMgrModule, LogonsToACmsThatCannotBeReachedFailAndHandNothingOut) {
     ATL::CComBSTR user(u"alice"), password(kPassword), cms(u"cms-a"), method(u"secMeridor"), token(kToken),
         serialised(kSerialised), target(u"SI_TARGETID");
     ISMeridorSession* session = reinterpret_cast<ISMeridorSession*>(m_mgr);  // not null on purpose
     const ComTest::Failure logon = Failed(m_mgr->Logon(user, password, cms, method, &session));
-    EXPECT_EQ(E_ACCESSDENIED, logon.hr);
-    EXPECT_EQ(u"Access denied: the CMS did not grant the logon.", logon.description);
+    EXPECT_EQ(kCmsUnreachable, logon.hr);
+    EXPECT_NE(std::u16string::npos, logon.description.find(u"Could not connect to the Server to get factory : cms-a"));
     EXPECT_EQ(nullptr, session);
-    EXPECT_EQ(E_ACCESSDENIED, m_mgr->LogonWithToken(token, &session));
-    EXPECT_EQ(E_ACCESSDENIED, m_mgr->GetSession(serialised, &session));
-    EXPECT_EQ(E_ACCESSDENIED, m_mgr->LogonEx(user, password, cms, method, nullptr, &session));
-    EXPECT_EQ(E_ACCESSDENIED, m_mgr->LogonWithTokenEx(token, nullptr, &session));
+    EXPECT_TRUE(FAILED(m_mgr->LogonWithToken(token, &session)));
+    EXPECT_TRUE(FAILED(m_mgr->GetSession(serialised, &session)));
+    EXPECT_TRUE(FAILED(m_mgr->LogonEx(user, password, cms, method, nullptr, &session)));
+    EXPECT_TRUE(FAILED(m_mgr->LogonWithTokenEx(token, nullptr, &session)));
     ISSessionMgrBackwardCompatible* older = nullptr;
     ASSERT_EQ(S_OK,
               m_mgr->QueryInterface(IID_ISSessionMgrBackwardCompatible, reinterpret_cast<void**>(&older)));
-    EXPECT_EQ(E_ACCESSDENIED, older->GetSession(user, password, cms, method, target, &session));
+    EXPECT_TRUE(FAILED(older->GetSession(user, password, cms, method, target, &session)));
     older->Release();
     EXPECT_EQ(nullptr, session);
     // A script sees the failure as an exception carrying the HRESULT and the message.
@@ -244,8 +246,8 @@ TEST_F(SessionMgrModule, LogonsAreRefusedUntilAUserSessionCanBeMade) {
     EXPECT_EQ(DISP_E_EXCEPTION,
               ComTest::Invoke(m_mgr, u"Logon", DISPATCH_METHOD,
                               {Arg(u"alice"), Arg(kPassword), Arg(u"cms-a"), Arg(u"")}, nullptr, &error));
-    EXPECT_EQ(E_ACCESSDENIED, error.scode);
-    EXPECT_EQ(u"Access denied: the CMS did not grant the logon.", error.description);
+    EXPECT_EQ(kCmsUnreachable, error.scode);
+    EXPECT_EQ(logon.description, error.description);
 
     const std::function<HRESULT()> nullOut[] = {
         [&] { return m_mgr->Logon(user, password, cms, method, nullptr); },
@@ -271,9 +273,9 @@ TEST_F(SessionMgrModule, ZzNoSecretInAnyTraceLine) {
     ATL::CComBSTR user(u"alice"), password(kPassword), cms(u"cms-a"), method(u"secMeridor"), token(kToken),
         serialised(kSerialised), socks(kSocksUri);
     ISMeridorSession* session = nullptr;
-    EXPECT_EQ(E_ACCESSDENIED, m_mgr->Logon(user, password, cms, method, &session));
-    EXPECT_EQ(E_ACCESSDENIED, m_mgr->LogonWithToken(token, &session));
-    EXPECT_EQ(E_ACCESSDENIED, m_mgr->GetSession(serialised, &session));
+    EXPECT_TRUE(FAILED(m_mgr->Logon(user, password, cms, method, &session)));
+    EXPECT_TRUE(FAILED(m_mgr->LogonWithToken(token, &session)));
+    EXPECT_TRUE(FAILED(m_mgr->GetSession(serialised, &session)));
     EXPECT_EQ(S_OK, m_mgr->put_SOCKSURI(socks));
     const std::string trace = Trace();
     EXPECT_NE(std::string::npos, trace.find("MdCOMSessionMgr::Logon"));

@@ -96,7 +96,7 @@ TEST_F(SessionModuleLogon, APasswordLogonGivesASessionThatKnowsItsCmsAndUser) {
     ASSERT_NE(nullptr, session);
     EXPECT_EQ(Cms(), Read(&ISMeridorSession::get_APSName, session));
     EXPECT_EQ(Cms(), Read(&ISMeridorSession::get_CMSName, session));
-    EXPECT_EQ(u"", Read(&ISMeridorSession::get_ClusterName, session));
+    EXPECT_EQ(u"@demo", Read(&ISMeridorSession::get_ClusterName, session));
     EXPECT_NE(u"", Read(&ISMeridorSession::get_SessionID, session));
     EXPECT_NE(u"", Read(&ISMeridorSession::get_SessionURI, session));
     VmAPSVersion version = VmAPSVersion(0);
@@ -189,15 +189,16 @@ TEST_F(SessionModuleLogon, RefusedLogonsFailAndHandNothingOut) {
     EXPECT_EQ(nullptr, session);
 
     // A token and a serialised session the library does not take.
-    ATL::CComBSTR token(u"no-such-token"), serialised(u"not a serialised session");
+    const std::u16string unknownToken = Cms() + u"@no-such-token";
+    ATL::CComBSTR token(unknownToken.c_str()), serialised(u"not a serialised session");
     session = reinterpret_cast<ISMeridorSession*>(m_mgr);
     const ComTest::Failure byToken = Failed(m_mgr->LogonWithToken(token, &session));
-    EXPECT_TRUE(FAILED(byToken.hr));
+    EXPECT_EQ(E_ACCESSDENIED, byToken.hr) << std::hex << byToken.hr << " " << ComTest::Narrow(byToken.description);
     EXPECT_EQ(nullptr, session);
     session = reinterpret_cast<ISMeridorSession*>(m_mgr);
     const ComTest::Failure bySerialised = Failed(m_mgr->GetSession(serialised, &session));
-    EXPECT_EQ(E_ACCESSDENIED, bySerialised.hr);
-    EXPECT_EQ(u"Access denied: the CMS did not grant the logon.", bySerialised.description);
+    EXPECT_TRUE(FAILED(bySerialised.hr));
+    EXPECT_EQ(u"Malformed property bag text at position 0: expected \"PB\"", bySerialised.description);
     EXPECT_EQ(nullptr, session);
 }
 
