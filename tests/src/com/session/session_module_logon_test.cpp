@@ -118,6 +118,15 @@ TEST_F(SessionModuleLogon, APasswordLogonGivesASessionThatKnowsItsCmsAndUser) {
                                          std::pair{-1, E_INVALIDARG}, std::pair{46146, S_OK}}) {
         EXPECT_EQ(expected, Failed(session->put_TimeZone(VmTimeZone(zone))).hr) << zone;
     }
+    // No preferred viewing locale of the user: the session's; the user's
+    // default locale is none.
+    VmLocale viewing = VmLocale(0);
+    ASSERT_EQ(S_OK, session->get_EffectivePreferredViewingLocale(&viewing));
+    EXPECT_EQ(1036, static_cast<LONG>(viewing));
+    ASSERT_EQ(S_OK, session->put_Locale(vmLocaleUserDefault));
+    EXPECT_EQ(E_INVALIDARG, Failed(session->get_EffectivePreferredViewingLocale(&viewing)).hr);
+    ASSERT_EQ(S_OK, session->put_Locale(VmLocale(1036)));
+
     VmTimeZone zone = VmTimeZone(0);
     ASSERT_EQ(S_OK, session->get_TimeZone(&zone));
     EXPECT_EQ(46146, static_cast<LONG>(zone));
