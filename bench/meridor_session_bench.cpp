@@ -104,11 +104,7 @@ void BM_RemoteMethodBare(benchmark::State& state) {
 
 void BM_BareRemoteCall(benchmark::State& state) {
     ImplServ_TRVNFactory_var factory = Factory();
-    CORBA::WString_var warm = factory->versionInfo();
-    for (auto _ : state) {
-        CORBA::WString_var version = factory->versionInfo();
-        benchmark::DoNotOptimize(version.in());
-    }
+    SessionBench::RunBareRemoteCalls(state, factory.in());
 }
 
 }  // namespace

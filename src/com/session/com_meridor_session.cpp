@@ -163,28 +163,28 @@ STDMETHODIMP MdCOMMeridorSession::get_LogonTokenMgr(ISLogonTokenMgr** pTokenMgr)
 
 // The rights, rights-2 and cache controller classes are not part of this
 // module yet: their objects cannot be made.
+#define SESSION_CHILD_NOT_MADE(name, out, messageId, assertion) \
+    SESSION_METHOD_FRAME(name, out);                            \
+    return ReportNotCreated(name, messageId, E_NOTIMPL, assertion, __LINE__)
+
 STDMETHODIMP MdCOMMeridorSession::get_Rights(ISRights** pRights) {
-    SESSION_METHOD_FRAME(u"MdCOMMeridorSession::get_Rights", pRights);
-    return ReportNotCreated(u"MdCOMMeridorSession::get_Rights", kMsgChildNotCreated, E_NOTIMPL,
-                            "Failed to aquire internal rights object", __LINE__);
+    SESSION_CHILD_NOT_MADE(u"MdCOMMeridorSession::get_Rights", pRights, kMsgChildNotCreated,
+                           "Failed to aquire internal rights object");
 }
 
 STDMETHODIMP MdCOMMeridorSession::get_RightsAdmin(ISRightsAdmin** pRightsAdmin) {
-    SESSION_METHOD_FRAME(u"MdCOMMeridorSession::get_RightsAdmin", pRightsAdmin);
-    return ReportNotCreated(u"MdCOMMeridorSession::get_RightsAdmin", kMsgChildNotCreated, E_NOTIMPL,
-                            "Failed to aquire internal rights object", __LINE__);
+    SESSION_CHILD_NOT_MADE(u"MdCOMMeridorSession::get_RightsAdmin", pRightsAdmin, kMsgChildNotCreated,
+                           "Failed to aquire internal rights object");
 }
 
 STDMETHODIMP MdCOMMeridorSession::get_RightsAdmin2(ISRightsAdmin2** pRightsAdmin) {
-    SESSION_METHOD_FRAME(u"MdCOMMeridorSession::get_RightsAdmin2", pRightsAdmin);
-    return ReportNotCreated(u"MdCOMMeridorSession::get_RightsAdmin2", kMsgChildNotCreated, E_NOTIMPL,
-                            "Failed to aquire internal rights object", __LINE__);
+    SESSION_CHILD_NOT_MADE(u"MdCOMMeridorSession::get_RightsAdmin2", pRightsAdmin, kMsgChildNotCreated,
+                           "Failed to aquire internal rights object");
 }
 
 STDMETHODIMP MdCOMMeridorSession::get_SecCache(ISCacheController** pCacheController) {
-    SESSION_METHOD_FRAME(u"MdCOMMeridorSession::get_SecCache", pCacheController);
-    return ReportNotCreated(u"MdCOMMeridorSession::get_SecCache", kMsgCacheNotCreated, E_NOTIMPL,
-                            "Failed to aquire internal cache controller object", __LINE__);
+    SESSION_CHILD_NOT_MADE(u"MdCOMMeridorSession::get_SecCache", pCacheController, kMsgCacheNotCreated,
+                           "Failed to aquire internal cache controller object");
 }
 
 STDMETHODIMP MdCOMMeridorSession::get_SecCacheAdmin(ISCacheControllerAdmin** pCacheController) {

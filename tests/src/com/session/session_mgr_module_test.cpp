@@ -4,17 +4,15 @@
 // failures against a CMS that cannot be reached, and, with every trace site of
 // the module on, no password, token, serialised session or SOCKS URI in the
 // trace file.
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "com_object_test_support.h"
 #include "kestrel/registry.h"
 #include "test_support/temporary_directory.h"
 #include "test_support/temporary_registry.h"
+#include "traced_module.h"
 
 namespace {
 
@@ -42,23 +40,13 @@ class SessionMgrModule : public ::testing::Test {
     static void SetUpTestSuite() {
         s_folder = std::make_unique<VmTest::TemporaryDirectory>("session-mgr-module");
         s_registry = std::make_unique<VmTest::TemporaryRegistry>(*s_folder, "registry");
-        s_traceFile = s_folder->File("trace.log");
-        // Read by the module's logger when the module is loaded.
-        setenv("VM_TRACE", "*=7", 1);
-        setenv("VM_TRACE_FILE", s_traceFile.c_str(), 1);
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+        s_module = std::make_unique<ComTest::TracedModule>(s_folder->File("trace.log"));
         RegisterPlugin(u"AuthAlpha", u"authAlpha", u"Alpha Logon");
         RegisterPlugin(u"secMeridor", u"secMeridor", u"Meridor");
-        s_module = LoadLibraryA(VM_MODULE_PATH);
-        ASSERT_NE(nullptr, s_module);
-        auto reg = reinterpret_cast<LPFNREGISTERSERVER>(GetProcAddress(s_module, "DllRegisterServer"));
-        ASSERT_EQ(S_OK, reg());
+        ASSERT_TRUE(s_module->Load(VM_MODULE_PATH));
     }
     static void TearDownTestSuite() {
-        FreeLibrary(s_module);
-        CoUninitialize();
-        unsetenv("VM_TRACE");
-        unsetenv("VM_TRACE_FILE");
+        s_module.reset();
         s_registry.reset();
         s_folder.reset();
     }
@@ -78,12 +66,7 @@ class SessionMgrModule : public ::testing::Test {
         return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ISSessionMgr,
                                 reinterpret_cast<void**>(mgr));
     }
-    static std::string Trace() {
-        std::ifstream in(s_traceFile, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string Trace() { return s_module->Trace(); }
     // The ProgIDs of the installed authentication methods, in order.
     static std::vector<std::u16string> AuthProgIds(ISSessionMgr* mgr) {
         std::vector<std::u16string> ids;
@@ -103,8 +86,7 @@ class SessionMgrModule : public ::testing::Test {
 
     static inline std::unique_ptr<VmTest::TemporaryDirectory> s_folder;
     static inline std::unique_ptr<VmTest::TemporaryRegistry> s_registry;
-    static inline std::string s_traceFile;
-    static inline HMODULE s_module = nullptr;
+    static inline std::unique_ptr<ComTest::TracedModule> s_module;
     ISSessionMgr* m_mgr = nullptr;
 };
 

@@ -5,17 +5,15 @@
 // and through IDispatch by name; refused logons hand nothing out; with every
 // trace site of the module on, no password, token or serialised session in
 // the trace file.
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "com_object_test_support.h"
 #include "demo_cms_child.h"
 #include "test_support/temporary_directory.h"
 #include "test_support/temporary_registry.h"
+#include "traced_module.h"
 
 namespace {
 
@@ -32,21 +30,12 @@ class SessionModuleLogon : public ::testing::Test {
     static void SetUpTestSuite() {
         s_folder = std::make_unique<VmTest::TemporaryDirectory>("session-module-logon");
         s_registry = std::make_unique<VmTest::TemporaryRegistry>(*s_folder, "registry");
-        s_traceFile = s_folder->File("trace.log");
         s_cms = std::make_unique<ComTest::DemoCms>(DEMOCMS_PATH);
-        setenv("VM_TRACE", "*=7", 1);
-        setenv("VM_TRACE_FILE", s_traceFile.c_str(), 1);
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-        s_module = LoadLibraryA(VM_MODULE_PATH);
-        ASSERT_NE(nullptr, s_module);
-        auto reg = reinterpret_cast<LPFNREGISTERSERVER>(GetProcAddress(s_module, "DllRegisterServer"));
-        ASSERT_EQ(S_OK, reg());
+        s_module = std::make_unique<ComTest::TracedModule>(s_folder->File("trace.log"));
+        ASSERT_TRUE(s_module->Load(VM_MODULE_PATH));
     }
     static void TearDownTestSuite() {
-        FreeLibrary(s_module);
-        CoUninitialize();
-        unsetenv("VM_TRACE");
-        unsetenv("VM_TRACE_FILE");
+        s_module.reset();
         s_cms.reset();
         s_registry.reset();
         s_folder.reset();
@@ -75,18 +64,12 @@ class SessionModuleLogon : public ::testing::Test {
         SysFreeString(text);
         return result;
     }
-    static std::string Trace() {
-        std::ifstream in(s_traceFile, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string Trace() { return s_module->Trace(); }
 
     static inline std::unique_ptr<VmTest::TemporaryDirectory> s_folder;
     static inline std::unique_ptr<VmTest::TemporaryRegistry> s_registry;
     static inline std::unique_ptr<ComTest::DemoCms> s_cms;
-    static inline std::string s_traceFile;
-    static inline HMODULE s_module = nullptr;
+    static inline std::unique_ptr<ComTest::TracedModule> s_module;
     ISSessionMgr* m_mgr = nullptr;
 };
 
