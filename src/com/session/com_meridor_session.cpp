@@ -64,6 +64,7 @@ MdCOMMeridorSession::MdCOMMeridorSession() : m_lastReconnectTime(Ticks()), m_las
 MdCOMMeridorSession::~MdCOMMeridorSession() {
     SDK_TRACE_DESTRUCTOR(this, u"MdCOMMeridorSession");
     try {
+        SComMethodGuard adopt;  // the release may log the server session off
         m_pImplSession.reset();
     } catch (...) {
         Assert("Exception releasing the library session", __LINE__);
