@@ -174,8 +174,11 @@ void MdCOMMeridorSession::RebindChildren(CInfoSession& session) {
 }
 
 bool MdCOMMeridorSession::ReinitialiseService(IUnknown* child, const ChildEntry& entry, CInfoSession& session) {
-    CServerPtr server(entry.serverName.isEmpty() ? session.GetAPSServer()
-                                                 : session.GetServerFromName(entry.serverName, false));
+    CServerPtr server;
+    if (entry.serverName.isEmpty())
+        server = CServerPtr(session.GetAPSServer());  // with a reference for this caller
+    else
+        server = session.GetServerFromName(entry.serverName, false);
     if (!server) return false;
     ATL::CComBSTR reference(server->GetServerIOR().c_str());
     ATL::CComBSTR uri(SessionURIText(session).c_str());

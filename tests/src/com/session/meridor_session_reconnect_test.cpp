@@ -193,12 +193,15 @@ TEST_F(MeridorSessionReconnect, NoAttemptWithinThreeSecondsOfCreationNorOfAFaile
 }
 
 TEST_F(MeridorSessionReconnect, EveryChildIsVisitedAndThoseThatCannotBeReboundAreDropped) {
-    ServiceChild neither(false), cmsService(true), lostService(true);
+    ServiceChild neither(false), cmsService(true), lostService(true), memberService(true);
+    const int other = (m_member + 1) % Cluster().Count();
     Internal()->Initializing(&neither);
     Internal()->Initializing(&lostService);
     Internal()->Initializing(&cmsService);
+    Internal()->Initializing(&memberService);
     Object()->SetChildServer(&lostService, u"no-such-server.aps");
-    EXPECT_EQ(3u, Object()->RegisteredChildren());
+    Object()->SetChildServer(&memberService, Name(other));
+    EXPECT_EQ(4u, Object()->RegisteredChildren());
 
     g_now += 5000;
     Cluster().Kill(m_member);
@@ -209,10 +212,17 @@ TEST_F(MeridorSessionReconnect, EveryChildIsVisitedAndThoseThatCannotBeReboundAr
     EXPECT_NE(u"", cmsService.references[0]);
     EXPECT_NE(u"", cmsService.uris[0]);
     EXPECT_TRUE(lostService.references.empty());
-    EXPECT_EQ(1u, Object()->RegisteredChildren());
+    // The member's service was given its own server again, not the CMS.
+    const std::vector<FakeCmsTest::FakeCmsCluster::ServerObject> servers = Cluster().OwnServerObjects();
+    const int cms = MemberIndex(ApsName());
+    ASSERT_EQ(1u, memberService.references.size());
+    EXPECT_EQ(servers[other].ior, ComTest::Narrow(memberService.references[0]));
+    EXPECT_EQ(servers[cms].ior, ComTest::Narrow(cmsService.references[0]));
+    EXPECT_EQ(2u, Object()->RegisteredChildren());
     EXPECT_EQ(0u, neither.refs);
     EXPECT_EQ(0u, cmsService.refs);
     Internal()->Terminating(&cmsService);
+    Internal()->Terminating(&memberService);
     Restart(m_member);
 }
 
