@@ -7,7 +7,8 @@
 // cluster "@demo"), offers the logon services
 // and the test authentication plug-in as the method "secMeridor" (installed
 // into a temporary folder named in the registry that VM_REGISTRY_DIR
-// selects, so that clients of that registry find it), adds the user, prints
+// selects, so that clients of that registry find it), adds the user (who
+// may also log on with the token "HOST:PORT@Demo-Token-7"), prints
 // "cms: HOST:PORT" on its first line and serves until its standard input
 // closes; then the fake CMS is stopped and the folder removed.
 #include "logon_cluster_setup.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
         FakeCmsTest::FakeCmsCluster cluster(1, "@demo", [&](FakeCmsTest::FakeCmsProcess& member) {
             SessionTest::SetUpLogonMember(member);
             FakeCms::Control_var control = member.Control();
-            control->addLogonUser(user.c_str(), password.c_str(), L"");
+            control->addLogonUser(user.c_str(), password.c_str(), L"Demo-Token-7");
         });
         cluster.AlsoSeed("CI_SYSTEMOBJECTS", SessionTest::AuthenticationMethodRecords(false));
         FakeCmsTest::FakeCmsProcess& cms = cluster.Member(0);

@@ -173,6 +173,38 @@ TEST_F(SessionModuleLogon, ASerialisedSessionIsTakenUpAgainWithItsIdentity) {
     again->Release();
 }
 
+TEST_F(SessionModuleLogon, EveryLogonGivesASessionOfTheUser) {
+    ATL::CComBSTR user(kUser), password(kPassword), cms(Cms().c_str()), method(u"secMeridor"),
+        token((Cms() + u"@Demo-Token-7").c_str()), target(u"SI_TARGETID");
+    ISMeridorLogonInformation* info = nullptr;
+    ASSERT_EQ(S_OK, m_mgr->CreateLogonInfo(&info));
+    ISSessionMgrBackwardCompatible* older = nullptr;
+    ASSERT_EQ(S_OK, m_mgr->QueryInterface(IID_ISSessionMgrBackwardCompatible, reinterpret_cast<void**>(&older)));
+    const std::function<HRESULT(ISMeridorSession**)> logons[] = {
+        [&](ISMeridorSession** s) { return m_mgr->LogonEx(user, password, cms, method, info, s); },
+        [&](ISMeridorSession** s) { return older->GetSession(user, password, cms, method, target, s); },
+        [&](ISMeridorSession** s) { return m_mgr->LogonWithToken(token, s); },
+        [&](ISMeridorSession** s) { return m_mgr->LogonWithTokenEx(token, info, s); }};
+    int n = 0;
+    for (const auto& logon : logons) {
+        ISMeridorSession* session = nullptr;
+        const ComTest::Failure result = Failed(logon(&session));
+        ASSERT_EQ(S_OK, result.hr) << n << " " << ComTest::Narrow(result.description);
+        ASSERT_NE(nullptr, session);
+        ISUserInfo* userInfo = nullptr;
+        ASSERT_EQ(S_OK, session->get_UserInfo(&userInfo));
+        BSTR name = nullptr;
+        ASSERT_EQ(S_OK, userInfo->get_UserName(&name));
+        EXPECT_EQ(u"demo", Text(name)) << n++;
+        SysFreeString(name);
+        userInfo->Release();
+        EXPECT_EQ(S_OK, session->Logoff());
+        session->Release();
+    }
+    older->Release();
+    info->Release();
+}
+
 TEST_F(SessionModuleLogon, RefusedLogonsFailAndHandNothingOut) {
     ISMeridorSession* session = reinterpret_cast<ISMeridorSession*>(m_mgr);  // not null on purpose
     const ComTest::Failure wrong = Failed(Logon(u"not-the-password", &session));
@@ -247,6 +279,10 @@ TEST_F(SessionModuleLogon, ZzNoSecretInAnyTraceLine) {
     ISMeridorSession* byToken = nullptr;
     m_mgr->LogonWithToken(token, &byToken);
     if (byToken) byToken->Release();
+    ATL::CComBSTR known((Cms() + u"@Demo-Token-7").c_str());
+    ASSERT_EQ(S_OK, m_mgr->LogonWithToken(known, &byToken));
+    byToken->Logoff();
+    byToken->Release();
     tokens->ReleaseToken(token);
     tokens->Release();
     session->Logoff();
@@ -256,9 +292,9 @@ TEST_F(SessionModuleLogon, ZzNoSecretInAnyTraceLine) {
     EXPECT_NE(std::string::npos, trace.find("MdCOMSessionMgr::Logon"));
     EXPECT_NE(std::string::npos, trace.find("MdCOMMeridorSession::get_SerializedSession"));
     EXPECT_NE(std::string::npos, trace.find("********"));
-    const std::u16string secrets[] = {kPassword, Text(token), Text(serialised)};
+    const std::u16string secrets[] = {kPassword, Text(token), Text(serialised), u"Demo-Token-7"};
     for (const std::u16string& secret : secrets) {
-        ASSERT_GT(secret.size(), 8u);
+        ASSERT_GT(secret.size(), 8u);  // not the mask itself
         EXPECT_EQ(std::string::npos, trace.find(ComTest::Narrow(secret))) << ComTest::Narrow(secret);
     }
     SysFreeString(token);
