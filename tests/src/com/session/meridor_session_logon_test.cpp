@@ -1,12 +1,16 @@
 // The logons of SessionMgr against a cluster of three fake CMS processes, as
-// they wrap the library session: refused token logons fail and hand nothing
-// out; a token the CMS knows gives a session of its user.
+// they wrap the library session: a logon whose user locale cannot be read
+// still hands its session out (the failure is only traced); refused token
+// logons fail and hand nothing out; a token the CMS knows gives a session of
+// its user.
 #include "logon_cluster_support.h"
 // (the COM layer's headers after it)
 
 #include "com_meridor_session.h"
+#include "../trace_capture.h"
 #include "com_object_test_support.h"
 #include "com_session_mgr.h"
+#include "scomobjectbase.h"
 
 namespace {
 
@@ -28,6 +32,35 @@ class MeridorSessionLogon : public SessionTest::LogonClusterSuite {
     ISSessionMgr* m_mgr = nullptr;
     SessionTest::QuietAsserts m_quiet;
 };
+
+// Makes every object after the first fail to aggregate its marshaler.
+int g_marshalers = 0;
+HRESULT FirstMarshalerOnly(IUnknown* outer, IUnknown** marshaler) {
+    if (++g_marshalers > 1) return E_OUTOFMEMORY;
+    return CoCreateFreeThreadedMarshaler(outer, marshaler);
+}
+
+TEST_F(MeridorSessionLogon, AUserLocaleThatCannotBeReadIsTracedAndTheSessionHandedOut) {
+    TraceCapture trace("*=7");
+    ATL::CComBSTR user(SessionTest::kAlice), password(SessionTest::kAlicePassword), cms(u"@grove"),
+        method(SessionTest::kMethod);
+    ISMeridorSession* session = nullptr;
+    // The user session is made; its user information, which the locale is
+    // read from, cannot be.
+    g_marshalers = 0;
+    const SComMarshalerFactory previous = SComSetMarshalerFactory(&FirstMarshalerOnly);
+    const HRESULT hr = m_mgr->Logon(user, password, cms, method, &session);
+    SComSetMarshalerFactory(previous);
+    ASSERT_EQ(S_OK, hr);
+    ASSERT_NE(nullptr, session);
+    EXPECT_FALSE(ComTest::TakeError().present);
+    bool traced = false;
+    for (const std::string& line : trace.Take())
+        traced = traced || line.find("the user's locale could not be read") != std::string::npos;
+    EXPECT_TRUE(traced);
+    EXPECT_EQ(S_OK, session->Logoff());
+    session->Release();
+}
 
 TEST_F(MeridorSessionLogon, RefusedTokensFailAndHandNothingOut) {
     const Kestrel400::SWCharString unknown = Name(0) + u"@no-such-token";
