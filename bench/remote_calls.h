@@ -42,6 +42,15 @@ inline double BareCallMicroseconds(ImplServ_TRVNFactory_ptr factory) {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kCalls;
 }
 
+// One bare remote call on the factory (its versionInfo) per iteration.
+inline void RunBareRemoteCalls(benchmark::State& state, ImplServ_TRVNFactory_ptr factory) {
+    CORBA::WString_var warm = factory->versionInfo();
+    for (auto _ : state) {
+        CORBA::WString_var version = factory->versionInfo();
+        benchmark::DoNotOptimize(version.in());
+    }
+}
+
 // Runs step once to warm it, then for every iteration, and reports
 // calls_per_op, bare_call_us and ratio (the iteration's time over
 // calls_per_op bare calls).

@@ -86,6 +86,11 @@ class MdCOMSessionMgr
     // The shared session manager this object holds (null without one).
     CInfoSessionManager* SessionManager() const;
 
+    // The file repository object of a user session of this manager; session
+    // carries one reference, which the call takes over on every path.
+    // Reported failures only.
+    HRESULT CreateDefaultFileRepository(ISMeridorSession* session, ISFileRepository** ppFileStore);
+
   protected:
     // The password logon, the token logon and the take-up of a serialised
     // session (com_session_mgr_logon.cpp).
@@ -104,6 +109,10 @@ class MdCOMSessionMgr
     // session manager; from the local host, or from logonInfo when it is one
     // of ours (any other object counts as none).
     std::string PrepareLogonInfo(ISMeridorLogonInformation* logonInfo, bool useLocalHost) const;
+    // A new user session over a library session of a logon (whose reference
+    // is released on every path), with this object as its session manager;
+    // applyLocale: the session's locale is set to the library session's.
+    HRESULT WrapLibrarySession(IMdrSession* library, bool applyLocale, ISMeridorSession** meridorSession);
     // The refusal without a session manager (message 42181, E_UNEXPECTED).
     HRESULT RefuseWithoutSessionManager(int line) const;
 

@@ -1,19 +1,24 @@
 // The session manager's logons: by password (Logon, LogonEx and the older
 // interface's GetSession), by logon token (LogonWithToken, LogonWithTokenEx),
 // by trusted principal, and the take-up of a serialised session (GetSession).
+// Each forwards to the session library's logon and wraps the library session
+// it gives in a new user session object.
 //
-// Until the user session object exists, no logon is granted: every one
-// answers the refusal of a logon that was not granted (message 33112,
-// E_ACCESSDENIED) with a null session, after the argument checks.
-//
-// Passwords, tokens and serialised sessions are traced as asterisks only.
+// A logon that hands out no user session fails (message 33112,
+// E_ACCESSDENIED) and leaves the out-pointer null; the library session is
+// released whenever no user session is made of it. Passwords, tokens and
+// serialised sessions are traced as asterisks only.
+#include "session/info_session.h"
 #include "session/session_manager.h"
 // (the COM layer's headers after it)
 
 #include "atl/com_bstr.h"
+#include "com_boundary.h"
 #include "com_logon_info.h"
+#include "com_meridor_session.h"
 #include "com_session_mgr.h"
 #include "error_reporting.h"
+#include "kestrel/sassert.h"
 #include "plxhelper/property_names.h"
 #include "string_conversion.h"
 #include "trace_macros.h"
@@ -49,20 +54,96 @@ std::string MdCOMSessionMgr::PrepareLogonInfo(ISMeridorLogonInformation* logonIn
     return text;
 }
 
-HRESULT MdCOMSessionMgr::LogonCommon(const SWCharString&, const SWCharString&, const SWCharString&,
-                                     const SWCharString&, bool, ISMeridorLogonInformation*, bool,
-                                     ISMeridorSession** meridorSession) {
+HRESULT MdCOMSessionMgr::WrapLibrarySession(IMdrSession* library, bool applyLocale,
+                                            ISMeridorSession** meridorSession) {
+    CSmartRefCountPtr<IMdrSession> held(library);  // released on every path
+    CInfoSession* info = dynamic_cast<CInfoSession*>(library);
+    if (!info) {
+        if (Kestrel400::ShouldAssert()) Kestrel400::SAssert(__FILE__, __LINE__, "false");
+        return ReportPelloranError(CLSID_SessionMgr, IID_ISSessionMgr, kMsgUnexpectedSession, SIMessageParams(),
+                                   E_UNEXPECTED);
+    }
+    ATL::CComObject<MdCOMMeridorSession>* session = nullptr;
+    const HRESULT hr = SComCreateObject(&session);
+    if (FAILED(hr)) return hr;
+    session->AddRef();
+    session->SetImplInfoSession(info);
+    session->SetSessionManager(this);
+    if (applyLocale) session->put_Locale(static_cast<VmLocale>(info->GetLocale()));
+    *meridorSession = session;
+    return S_OK;
+}
+
+namespace {
+
+// The user's locale becomes the process's locale of error messages. A
+// failure is traced only: the session stays handed out.
+void AdoptUsersLocale(ISMeridorSession* session) {
+    ISUserInfo* info = nullptr;
+    VmLocale locale = vmLocaleUserDefault;
+    HRESULT hr = session->get_UserInfo(&info);
+    if (SUCCEEDED(hr)) {
+        hr = info->get_Locale(&locale);
+        info->Release();
+    }
+    if (SUCCEEDED(hr)) {
+        Plxlibhelper400::GenericClientException::m_ExceptionLocale = static_cast<unsigned int>(locale);
+        return;
+    }
+    SetErrorInfo(0, nullptr);
+    SDK_TRACE_PROGRESS("MdCOMSessionMgr::Logon: the user's locale could not be read: %1",
+                       static_cast<int32_t>(hr));
+}
+
+// A failed logon hands nothing out.
+HRESULT HandNothingOnFailure(HRESULT hr, ISMeridorSession** meridorSession) {
+    if (FAILED(hr) && *meridorSession) {
+        (*meridorSession)->Release();
+        *meridorSession = nullptr;
+    }
+    return hr;
+}
+
+}  // namespace
+
+HRESULT MdCOMSessionMgr::LogonCommon(const SWCharString& user, const SWCharString& password,
+                                     const SWCharString& cmsName, const SWCharString& authentication,
+                                     bool allowOlderServer, ISMeridorLogonInformation* logonInfo,
+                                     bool useLocalHost, ISMeridorSession** meridorSession) {
     if (!meridorSession) return SDK_REPORT_INVALID_POINTER(meridorSession);
     *meridorSession = nullptr;
     if (!m_sessionManager) return RefuseWithoutSessionManager(__LINE__);
-    return RefuseLogon();
+    const HRESULT hr = SDK_COM_BOUNDARY(CLSID_SessionMgr, IID_ISSessionMgr, [&]() -> HRESULT {
+        const std::string info = PrepareLogonInfo(logonInfo, useLocalHost);
+        IMdrSession* library = nullptr;
+        const int r = m_sessionManager->Logon(user.c_str(), password.c_str(), cmsName.c_str(),
+                                              authentication.c_str(), allowOlderServer, info.c_str(), &library);
+        if (r != 1) {
+            CSmartRefCountPtr<IMdrSession> dropped(library);
+            return RefuseLogon();
+        }
+        const HRESULT wrapped = WrapLibrarySession(library, false, meridorSession);
+        if (SUCCEEDED(wrapped)) AdoptUsersLocale(*meridorSession);
+        return wrapped;
+    });
+    return HandNothingOnFailure(hr, meridorSession);
 }
 
-HRESULT MdCOMSessionMgr::LogonWithTokenCommon(const SWCharString&, ISMeridorLogonInformation*, bool,
-                                              ISMeridorSession** meridorSession) {
+HRESULT MdCOMSessionMgr::LogonWithTokenCommon(const SWCharString& token, ISMeridorLogonInformation* logonInfo,
+                                              bool useLocalHost, ISMeridorSession** meridorSession) {
     *meridorSession = nullptr;
     if (!m_sessionManager) return RefuseWithoutSessionManager(__LINE__);
-    return RefuseLogon();
+    const HRESULT hr = SDK_COM_BOUNDARY(CLSID_SessionMgr, IID_ISSessionMgr, [&]() -> HRESULT {
+        const std::string info = PrepareLogonInfo(logonInfo, useLocalHost);
+        IMdrSession* library = nullptr;
+        const int r = m_sessionManager->LogonWithToken(token.c_str(), false, info.c_str(), &library);
+        if (r != 1) {
+            CSmartRefCountPtr<IMdrSession> dropped(library);
+            return RefuseLogon();
+        }
+        return WrapLibrarySession(library, false, meridorSession);
+    });
+    return HandNothingOnFailure(hr, meridorSession);
 }
 
 HRESULT MdCOMSessionMgr::PasswordLogon(BSTR UserName, BSTR Password, BSTR CMSName, BSTR Authentication,
@@ -121,13 +202,23 @@ STDMETHODIMP MdCOMSessionMgr::LogonWithTokenEx(BSTR token, ISMeridorLogonInforma
     return hr;
 }
 
-STDMETHODIMP MdCOMSessionMgr::GetSession(BSTR, ISMeridorSession** meridorSession) {
+STDMETHODIMP MdCOMSessionMgr::GetSession(BSTR serializedMeridorSession, ISMeridorSession** meridorSession) {
     SDK_TRACE_IN(u"MdCOMSessionMgr::GetSession", SDK_TRACE_SECRET);
     if (!meridorSession) return SDK_REPORT_INVALID_POINTER(meridorSession);
     *meridorSession = nullptr;
     if (!m_sessionManager) return RefuseWithoutSessionManager(__LINE__);
-    const HRESULT hr = RefuseLogon();
-    SDK_TRACE_OUT(u"MdCOMSessionMgr::GetSession", hr, SDK_TRACE_SECRET);
+    const SWCharString serialized = Text(serializedMeridorSession);
+    HRESULT hr = SDK_COM_BOUNDARY(CLSID_SessionMgr, IID_ISSessionMgr, [&]() -> HRESULT {
+        IMdrSession* library = nullptr;
+        const int r = m_sessionManager->ReestablishSession(serialized, &library);
+        if (r != 1) {
+            CSmartRefCountPtr<IMdrSession> dropped(library);
+            return RefuseLogon();
+        }
+        return WrapLibrarySession(library, true, meridorSession);
+    });
+    hr = HandNothingOnFailure(hr, meridorSession);
+    SDK_TRACE_OUT(u"MdCOMSessionMgr::GetSession", hr, SDK_TRACE_SECRET, SessionText(hr, meridorSession));
     return hr;
 }
 

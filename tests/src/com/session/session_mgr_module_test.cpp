@@ -1,20 +1,18 @@
 // The session manager as applications and scripts meet it: the registered
 // module, SessionMgr created by ProgID, its methods through the vtable and
 // through IDispatch by name, the logon information it makes, the logons'
-// refusal while no user session can be made, and, with every trace site of
+// failures against a CMS that cannot be reached, and, with every trace site of
 // the module on, no password, token, serialised session or SOCKS URI in the
 // trace file.
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "com_object_test_support.h"
 #include "kestrel/registry.h"
 #include "test_support/temporary_directory.h"
 #include "test_support/temporary_registry.h"
+#include "traced_module.h"
 
 namespace {
 
@@ -25,6 +23,8 @@ using ComTest::Text;
 constexpr char16_t kPassword[] = u"Pass-Word-41";
 constexpr char16_t kToken[] = u"cms@Token-Text-77";
 constexpr char16_t kSerialised[] = u"Serialised-Session-53";
+// A CMS that cannot be reached: its cluster members cannot be read.
+constexpr HRESULT kCmsUnreachable = static_cast<HRESULT>(0x80042A01u);
 constexpr char16_t kSocksUri[] = u"socks5://proxyuser:Proxy-Secret-8@proxy:1080";
 
 // An authentication plug-in of the machine, as its installer registers it.
@@ -40,23 +40,13 @@ class SessionMgrModule : public ::testing::Test {
     static void SetUpTestSuite() {
         s_folder = std::make_unique<VmTest::TemporaryDirectory>("session-mgr-module");
         s_registry = std::make_unique<VmTest::TemporaryRegistry>(*s_folder, "registry");
-        s_traceFile = s_folder->File("trace.log");
-        // Read by the module's logger when the module is loaded.
-        setenv("VM_TRACE", "*=7", 1);
-        setenv("VM_TRACE_FILE", s_traceFile.c_str(), 1);
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+        s_module = std::make_unique<ComTest::TracedModule>(s_folder->File("trace.log"));
         RegisterPlugin(u"AuthAlpha", u"authAlpha", u"Alpha Logon");
         RegisterPlugin(u"secMeridor", u"secMeridor", u"Meridor");
-        s_module = LoadLibraryA(VM_MODULE_PATH);
-        ASSERT_NE(nullptr, s_module);
-        auto reg = reinterpret_cast<LPFNREGISTERSERVER>(GetProcAddress(s_module, "DllRegisterServer"));
-        ASSERT_EQ(S_OK, reg());
+        ASSERT_TRUE(s_module->Load(VM_MODULE_PATH));
     }
     static void TearDownTestSuite() {
-        FreeLibrary(s_module);
-        CoUninitialize();
-        unsetenv("VM_TRACE");
-        unsetenv("VM_TRACE_FILE");
+        s_module.reset();
         s_registry.reset();
         s_folder.reset();
     }
@@ -76,12 +66,7 @@ class SessionMgrModule : public ::testing::Test {
         return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ISSessionMgr,
                                 reinterpret_cast<void**>(mgr));
     }
-    static std::string Trace() {
-        std::ifstream in(s_traceFile, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string Trace() { return s_module->Trace(); }
     // The ProgIDs of the installed authentication methods, in order.
     static std::vector<std::u16string> AuthProgIds(ISSessionMgr* mgr) {
         std::vector<std::u16string> ids;
@@ -101,8 +86,7 @@ class SessionMgrModule : public ::testing::Test {
 
     static inline std::unique_ptr<VmTest::TemporaryDirectory> s_folder;
     static inline std::unique_ptr<VmTest::TemporaryRegistry> s_registry;
-    static inline std::string s_traceFile;
-    static inline HMODULE s_module = nullptr;
+    static inline std::unique_ptr<ComTest::TracedModule> s_module;
     ISSessionMgr* m_mgr = nullptr;
 };
 
@@ -221,22 +205,22 @@ TEST_F(SessionMgrModule, LogonInformationIsMadeByTheSessionManagerOnly) {
     EXPECT_EQ(nullptr, direct);
 }
 
-TEST_F(SessionMgrModule, LogonsAreRefusedUntilAUserSessionCanBeMade) {
+TEST_F(SessionMgrModule, LogonsToACmsThatCannotBeReachedFailAndHandNothingOut) {
     ATL::CComBSTR user(u"alice"), password(kPassword), cms(u"cms-a"), method(u"secMeridor"), token(kToken),
         serialised(kSerialised), target(u"SI_TARGETID");
     ISMeridorSession* session = reinterpret_cast<ISMeridorSession*>(m_mgr);  // not null on purpose
     const ComTest::Failure logon = Failed(m_mgr->Logon(user, password, cms, method, &session));
-    EXPECT_EQ(E_ACCESSDENIED, logon.hr);
-    EXPECT_EQ(u"Access denied: the CMS did not grant the logon.", logon.description);
+    EXPECT_EQ(kCmsUnreachable, logon.hr);
+    EXPECT_NE(std::u16string::npos, logon.description.find(u"Could not connect to the Server to get factory : cms-a"));
     EXPECT_EQ(nullptr, session);
-    EXPECT_EQ(E_ACCESSDENIED, m_mgr->LogonWithToken(token, &session));
-    EXPECT_EQ(E_ACCESSDENIED, m_mgr->GetSession(serialised, &session));
-    EXPECT_EQ(E_ACCESSDENIED, m_mgr->LogonEx(user, password, cms, method, nullptr, &session));
-    EXPECT_EQ(E_ACCESSDENIED, m_mgr->LogonWithTokenEx(token, nullptr, &session));
+    EXPECT_TRUE(FAILED(m_mgr->LogonWithToken(token, &session)));
+    EXPECT_TRUE(FAILED(m_mgr->GetSession(serialised, &session)));
+    EXPECT_TRUE(FAILED(m_mgr->LogonEx(user, password, cms, method, nullptr, &session)));
+    EXPECT_TRUE(FAILED(m_mgr->LogonWithTokenEx(token, nullptr, &session)));
     ISSessionMgrBackwardCompatible* older = nullptr;
     ASSERT_EQ(S_OK,
               m_mgr->QueryInterface(IID_ISSessionMgrBackwardCompatible, reinterpret_cast<void**>(&older)));
-    EXPECT_EQ(E_ACCESSDENIED, older->GetSession(user, password, cms, method, target, &session));
+    EXPECT_TRUE(FAILED(older->GetSession(user, password, cms, method, target, &session)));
     older->Release();
     EXPECT_EQ(nullptr, session);
     // A script sees the failure as an exception carrying the HRESULT and the message.
@@ -244,8 +228,8 @@ TEST_F(SessionMgrModule, LogonsAreRefusedUntilAUserSessionCanBeMade) {
     EXPECT_EQ(DISP_E_EXCEPTION,
               ComTest::Invoke(m_mgr, u"Logon", DISPATCH_METHOD,
                               {Arg(u"alice"), Arg(kPassword), Arg(u"cms-a"), Arg(u"")}, nullptr, &error));
-    EXPECT_EQ(E_ACCESSDENIED, error.scode);
-    EXPECT_EQ(u"Access denied: the CMS did not grant the logon.", error.description);
+    EXPECT_EQ(kCmsUnreachable, error.scode);
+    EXPECT_EQ(logon.description, error.description);
 
     const std::function<HRESULT()> nullOut[] = {
         [&] { return m_mgr->Logon(user, password, cms, method, nullptr); },
@@ -271,9 +255,9 @@ TEST_F(SessionMgrModule, ZzNoSecretInAnyTraceLine) {
     ATL::CComBSTR user(u"alice"), password(kPassword), cms(u"cms-a"), method(u"secMeridor"), token(kToken),
         serialised(kSerialised), socks(kSocksUri);
     ISMeridorSession* session = nullptr;
-    EXPECT_EQ(E_ACCESSDENIED, m_mgr->Logon(user, password, cms, method, &session));
-    EXPECT_EQ(E_ACCESSDENIED, m_mgr->LogonWithToken(token, &session));
-    EXPECT_EQ(E_ACCESSDENIED, m_mgr->GetSession(serialised, &session));
+    EXPECT_TRUE(FAILED(m_mgr->Logon(user, password, cms, method, &session)));
+    EXPECT_TRUE(FAILED(m_mgr->LogonWithToken(token, &session)));
+    EXPECT_TRUE(FAILED(m_mgr->GetSession(serialised, &session)));
     EXPECT_EQ(S_OK, m_mgr->put_SOCKSURI(socks));
     const std::string trace = Trace();
     EXPECT_NE(std::string::npos, trace.find("MdCOMSessionMgr::Logon"));
