@@ -29,10 +29,15 @@ TRVNSimpleFactoryMgr::TRVNSimpleFactoryMgr(CORBA::ORB_ptr orb, const Kestrel400:
       m_serverKind(serverKind),
       m_nameServer(nameServer.trimmed()),
       m_description(description) {
-    // A cluster name ("@name") is no address; it is watched through the
-    // hosts given with SetMachPorts only.
-    if (m_nameServer.isEmpty() || m_nameServer[0] == u'@') return;
-    std::string host = m_nameServer.toUTF8();
+    Address address;
+    if (ParseNameServer(m_nameServer, address)) m_nameServers.push_back(address);
+}
+
+bool TRVNSimpleFactoryMgr::ParseNameServer(const Kestrel400::SWCharString& nameServer, Address& address) {
+    // A cluster name ("@name") is no address.
+    const Kestrel400::SWCharString name = nameServer.trimmed();
+    if (name.isEmpty() || name[0] == u'@') return false;
+    std::string host = name.toUTF8();
     int port = kDefaultNameServerPort;
     const std::size_t colon = host.rfind(':');
     if (colon != std::string::npos) {
@@ -43,7 +48,9 @@ TRVNSimpleFactoryMgr::TRVNSimpleFactoryMgr(CORBA::ORB_ptr orb, const Kestrel400:
         }
         host.resize(colon);
     }
-    if (!host.empty() && port > 0 && port <= 65535) m_addresses.push_back({host, port});
+    if (host.empty() || port <= 0 || port > 65535) return false;
+    address = {host, port};
+    return true;
 }
 
 TRVNSimpleFactoryMgr::~TRVNSimpleFactoryMgr() { Stop(); }
@@ -55,6 +62,22 @@ void TRVNSimpleFactoryMgr::SetMachPorts(const Kestrel400::SWCharString& host,
     for (unsigned short port : ports) {
         if (port != 0) m_addresses.push_back({h, port});
     }
+}
+
+void TRVNSimpleFactoryMgr::SetNameServers(const std::vector<Kestrel400::SWCharString>& nameServers) {
+    std::lock_guard<std::mutex> round(m_pollLock);
+    m_nameServers.clear();
+    m_answeringNameServer = 0;
+    for (const Kestrel400::SWCharString& nameServer : nameServers) {
+        Address address;
+        if (ParseNameServer(nameServer, address)) m_nameServers.push_back(address);
+    }
+}
+
+std::vector<std::string> TRVNSimpleFactoryMgr::NameServers() const {
+    std::vector<std::string> names;
+    for (const Address& address : m_nameServers) names.push_back(address.host + ":" + std::to_string(address.port));
+    return names;
 }
 
 void TRVNSimpleFactoryMgr::SetPollInterval(unsigned long intervalMs, unsigned long callTimeOutMs) {
@@ -99,12 +122,22 @@ void TRVNSimpleFactoryMgr::AskAddress(const Address& address, std::map<std::u16s
     }
 }
 
+void TRVNSimpleFactoryMgr::AskNameServers(std::map<std::u16string, CORBA::Object_var>& found, bool& answered) {
+    const std::size_t count = m_nameServers.size();
+    for (std::size_t i = 0; i < count && !answered; ++i) {
+        const std::size_t at = (m_answeringNameServer + i) % count;
+        AskAddress(m_nameServers[at], found, answered);
+        if (answered) m_answeringNameServer = at;
+    }
+}
+
 void TRVNSimpleFactoryMgr::PollOnce() {
     std::lock_guard<std::mutex> round(m_pollLock);
     Kestrel400::CSmartRefCountPtr<TRVNSimpleFactoryMgrListener> listener = m_listener;
     if (!listener) return;
     std::map<std::u16string, CORBA::Object_var> found;
     bool answered = false;
+    AskNameServers(found, answered);
     for (const Address& address : m_addresses) AskAddress(address, found, answered);
     if (!answered) return;
     for (auto it = m_known.begin(); it != m_known.end();) {
@@ -124,7 +157,7 @@ void TRVNSimpleFactoryMgr::PollOnce() {
 }
 
 void TRVNSimpleFactoryMgr::Start(const Kestrel400::CSmartRefCountPtr<TRVNSimpleFactoryMgrListener>& listener) {
-    if (!listener || m_addresses.empty())
+    if (!listener || (m_nameServers.empty() && m_addresses.empty()))
         throw TRVNSimpleFactoryException(m_description + u": nothing to watch",
                                          u"no name server and no host to watch for " + m_description);
     {

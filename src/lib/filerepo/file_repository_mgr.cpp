@@ -54,7 +54,8 @@ void FileRepositoryMgr::SetWatchInterval(unsigned long intervalMs) {
 }
 
 FileRepositoryMgr::Ptr FileRepositoryMgr::createInstance(const SWCharStringCI& cmsName, const SWCharString& primaryServer,
-                                                         uint16_t port, uint32_t clientTimeOutMs) {
+                                                         uint16_t port, uint32_t clientTimeOutMs,
+                                                         const std::vector<SWCharString>& members) {
     Registry& r = TheRegistry();
     std::lock_guard<std::recursive_mutex> guard(r.lock);
     auto it = r.entries.find(cmsName);
@@ -70,7 +71,7 @@ FileRepositoryMgr::Ptr FileRepositoryMgr::createInstance(const SWCharStringCI& c
             entry.freed = false;
         }
         entry.manager = Ptr(new FileRepositoryMgr);
-        if (!entry.manager->Init(cmsName, primaryServer, port, clientTimeOutMs)) {
+        if (!entry.manager->Init(cmsName, primaryServer, port, clientTimeOutMs, members)) {
             entry.manager = nullptr;
         } else {
             entry.users = 1;
@@ -79,7 +80,7 @@ FileRepositoryMgr::Ptr FileRepositoryMgr::createInstance(const SWCharStringCI& c
     }
     FR_TRACE(u"FileRepositoryMgr::createInstance: Creating the only instance of FileRepositoryMgr for APS %1\n", cmsName);
     Ptr manager(new FileRepositoryMgr);
-    if (!manager->Init(cmsName, primaryServer, port, clientTimeOutMs)) return nullptr;
+    if (!manager->Init(cmsName, primaryServer, port, clientTimeOutMs, members)) return nullptr;
     Entry& entry = r.entries[cmsName];
     entry.manager = manager;
     entry.users = 1;
@@ -111,7 +112,7 @@ uint32_t FileRepositoryMgr::InstanceUsers(const SWCharStringCI& cmsName) {
 }
 
 bool FileRepositoryMgr::Init(const SWCharString& nameServer, const SWCharString& primaryServer, uint16_t port,
-                             uint32_t clientTimeOutMs) {
+                             uint32_t clientTimeOutMs, const std::vector<SWCharString>& members) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     FR_TRACE("FileRepositoryMgr::Init: Getting reference to ORB and BOA\n");
     try {
@@ -123,11 +124,12 @@ bool FileRepositoryMgr::Init(const SWCharString& nameServer, const SWCharString&
         FR_LOG(kFROperationFailed, 0, kFRLogCategory, FRResourceText(46609));
         return false;
     }
-    return InitWithORBHelper(nameServer, primaryServer, port, clientTimeOutMs);
+    return InitWithORBHelper(nameServer, primaryServer, port, clientTimeOutMs, members);
 }
 
 bool FileRepositoryMgr::InitWithORBHelper(const SWCharString& nameServer, const SWCharString& primaryServer,
-                                          uint16_t port, uint32_t clientTimeOutMs) {
+                                          uint16_t port, uint32_t clientTimeOutMs,
+                                          const std::vector<SWCharString>& members) {
     FR_TRACE(u"FileRepositoryMgr::InitWithORBHelper: ns: %1, primary svr: %2, port #: %3\n", nameServer, primaryServer,
              static_cast<int32_t>(port));
     m_nameServer = nameServer;
@@ -149,6 +151,12 @@ bool FileRepositoryMgr::InitWithORBHelper(const SWCharString& nameServer, const 
         const SWCharString kind(Plxlibhelper400::NativeChar_Services::PLX_FileRepositoryServer);
         auto factoryMgr = std::make_unique<Plxlibhelper400::TRVNSimpleFactoryMgr>(m_orb.in(), kind, nameServer, kind,
                                                                                   SWCharString(u"FileRepositoryMgr via NS"));
+        if (!members.empty()) {
+            SWCharString names;
+            for (const SWCharString& member : members) names += (names.isEmpty() ? u"" : u", ") + member;
+            FR_TRACE(u"FileRepositoryMgr::InitWithORBHelper: asking the members of %1: %2\n", nameServer, names);
+            factoryMgr->SetNameServers(members);
+        }
         if (!primaryServer.isEmpty() && port != 0) {
             FR_TRACE("FileRepositoryMgr::InitWithORBHelper: port number specified in connecting to file rep server\n");
             factoryMgr->SetMachPorts(primaryServer, {port});

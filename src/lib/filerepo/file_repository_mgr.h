@@ -38,10 +38,13 @@ class FileRepositoryMgr : public Kestrel400::CRefCount {
     typedef Kestrel400::CSmartRefCountPtr<FileRepositoryMgr> Ptr;
     typedef Kestrel400::CSmartRefCountPtr<FileRepositoryObject> ObjectPtr;
 
-    // The manager of a CMS: a new reference for the caller; null when it
-    // cannot start.
+    // The manager of a CMS or cluster: a new reference for the caller; null
+    // when it cannot start. members, when given, are the CMSs its watch asks
+    // for the servers in place of the name (a cluster's members, in the order
+    // to try them); a manager already live keeps the members it started with.
     static Ptr createInstance(const Kestrel400::SWCharStringCI& cmsName, const Kestrel400::SWCharString& primaryServer,
-                              uint16_t port, uint32_t clientTimeOutMs);
+                              uint16_t port, uint32_t clientTimeOutMs,
+                              const std::vector<Kestrel400::SWCharString>& members = {});
     static void releaseInstance(const Kestrel400::SWCharStringCI& cmsName);
     // Users of the CMS's registry entry (0 when there is none), for tests.
     static uint32_t InstanceUsers(const Kestrel400::SWCharStringCI& cmsName);
@@ -56,9 +59,10 @@ class FileRepositoryMgr : public Kestrel400::CRefCount {
     ~FileRepositoryMgr() override;
 
     bool Init(const Kestrel400::SWCharString& nameServer, const Kestrel400::SWCharString& primaryServer, uint16_t port,
-              uint32_t clientTimeOutMs);
+              uint32_t clientTimeOutMs, const std::vector<Kestrel400::SWCharString>& members = {});
     bool InitWithORBHelper(const Kestrel400::SWCharString& nameServer, const Kestrel400::SWCharString& primaryServer,
-                           uint16_t port, uint32_t clientTimeOutMs);
+                           uint16_t port, uint32_t clientTimeOutMs,
+                           const std::vector<Kestrel400::SWCharString>& members = {});
     void shutdown();
 
     // Operations (all throw FRException).

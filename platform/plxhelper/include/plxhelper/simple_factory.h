@@ -58,9 +58,10 @@ class TRVNSimpleFactoryMgr {
     // file repository servers) known to a name server: the factory of a CMS
     // ("host", "host:port"; 6400 when no port is given) whose getServices
     // lists the id strings of its servers and whose newService hands out a
-    // server's factory under its id string. SetMachPorts adds hosts watched
-    // the same way. serverIdString and description only name the watch in
-    // traces.
+    // server's factory under its id string. A cluster name ("@name") is no
+    // address: SetNameServers gives the CMSs to ask in its place. SetMachPorts
+    // adds hosts watched the same way. serverIdString and description only
+    // name the watch in traces.
     TRVNSimpleFactoryMgr(CORBA::ORB_ptr orb, const Kestrel400::SWCharString& serverKind,
                          const Kestrel400::SWCharString& nameServer, const Kestrel400::SWCharString& serverIdString,
                          const Kestrel400::SWCharString& description);
@@ -69,6 +70,13 @@ class TRVNSimpleFactoryMgr {
     TRVNSimpleFactoryMgr& operator=(const TRVNSimpleFactoryMgr&) = delete;
 
     void SetMachPorts(const Kestrel400::SWCharString& host, const std::vector<unsigned short>& ports);
+    // Before Start: the CMSs that stand for the name server (the members of a
+    // cluster, in the order to try them), in place of the one given at
+    // construction. Each round asks them one after the other, from the one
+    // that answered last, until one answers: they all know the same servers.
+    void SetNameServers(const std::vector<Kestrel400::SWCharString>& nameServers);
+    // The "host:port" of each name server asked, in order.
+    std::vector<std::string> NameServers() const;
     // How often the watch asks again (ms, at least 10; 5000 by default) and
     // the bound of each question (ms).
     void SetPollInterval(unsigned long intervalMs, unsigned long callTimeOutMs);
@@ -88,7 +96,9 @@ class TRVNSimpleFactoryMgr {
         std::string host;
         int port;
     };
+    static bool ParseNameServer(const Kestrel400::SWCharString& nameServer, Address& address);
     void Run();
+    void AskNameServers(std::map<std::u16string, CORBA::Object_var>& found, bool& answered);
     void AskAddress(const Address& address, std::map<std::u16string, CORBA::Object_var>& found, bool& answered);
     bool IsOfKind(const std::u16string& id) const;
 
@@ -96,6 +106,8 @@ class TRVNSimpleFactoryMgr {
     Kestrel400::SWCharString m_serverKind;
     Kestrel400::SWCharString m_nameServer;
     Kestrel400::SWCharString m_description;
+    std::vector<Address> m_nameServers;
+    std::size_t m_answeringNameServer = 0;  // where the next round starts
     std::vector<Address> m_addresses;
     Kestrel400::CSmartRefCountPtr<TRVNSimpleFactoryMgrListener> m_listener;
     std::map<std::u16string, CORBA::Object_var> m_known;
