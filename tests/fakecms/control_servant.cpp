@@ -124,6 +124,13 @@ class ControlServant : public virtual POA_FakeCms::Control {
   void setFileChunkSize(CORBA::ULong bytes) override { FileStoreState::Instance().SetChunkSize(bytes); }
   void addFileFault(const FakeCms::Control::FileFault& fault) override { FileStoreState::Instance().AddFault(fault); }
   void clearFileFaults() override { FileStoreState::Instance().ClearFaults(); }
+  void setFileReportedSizes(CORBA::LongLong bytes, CORBA::LongLong counts, CORBA::LongLong size) override {
+    FileStoreState& state = FileStoreState::Instance();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.reportedBytes = bytes;
+    state.reportedCounts = counts;
+    state.reportedSize = size;
+  }
   void setFileListing(const CORBA::WChar* pattern, const PLX::PLXfs::FilePropSeq& entries) override {
     FileStoreState::Instance().SetListing(Broker::FromCorbaWString(pattern), entries);
   }

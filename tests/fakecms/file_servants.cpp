@@ -274,12 +274,14 @@ class FileStoreServant : public ScriptedServant<POA_TRVN::TRVNfs::FileStoreEx> {
   CORBA::ULong counts() override {
     Enter("counts");
     std::lock_guard<std::mutex> guard(State().lock);
+    if (State().reportedCounts >= 0) return static_cast<CORBA::ULong>(State().reportedCounts);
     return static_cast<CORBA::ULong>(State().files.size());
   }
   CORBA::ULong subCounts(const CORBA::WChar*, CORBA::Boolean) override { return counts(); }
   PLX::PLXfs::Int64sWire bytes() override {
     Enter("bytes");
     std::lock_guard<std::mutex> guard(State().lock);
+    if (State().reportedBytes >= 0) return Split(State().reportedBytes);
     long long total = 0;
     for (const auto& entry : State().files) total += static_cast<long long>(entry.second->size());
     return Split(total);
@@ -290,6 +292,7 @@ class FileStoreServant : public ScriptedServant<POA_TRVN::TRVNfs::FileStoreEx> {
     std::lock_guard<std::mutex> guard(State().lock);
     auto it = State().files.find(key);
     if (it == State().files.end()) throw Abuse(kNotFound, u"no such file: " + key);
+    if (State().reportedSize >= 0) return Split(State().reportedSize);
     return Split(static_cast<long long>(it->second->size()));
   }
   PLX::PLXfs::Int64sWire getLastModifiedTime(const CORBA::WChar* path) override {

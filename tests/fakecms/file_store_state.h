@@ -45,6 +45,10 @@ class FileStoreState {
   std::map<std::u16string, SharedBytes> files;
   std::set<std::u16string> dirs;
   std::map<std::u16string, PLX::PLXfs::Int64sWire> modified;
+  // Answers of bytes, counts and size in place of the stored ones (-1: none).
+  long long reportedBytes = -1;
+  long long reportedCounts = -1;
+  long long reportedSize = -1;
 
  private:
   std::mutex m_faultLock;

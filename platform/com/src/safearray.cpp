@@ -68,6 +68,7 @@ bool ElementCount(const SAFEARRAY* psa, size_t& count) {
 void* AllocateData(size_t bytes) { return std::calloc(1, bytes == 0 ? 1 : bytes); }
 
 void ReleaseElements(const SAFEARRAY* psa, unsigned char* first, size_t count) {
+    if ((psa->fFeatures & kElementFeatures) == 0) return;  // plain values own nothing
     for (size_t i = 0; i < count; ++i) {
         void* element = first + i * psa->cbElements;
         if ((psa->fFeatures & FADF_BSTR) != 0) {

@@ -63,6 +63,7 @@ const SResMessage g_englishMessages[] = {
     {42503, u"One or more arguments are invalid."},
     {42505, u"Invalid pointer."},
     {42508, u"The operation failed."},
+    {42509, u"The value %1 does not fit into a 32-bit number."},
     // Time-zone texts (the schedule's time-zone ids).
     {46000, u"(GMT, No DST) Casablanca, Monrovia"},
     {46002, u"(GMT, DST) Greenwich Mean Time : Dublin, Edinburgh, Lisbon, London"},
