@@ -133,14 +133,17 @@ TEST_F(SessionModuleLogon, APasswordLogonGivesASessionThatKnowsItsCmsAndUser) {
     SysFreeString(token);
     tokens->Release();
 
-    // The children the session cannot make yet answer their failure.
-    ISRights* rights = reinterpret_cast<ISRights*>(session);
-    const ComTest::Failure noRights = Failed(session->get_Rights(&rights));
-    EXPECT_TRUE(FAILED(noRights.hr));
-    EXPECT_EQ(nullptr, rights);
-    ISFileRepository* files = reinterpret_cast<ISFileRepository*>(session);
-    EXPECT_TRUE(FAILED(Failed(session->GetFileRepository(&files)).hr));
-    EXPECT_EQ(nullptr, files);
+    // The rights and the file repository come from the module too.
+    ISRights* rights = nullptr;
+    const ComTest::Failure madeRights = Failed(session->get_Rights(&rights));
+    ASSERT_EQ(S_OK, madeRights.hr) << ComTest::Narrow(madeRights.description);
+    ASSERT_NE(nullptr, rights);
+    rights->Release();
+    ISFileRepository* files = nullptr;
+    const ComTest::Failure madeFiles = Failed(session->GetFileRepository(&files));
+    ASSERT_EQ(S_OK, madeFiles.hr) << ComTest::Narrow(madeFiles.description);
+    ASSERT_NE(nullptr, files);
+    files->Release();
 
     EXPECT_EQ(S_OK, session->Logoff());
     EXPECT_EQ(S_OK, session->Logoff());
