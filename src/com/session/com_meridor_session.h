@@ -152,6 +152,12 @@ class MdCOMMeridorSession
     HRESULT ReportNotCreated(const char16_t* traceName, unsigned int messageId, HRESULT hr, const char* assertion,
                              int line);
 
+    // A new child of class T for the getter traceName, its interface iid in
+    // *out after setup(child, library session) succeeded; otherwise the
+    // report of messageId (com_meridor_session_rights.cpp).
+    template <class T, class Setup>
+    HRESULT MakeSessionChild(const char16_t* traceName, unsigned int messageId, const char* assertion, REFIID iid,
+                             void** out, Setup&& setup);
     // A new rights object for the getter traceName, its interface iid in *out.
     HRESULT MakeRightsChild(const char16_t* traceName, REFIID iid, void** out);
 

@@ -72,24 +72,30 @@ unsigned int FindAdminService(CInfoSession& session, const SWCharString& serverN
     return 0;
 }
 
-HRESULT MdCOMMeridorSession::MakeRightsChild(const char16_t* traceName, REFIID iid, void** out) {
+template <class T, class Setup>
+HRESULT MdCOMMeridorSession::MakeSessionChild(const char16_t* traceName, unsigned int messageId,
+                                              const char* assertion, REFIID iid, void** out, Setup&& setup) {
     HRESULT hr = Boundary([&]() -> HRESULT {
         CSmartRefCountPtr<CInfoSession> session = ImplInfoSessionPtr();
-        const HRESULT made = MakeChild<CComRights>(iid, out, [&](CComRights& rights) -> HRESULT {
-            CSmartRefCountPtr<CSetRights> setRights(session->CreateSetRights());
-            CSmartRefCountPtr<CGetRights> getRights(session->CreateGetRights());
+        const HRESULT made = MakeChild<T>(iid, out, [&](T& child) { return setup(child, *session); });
+        if (FAILED(made)) return ReportNotCreated(traceName, messageId, made, assertion, __LINE__);
+        return S_OK;
+    });
+    SDK_TRACE_OUT(traceName, hr, TraceStringFromOutPointer(out));
+    return hr;
+}
+
+HRESULT MdCOMMeridorSession::MakeRightsChild(const char16_t* traceName, REFIID iid, void** out) {
+    return MakeSessionChild<CComRights>(
+        traceName, kMsgChildNotCreated, "Failed to aquire internal rights object", iid, out,
+        [&](CComRights& rights, CInfoSession& session) -> HRESULT {
+            CSmartRefCountPtr<CSetRights> setRights(session.CreateSetRights());
+            CSmartRefCountPtr<CGetRights> getRights(session.CreateGetRights());
             if (!setRights || !getRights) return E_FAIL;
             rights.AttachImplementations(setRights, getRights, m_ObjectLocale);
             rights.SetSession(static_cast<ISMeridorSession*>(this));
             return S_OK;
         });
-        if (FAILED(made))
-            return ReportNotCreated(traceName, kMsgChildNotCreated, made, "Failed to aquire internal rights object",
-                                    __LINE__);
-        return S_OK;
-    });
-    SDK_TRACE_OUT(traceName, hr, TraceStringFromOutPointer(out));
-    return hr;
 }
 
 STDMETHODIMP MdCOMMeridorSession::get_Rights(ISRights** pRights) {
@@ -105,46 +111,31 @@ STDMETHODIMP MdCOMMeridorSession::get_RightsAdmin(ISRightsAdmin** pRightsAdmin) 
 
 STDMETHODIMP MdCOMMeridorSession::get_RightsAdmin2(ISRightsAdmin2** pRightsAdmin) {
     SESSION_METHOD_FRAME(u"MdCOMMeridorSession::get_RightsAdmin2", pRightsAdmin);
-    HRESULT hr = Boundary([&]() -> HRESULT {
-        CSmartRefCountPtr<CInfoSession> session = ImplInfoSessionPtr();
-        const HRESULT made = MakeChild<CComRights2>(
-            IID_ISRightsAdmin2, reinterpret_cast<void**>(pRightsAdmin), [&](CComRights2& rights2) -> HRESULT {
-                CSmartRefCountPtr<CRights2> impl(session->CreateRights2());
-                if (!impl) return E_FAIL;
-                rights2.SetSession(static_cast<ISMeridorSession*>(this));
-                rights2.m_ObjectLocale = m_ObjectLocale;
-                rights2.SetRights2Impl(impl.get());
-                return S_OK;
-            });
-        if (FAILED(made))
-            return ReportNotCreated(u"MdCOMMeridorSession::get_RightsAdmin2", kMsgChildNotCreated, made,
-                                    "Failed to aquire internal rights object", __LINE__);
-        return S_OK;
-    });
-    SDK_TRACE_OUT(u"MdCOMMeridorSession::get_RightsAdmin2", hr, TraceStringFromOutPointer(pRightsAdmin));
-    return hr;
+    return MakeSessionChild<CComRights2>(
+        u"MdCOMMeridorSession::get_RightsAdmin2", kMsgChildNotCreated, "Failed to aquire internal rights object",
+        IID_ISRightsAdmin2, reinterpret_cast<void**>(pRightsAdmin),
+        [&](CComRights2& rights2, CInfoSession& session) -> HRESULT {
+            CSmartRefCountPtr<CRights2> impl(session.CreateRights2());
+            if (!impl) return E_FAIL;
+            rights2.SetSession(static_cast<ISMeridorSession*>(this));
+            rights2.m_ObjectLocale = m_ObjectLocale;
+            rights2.SetRights2Impl(impl.get());
+            return S_OK;
+        });
 }
 
 STDMETHODIMP MdCOMMeridorSession::get_SecCache(ISCacheController** pCacheController) {
     SESSION_METHOD_FRAME(u"MdCOMMeridorSession::get_SecCache", pCacheController);
-    HRESULT hr = Boundary([&]() -> HRESULT {
-        CSmartRefCountPtr<CInfoSession> session = ImplInfoSessionPtr();
-        const HRESULT made = MakeChild<CComCacheController>(
-            IID_ISCacheController, reinterpret_cast<void**>(pCacheController),
-            [&](CComCacheController& cache) -> HRESULT {
-                CSmartRefCountPtr<CCacheController> controller(session->GetCacheController());
-                if (!controller) return E_FAIL;
-                cache.AttachImplementation(controller, m_ObjectLocale);
-                cache.SetSession(static_cast<ISMeridorSession*>(this));
-                return S_OK;
-            });
-        if (FAILED(made))
-            return ReportNotCreated(u"MdCOMMeridorSession::get_SecCache", kMsgCacheNotCreated, made,
-                                    "Failed to aquire internal cache controller object", __LINE__);
-        return S_OK;
-    });
-    SDK_TRACE_OUT(u"MdCOMMeridorSession::get_SecCache", hr, TraceStringFromOutPointer(pCacheController));
-    return hr;
+    return MakeSessionChild<CComCacheController>(
+        u"MdCOMMeridorSession::get_SecCache", kMsgCacheNotCreated, "Failed to aquire internal cache controller object",
+        IID_ISCacheController, reinterpret_cast<void**>(pCacheController),
+        [&](CComCacheController& cache, CInfoSession& session) -> HRESULT {
+            CSmartRefCountPtr<CCacheController> controller(session.GetCacheController());
+            if (!controller) return E_FAIL;
+            cache.AttachImplementation(controller, m_ObjectLocale);
+            cache.SetSession(static_cast<ISMeridorSession*>(this));
+            return S_OK;
+        });
 }
 
 STDMETHODIMP MdCOMMeridorSession::get_SecCacheAdmin(ISCacheControllerAdmin** pCacheController) {

@@ -1,36 +1,26 @@
 // The children a user session logged on to a cluster of three fake CMS
 // processes hands out: rights answered by the CMS, the cache controller, the
 // rights-2 known roles, a service administration object reading a
-// parameter, the cluster members and the system
-// information, some through IDispatch by name; the file repository's failure
-// on a cluster without file repository servers; after a reconnect the rights
-// and the service administration still answer.
+// parameter, the cluster members and the system information, some through
+// IDispatch by name; the file repository's failure on a cluster without file
+// repository servers; after a reconnect the rights and the service
+// administration still answer.
 #include "logon_cluster_support.h"
 #include "session/service_admin.h"
 // (the COM layer's headers after it)
 
-#include <atomic>
-
-#include "atl/com_bstr.h"
-#include "atl/com_ptr.h"
-#include "com_meridor_session.h"
-#include "com_object_test_support.h"
-#include "com_session_mgr.h"
-#include "session/logon_token.h"
+#include "com_session_logon_suite.h"
 
 namespace {
 
 using ComTest::Arg;
 using ComTest::Failed;
-using ComTest::Text;
 using Kestrel400::SWCharString;
 
-std::atomic<uint32_t> g_now{100000};
-
-class SessionChildrenTest : public SessionTest::LogonClusterSuite {
+class SessionChildrenTest : public SessionTest::ComSessionSuite {
   protected:
     void SetUp() override {
-        LogonClusterSuite::SetUp();
+        ComSessionSuite::SetUp();
         // Every member's factory also offers the CMS administration.
         for (int i = 0; i < Cluster().Count(); ++i) {
             FakeCms::Control_var control = Cluster().Control(i);
@@ -47,43 +37,9 @@ class SessionChildrenTest : public SessionTest::LogonClusterSuite {
             params[0].flag = 0;
             service->setNVParams(params);
         }
-        g_now = 100000;
-        m_previousTicks = MdCOMMeridorSession::SetTickSource([] { return g_now.load(); });
-        ASSERT_EQ(S_OK, CreateSessionMgrObject(IID_ISSessionMgr, reinterpret_cast<void**>(&m_mgr)));
-        ATL::CComBSTR user(SessionTest::kAlice), password(SessionTest::kAlicePassword), cms(u"@grove"),
-            method(SessionTest::kMethod);
-        ASSERT_EQ(S_OK, m_mgr->Logon(user, password, cms, method, &m_session));
-        SetErrorInfo(0, nullptr);
-    }
-    void TearDown() override {
-        if (m_session) {
-            m_session->Logoff();
-            m_session->Release();
-        }
-        if (m_mgr) m_mgr->Release();
-        MdCOMMeridorSession::SetTickSource(m_previousTicks);
         SetErrorInfo(0, nullptr);
     }
 
-    SWCharString ApsName() {
-        ATL::CComBSTR name;
-        m_session->get_APSName(&name);
-        return SWCharString(Text(name));
-    }
-    // The other members know the session's token as a fail-over token.
-    void PrepareFailover() {
-        ATL::CComPtr<ISLogonTokenMgr> tokens;
-        ASSERT_EQ(S_OK, m_session->get_LogonTokenMgr(&tokens));
-        ATL::CComBSTR token;
-        ASSERT_EQ(S_OK, tokens->get_DefaultToken(&token));
-        SWCharString cmsPart, tokenText;
-        IntLogonToken_impl::SplitLogonToken(SWCharString(Text(token)), cmsPart, tokenText);
-        m_marked = (tokenText + CInfoSession::kFailoverSuffix).str();
-        for (int i = 0; i < Cluster().Count(); ++i) {
-            FakeCms::Control_var control = Cluster().Control(i);
-            control->addLogonUser(L"alice", L"Sesame-17", std::wstring(m_marked.begin(), m_marked.end()).c_str());
-        }
-    }
     // The first administration service of the CMS.
     ATL::CComBSTR FirstAdminService() {
         ATL::CComPtr<ISStringEnum> names;
@@ -129,11 +85,6 @@ class SessionChildrenTest : public SessionTest::LogonClusterSuite {
         VariantClear(&value);
     }
 
-    ISSessionMgr* m_mgr = nullptr;
-    ISMeridorSession* m_session = nullptr;
-    std::u16string m_marked;
-    MdCOMMeridorSession::TickSource m_previousTicks;
-    SessionTest::QuietAsserts m_quiet;
 };
 
 TEST_F(SessionChildrenTest, EveryChildPropertyHandsOutAWorkingObject) {
@@ -208,11 +159,11 @@ TEST_F(SessionChildrenTest, EveryChildPropertyHandsOutAWorkingObject) {
 
     // the rights, cache and administration objects still held are registered
     // (the rights-2 object went with its variant)
-    EXPECT_EQ(5u, static_cast<MdCOMMeridorSession*>(m_session)->RegisteredChildren());
+    EXPECT_EQ(5u, Object()->RegisteredChildren());
 }
 
 TEST_F(SessionChildrenTest, RightsAndServiceAdministrationStillAnswerAfterAReconnect) {
-    PrepareFailover();
+    KnowFailoverToken();
     ATL::CComPtr<ISRights> rights;
     ASSERT_EQ(S_OK, m_session->get_Rights(&rights));
     ATL::CComPtr<ISServiceAdmin> admin;
@@ -229,7 +180,7 @@ TEST_F(SessionChildrenTest, RightsAndServiceAdministrationStillAnswerAfterARecon
     Cluster().Kill(lost);
     ExpectOddRightGranted(rights);  // reconnects once and runs again
     EXPECT_NE(first, ApsName());
-    EXPECT_EQ(4u, static_cast<MdCOMMeridorSession*>(m_session)->RegisteredChildren());
+    EXPECT_EQ(4u, Object()->RegisteredChildren());
     ExpectParameterRead(admin);
     ATL::CComBSTR object(u"#5"), type(u"Folder");
     EXPECT_EQ(S_OK, cache->CacheBool(9, object, type));
