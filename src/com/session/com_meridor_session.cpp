@@ -1,6 +1,5 @@
 // The user session object: its set-up, the logged-off test, the child
-// objects it hands out, the file repository and the logoff.
-// The rights, rights-2, cache controller and service administration children
+// objects it hands out, the file repository and the logoff. The rights, rights-2, cache controller and service administration children
 // are made in com_meridor_session_rights.cpp.
 //
 // The session library's headers come first: their broker stubs have names
