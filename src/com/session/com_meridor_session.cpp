@@ -1,9 +1,6 @@
 // The user session object: its set-up, the logged-off test, the child
-// objects it hands out, the file repository and the logoff.
-//
-// The rights, rights-2 and cache controller objects and the file repository
-// are COM classes of their own subsystems; until they are part of this
-// module their getters answer the failure of an object that cannot be made.
+// objects it hands out, the file repository and the logoff. The rights, rights-2, cache controller and service administration children
+// are made in com_meridor_session_rights.cpp.
 //
 // The session library's headers come first: their broker stubs have names
 // that the COM headers define as macros.
@@ -18,6 +15,7 @@
 #include "com_boundary.h"
 #include "com_logon_token_mgr.h"
 #include "com_meridor_session.h"
+#include "com_meridor_session_frame.h"
 #include "com_session_mgr.h"
 #include "com_user_info.h"
 #include "error_reporting.h"
@@ -119,15 +117,6 @@ bool MdCOMMeridorSession::TryReconnect(const GenericClientException& e) {
     return SUCCEEDED(Reconnect(static_cast<ISMeridorSession*>(this)));
 }
 
-// The frame of a getter: the per-call frame, the logged-off test, the entry
-// line and the out-pointer test; the pointer set to null.
-#define SESSION_METHOD_FRAME(name, out)                   \
-    SComMethodGuard guard(this);                          \
-    if (IsLoggedOff()) return ReportLoggedOff();          \
-    SDK_TRACE_IN(name);                                   \
-    if (!(out)) return SDK_REPORT_INVALID_POINTER(out);   \
-    *(out) = nullptr
-
 STDMETHODIMP MdCOMMeridorSession::get_UserInfo(ISUserInfo** pUserInfo) {
     SESSION_METHOD_FRAME(u"MdCOMMeridorSession::get_UserInfo", pUserInfo);
     HRESULT hr = Boundary([&]() -> HRESULT {
@@ -159,44 +148,6 @@ STDMETHODIMP MdCOMMeridorSession::get_LogonTokenMgr(ISLogonTokenMgr** pTokenMgr)
     });
     SDK_TRACE_OUT(u"MdCOMMeridorSession::get_LogonTokenMgr", hr,
                   SDK_TRACE_STORED(hr, TraceStringFromOutISLogonTokenMgr(pTokenMgr)));
-    return hr;
-}
-
-// The rights, rights-2 and cache controller classes are not part of this
-// module yet: their objects cannot be made.
-#define SESSION_CHILD_NOT_MADE(name, out, messageId, assertion) \
-    SESSION_METHOD_FRAME(name, out);                            \
-    return ReportNotCreated(name, messageId, E_NOTIMPL, assertion, __LINE__)
-
-STDMETHODIMP MdCOMMeridorSession::get_Rights(ISRights** pRights) {
-    SESSION_CHILD_NOT_MADE(u"MdCOMMeridorSession::get_Rights", pRights, kMsgChildNotCreated,
-                           "Failed to aquire internal rights object");
-}
-
-STDMETHODIMP MdCOMMeridorSession::get_RightsAdmin(ISRightsAdmin** pRightsAdmin) {
-    SESSION_CHILD_NOT_MADE(u"MdCOMMeridorSession::get_RightsAdmin", pRightsAdmin, kMsgChildNotCreated,
-                           "Failed to aquire internal rights object");
-}
-
-STDMETHODIMP MdCOMMeridorSession::get_RightsAdmin2(ISRightsAdmin2** pRightsAdmin) {
-    SESSION_CHILD_NOT_MADE(u"MdCOMMeridorSession::get_RightsAdmin2", pRightsAdmin, kMsgChildNotCreated,
-                           "Failed to aquire internal rights object");
-}
-
-STDMETHODIMP MdCOMMeridorSession::get_SecCache(ISCacheController** pCacheController) {
-    SESSION_CHILD_NOT_MADE(u"MdCOMMeridorSession::get_SecCache", pCacheController, kMsgCacheNotCreated,
-                           "Failed to aquire internal cache controller object");
-}
-
-STDMETHODIMP MdCOMMeridorSession::get_SecCacheAdmin(ISCacheControllerAdmin** pCacheController) {
-    SESSION_METHOD_FRAME(u"MdCOMMeridorSession::get_SecCacheAdmin", pCacheController);
-    ISCacheController* controller = nullptr;
-    HRESULT hr = get_SecCache(&controller);
-    if (SUCCEEDED(hr)) {
-        hr = controller->QueryInterface(IID_ISCacheControllerAdmin, reinterpret_cast<void**>(pCacheController));
-        controller->Release();
-    }
-    SDK_TRACE_OUT(u"MdCOMMeridorSession::get_SecCacheAdmin", hr, TraceStringFromOutPointer(pCacheController));
     return hr;
 }
 

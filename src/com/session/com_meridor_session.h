@@ -43,7 +43,6 @@ inline constexpr unsigned int kMsgReconnectFailed = 46316;     // kSessionReconn
 inline constexpr HRESULT kSessionReconnectFailed = static_cast<HRESULT>(0x80042A70u);
 inline constexpr unsigned int kMsgValueRefused = 42503;        // E_INVALIDARG
 inline constexpr unsigned int kMsgNoViewingLocale = 61235;     // E_INVALIDARG
-inline constexpr unsigned int kMsgNotAvailable = 42508;        // E_NOTIMPL here
 // Milliseconds within which a reconnect answers the previous attempt's result.
 inline constexpr uint32_t kReconnectQuietMs = 3000;
 
@@ -106,13 +105,17 @@ class MdCOMMeridorSession
     // ISMeridorSession: children, file repository, logoff (com_meridor_session.cpp)
     STDMETHOD(get_LogonTokenMgr)(ISLogonTokenMgr** pTokenMgr) override;
     STDMETHOD(get_UserInfo)(ISUserInfo** pUserInfo) override;
+    STDMETHOD(GetFileRepository)(ISFileRepository** ppFileStore) override;
+    STDMETHOD(Logoff)() override;
+
+    // ISMeridorSession: the rights, rights-2, cache controller and service
+    // administration children (com_meridor_session_rights.cpp)
     STDMETHOD(get_Rights)(ISRights** pRights) override;
     STDMETHOD(get_RightsAdmin)(ISRightsAdmin** pRightsAdmin) override;
     STDMETHOD(get_SecCache)(ISCacheController** pCacheController) override;
     STDMETHOD(get_SecCacheAdmin)(ISCacheControllerAdmin** pCacheController) override;
     STDMETHOD(get_RightsAdmin2)(ISRightsAdmin2** pRightsAdmin) override;
-    STDMETHOD(GetFileRepository)(ISFileRepository** ppFileStore) override;
-    STDMETHOD(Logoff)() override;
+    STDMETHOD(get_AdminService)(BSTR ServerName, BSTR ServiceName, ISServiceAdmin** admin_service) override;
 
     // ISMeridorSession: listings, services and system information, made by
     // other parts of the library (com_meridor_session_listings.cpp).
@@ -122,7 +125,6 @@ class MdCOMMeridorSession
     STDMETHOD(get_SystemInfoProperties)(ISSystemInfoProperties** pSystemInfoProperties) override;
     STDMETHOD(get_ServerNames)(ISStringEnum** property_names) override;
     STDMETHOD(get_ServiceNames)(BSTR ServerName, VmServiceType type, ISStringEnum** service_names) override;
-    STDMETHOD(get_AdminService)(BSTR ServerName, BSTR ServiceName, ISServiceAdmin** admin_service) override;
 
     // ISInternalSession (com_meridor_session_reconnect.cpp)
     STDMETHOD(Reconnect)(IUnknown* pChild) override;
@@ -149,6 +151,15 @@ class MdCOMMeridorSession
     // the report of messageId with hr.
     HRESULT ReportNotCreated(const char16_t* traceName, unsigned int messageId, HRESULT hr, const char* assertion,
                              int line);
+
+    // A new child of class T for the getter traceName, its interface iid in
+    // *out after setup(child, library session) succeeded; otherwise the
+    // report of messageId (com_meridor_session_rights.cpp).
+    template <class T, class Setup>
+    HRESULT MakeSessionChild(const char16_t* traceName, unsigned int messageId, const char* assertion, REFIID iid,
+                             void** out, Setup&& setup);
+    // A new rights object for the getter traceName, its interface iid in *out.
+    HRESULT MakeRightsChild(const char16_t* traceName, REFIID iid, void** out);
 
     // Reconnect's steps after the throttle (the object lock held).
     HRESULT RunReconnect(IUnknown* pChild);

@@ -11,14 +11,20 @@
 #include "session/info_session.h"
 #include "session/logon_token.h"
 #include "session/server.h"
+#include "session/service_admin.h"
 #include "session/user_info.h"
 // (the COM layer's headers after it)
 
 #include <vector>
 
 #include "atl/com_bstr.h"
+#include "com_cache_controller.h"
 #include "com_logon_token_mgr.h"
 #include "com_meridor_session.h"
+#include "com_meridor_session_children.h"
+#include "com_rights.h"
+#include "rights2_object.h"
+#include "service_admin.h"
 #include "com_user_info.h"
 #include "error_reporting.h"
 #include "kestrel/sassert.h"
@@ -207,6 +213,36 @@ bool MdCOMMeridorSession::ReconnectIntegratedService(IUnknown* child, CInfoSessi
         if (!impl) return false;
         tokens->SetImpl(impl.get(), locale, session.GetDefaultToken());
         return true;
+    }
+    // The rights, cache and rights-2 objects hand their batch over to the new
+    // implementation themselves, on their next batch operation.
+    if (CComRights* rights = dynamic_cast<CComRights*>(child)) {
+        CSmartRefCountPtr<CSetRights> setRights(session.CreateSetRights());
+        CSmartRefCountPtr<CGetRights> getRights(session.CreateGetRights());
+        if (!setRights || !getRights) return false;
+        rights->AttachSetRights(setRights);
+        rights->AttachGetRights(getRights);
+        return true;
+    }
+    if (CComCacheController* cache = dynamic_cast<CComCacheController*>(child)) {
+        CSmartRefCountPtr<CCacheController> controller(session.GetCacheController());
+        if (!controller) return false;
+        cache->AttachImplementation(controller, locale);
+        return true;
+    }
+    if (CComRights2* rights2 = dynamic_cast<CComRights2*>(child)) {
+        CSmartRefCountPtr<CRights2> impl(session.CreateRights2());
+        if (!impl) return false;
+        rights2->SetRights2Impl(impl.get());
+        return true;
+    }
+    if (MdCOMServiceAdmin* admin = dynamic_cast<MdCOMServiceAdmin*>(child)) {
+        SWCharString serverName, serviceName;
+        admin->GetNames(&serverName, &serviceName);
+        SAdminServiceBinding binding;
+        if (FindAdminService(session, serverName, serviceName, &binding) != 0) return false;
+        return SUCCEEDED(admin->SetWorkerObjects(binding.worker.get(), binding.server.get(), binding.progId,
+                                                 static_cast<ISMeridorSession*>(this), locale, false));
     }
     return false;
 }

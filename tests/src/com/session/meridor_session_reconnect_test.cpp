@@ -5,8 +5,7 @@
 // a new attempt; a failed reconnect is reported; children that cannot be
 // re-bound are dropped and the others still visited; a child whose last
 // release is under way is not revived.
-#include "logon_cluster_support.h"
-// (the COM layer's headers after it)
+#include "com_session_logon_suite.h"
 
 #include <atomic>
 #include <vector>
@@ -22,8 +21,6 @@ namespace {
 using ComTest::Failed;
 using ComTest::Text;
 using Kestrel400::SWCharString;
-
-std::atomic<uint32_t> g_now{100000};
 
 // A registered child of another implementation: a service (ISInternalService)
 // that records what it is given, or an object that is neither.
@@ -53,55 +50,21 @@ class ServiceChild : public ISInternalService {
     std::vector<std::u16string> references, uris;
 };
 
-class MeridorSessionReconnect : public SessionTest::LogonClusterSuite {
+class MeridorSessionReconnect : public SessionTest::ComSessionSuite {
   protected:
     void SetUp() override {
-        LogonClusterSuite::SetUp();
-        g_now = 100000;
-        m_previousTicks = MdCOMMeridorSession::SetTickSource([] { return g_now.load(); });
-        ASSERT_EQ(S_OK, CreateSessionMgrObject(IID_ISSessionMgr, reinterpret_cast<void**>(&m_mgr)));
-        ATL::CComBSTR user(SessionTest::kAlice), password(SessionTest::kAlicePassword), cms(u"@grove"),
-            method(SessionTest::kMethod);
-        ASSERT_EQ(S_OK, m_mgr->Logon(user, password, cms, method, &m_session));
+        ComSessionSuite::SetUp();
         m_member = MemberIndex(ApsName());
         ASSERT_GE(m_member, 0);
-        // The other members know the session's token as a fail-over token.
-        ISLogonTokenMgr* tokens = nullptr;
-        ASSERT_EQ(S_OK, m_session->get_LogonTokenMgr(&tokens));
-        ATL::CComBSTR token;
-        ASSERT_EQ(S_OK, tokens->get_DefaultToken(&token));
-        tokens->Release();
-        SWCharString cmsPart, tokenText;
-        IntLogonToken_impl::SplitLogonToken(SWCharString(Text(token)), cmsPart, tokenText);
-        m_marked = (tokenText + CInfoSession::kFailoverSuffix).str();
-        for (int i = 0; i < Cluster().Count(); ++i) KnowMarkedToken(i);
-        SetErrorInfo(0, nullptr);
-    }
-    void TearDown() override {
-        if (m_session) {
-            m_session->Logoff();
-            m_session->Release();
-        }
-        if (m_mgr) m_mgr->Release();
-        MdCOMMeridorSession::SetTickSource(m_previousTicks);
+        KnowFailoverToken();
         SetErrorInfo(0, nullptr);
     }
 
-    SWCharString ApsName() {
-        ATL::CComBSTR name;
-        m_session->get_APSName(&name);
-        return SWCharString(Text(name));
-    }
-    void KnowMarkedToken(int member) {
-        FakeCms::Control_var control = Cluster().Control(member);
-        control->addLogonUser(L"alice", L"Sesame-17", std::wstring(m_marked.begin(), m_marked.end()).c_str());
-    }
     // Member i started again, knowing the fail-over token.
     void Restart(int member) {
         Cluster().Restart(member);
         KnowMarkedToken(member);
     }
-    MdCOMMeridorSession* Object() { return static_cast<MdCOMMeridorSession*>(m_session); }
     ISInternalSession* Internal() { return static_cast<ISInternalSession*>(Object()); }
     // One remote call of a child: a profile string stored.
     static HRESULT ProfileWrite(ISUserInfo* info) {
@@ -116,12 +79,7 @@ class MeridorSessionReconnect : public SessionTest::LogonClusterSuite {
         return calls;
     }
 
-    ISSessionMgr* m_mgr = nullptr;
-    ISMeridorSession* m_session = nullptr;
     int m_member = -1;
-    std::u16string m_marked;
-    MdCOMMeridorSession::TickSource m_previousTicks;
-    SessionTest::QuietAsserts m_quiet;
 };
 
 TEST_F(MeridorSessionReconnect, ACallThatMeetsALostCmsReconnectsOnceAndSucceedsThenTheStoredResultIsAnswered) {

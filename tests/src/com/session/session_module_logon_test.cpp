@@ -133,13 +133,15 @@ TEST_F(SessionModuleLogon, APasswordLogonGivesASessionThatKnowsItsCmsAndUser) {
     SysFreeString(token);
     tokens->Release();
 
-    // The children the session cannot make yet answer their failure.
-    ISRights* rights = reinterpret_cast<ISRights*>(session);
-    const ComTest::Failure noRights = Failed(session->get_Rights(&rights));
-    EXPECT_TRUE(FAILED(noRights.hr));
-    EXPECT_EQ(nullptr, rights);
+    // The rights come from the module too; the demo CMS has no file
+    // repository servers, so no file repository is handed out.
+    ISRights* rights = nullptr;
+    const ComTest::Failure madeRights = Failed(session->get_Rights(&rights));
+    ASSERT_EQ(S_OK, madeRights.hr) << ComTest::Narrow(madeRights.description);
+    ASSERT_NE(nullptr, rights);
+    rights->Release();
     ISFileRepository* files = reinterpret_cast<ISFileRepository*>(session);
-    EXPECT_TRUE(FAILED(Failed(session->GetFileRepository(&files)).hr));
+    EXPECT_EQ(E_FAIL, Failed(session->GetFileRepository(&files)).hr);
     EXPECT_EQ(nullptr, files);
 
     EXPECT_EQ(S_OK, session->Logoff());

@@ -1,0 +1,204 @@
+// The children a user session logged on to a cluster of three fake CMS
+// processes hands out: rights answered by the CMS, the cache controller, the
+// rights-2 known roles, a service administration object reading a
+// parameter, the cluster members and the system information, some through
+// IDispatch by name; the file repository's failure on a cluster without file
+// repository servers; after a reconnect the rights and the service
+// administration still answer.
+#include "logon_cluster_support.h"
+#include "session/service_admin.h"
+// (the COM layer's headers after it)
+
+#include "com_session_logon_suite.h"
+
+namespace {
+
+using ComTest::Arg;
+using ComTest::Failed;
+using Kestrel400::SWCharString;
+
+class SessionChildrenTest : public SessionTest::ComSessionSuite {
+  protected:
+    void SetUp() override {
+        ComSessionSuite::SetUp();
+        // Every member's factory also offers the CMS administration.
+        for (int i = 0; i < Cluster().Count(); ++i) {
+            FakeCms::Control_var control = Cluster().Control(i);
+            CORBA::Object_var administrator = control->lookup("Administrator");
+            control->registerService(L"PLXa.Administrator", administrator.in());
+            // The administration holds one parameter.
+            CORBA::Object_var object = control->lookup("ServiceAdmin");
+            PLX_PLXa_PLXServiceAdmin_var service = PLX_PLXa_PLXServiceAdmin::_narrow(object.in());
+            ASSERT_FALSE(CORBA::is_nil(service.in()));
+            PLX_SeqProperty params;
+            params.length(1);
+            params[0].name = CORBA::wstring_dup(L"Admin.MaxJobs");
+            params[0].value <<= static_cast<CORBA::Long>(4);
+            params[0].flag = 0;
+            service->setNVParams(params);
+        }
+        SetErrorInfo(0, nullptr);
+    }
+
+    // The first administration service of the CMS.
+    ATL::CComBSTR FirstAdminService() {
+        ATL::CComPtr<ISStringEnum> names;
+        ATL::CComBSTR empty(u"");
+        EXPECT_EQ(S_OK, m_session->get_ServiceNames(empty, vmServiceAdminServices, &names));
+        ATL::CComBSTR name;
+        if (names) {
+            VARIANT first = Arg(1);
+            EXPECT_EQ(S_OK, names->get_Item(first, &name));
+        }
+        return name;
+    }
+    // A granted check of the fake, which grants odd rights.
+    static void ExpectOddRightGranted(ISRights* rights) {
+        ATL::CComBSTR object(u"#5"), type(u"Folder");
+        VmSecStatus status = vmSecUnknown;
+        const ComTest::Failure checked = Failed(rights->CheckBool(3, object, type, &status));
+        ASSERT_EQ(S_OK, checked.hr) << ComTest::Narrow(checked.description);
+        EXPECT_EQ(vmSecGranted, status);
+        ASSERT_EQ(S_OK, rights->CheckBool(4, object, type, &status));
+        EXPECT_EQ(vmSecDenied, status);
+    }
+    static ATL::CComBSTR ParameterNameOf(ISServiceAdmin* admin) {
+        ATL::CComPtr<ISStringEnum> names;
+        const ComTest::Failure listed = Failed(admin->get_ServerPropertyNames(&names));
+        EXPECT_EQ(S_OK, listed.hr) << ComTest::Narrow(listed.description);
+        ATL::CComBSTR name;
+        LONG count = 0;
+        if (names && SUCCEEDED(names->get_Count(&count)) && count > 0) {
+            VARIANT first = Arg(1);
+            names->get_Item(first, &name);
+        }
+        return name;
+    }
+    static void ExpectParameterRead(ISServiceAdmin* admin) {
+        const ATL::CComBSTR name = ParameterNameOf(admin);
+        ASSERT_TRUE(name.Length() > 0);
+        VARIANT value;
+        VariantInit(&value);
+        const ComTest::Failure read = Failed(admin->get_ServerProperty(name, &value));
+        EXPECT_EQ(S_OK, read.hr) << ComTest::Narrow(read.description);
+        EXPECT_NE(VT_EMPTY, value.vt);
+        VariantClear(&value);
+    }
+
+};
+
+TEST_F(SessionChildrenTest, EveryChildPropertyHandsOutAWorkingObject) {
+    ATL::CComPtr<ISRights> rights;
+    ASSERT_EQ(S_OK, m_session->get_Rights(&rights));
+    ExpectOddRightGranted(rights);
+    ATL::CComPtr<ISRightsAdmin> rightsAdmin;
+    ASSERT_EQ(S_OK, m_session->get_RightsAdmin(&rightsAdmin));
+    ATL::CComPtr<ISBatch> rightsBatch;
+    EXPECT_EQ(S_OK, rightsAdmin->GetISBatch(&rightsBatch));
+    EXPECT_TRUE(rightsBatch);
+    ATL::CComBSTR object(u"#5"), type(u"Folder");
+
+    ATL::CComPtr<ISCacheController> cache;
+    ASSERT_EQ(S_OK, m_session->get_SecCache(&cache));
+    EXPECT_EQ(S_OK, cache->CacheBool(9, object, type));
+    ATL::CComPtr<ISCacheControllerAdmin> cacheAdmin;
+    ASSERT_EQ(S_OK, m_session->get_SecCacheAdmin(&cacheAdmin));
+    ATL::CComPtr<ISBatch> cacheBatch;
+    EXPECT_EQ(S_OK, cacheAdmin->GetISBatch(&cacheBatch));
+    EXPECT_TRUE(cacheBatch);
+
+    // rights-2 through IDispatch by name: the session's property, then the
+    // known roles' count
+    VARIANT rights2;
+    VariantInit(&rights2);
+    ASSERT_EQ(S_OK, ComTest::Invoke(m_session, u"RightsAdmin2", DISPATCH_PROPERTYGET, {}, &rights2));
+    ASSERT_EQ(VT_DISPATCH, rights2.vt);
+    VARIANT roles;
+    VariantInit(&roles);
+    ComTest::DispatchError error;
+    ASSERT_EQ(S_OK, ComTest::Invoke(rights2.pdispVal, u"KnownRoles", DISPATCH_PROPERTYGET, {}, &roles, &error))
+        << ComTest::Narrow(error.description);
+    ASSERT_EQ(VT_DISPATCH, roles.vt);
+    VARIANT count;
+    VariantInit(&count);
+    ASSERT_EQ(S_OK, ComTest::Invoke(roles.pdispVal, u"Count", DISPATCH_PROPERTYGET, {}, &count));
+    EXPECT_EQ(VT_I4, count.vt);
+    EXPECT_GT(count.lVal, 0);
+    VariantClear(&roles);
+    VariantClear(&rights2);
+
+    ATL::CComPtr<ISServiceAdmin> admin;
+    ATL::CComBSTR cms(u"");
+    const ComTest::Failure made = Failed(m_session->get_AdminService(cms, FirstAdminService(), &admin));
+    ASSERT_EQ(S_OK, made.hr) << ComTest::Narrow(made.description);
+    ExpectParameterRead(admin);
+
+    // The cluster has no file repository servers: the failure is reported,
+    // nothing handed out, and the session's reference given back.
+    ISFileRepository* files = reinterpret_cast<ISFileRepository*>(m_session);
+    m_session->AddRef();
+    const ULONG before = m_session->Release();
+    EXPECT_EQ(E_FAIL, m_session->GetFileRepository(&files));
+    EXPECT_EQ(nullptr, files);
+    m_session->AddRef();
+    EXPECT_EQ(before, m_session->Release());
+
+    // the cluster members and the system information through IDispatch
+    VARIANT members;
+    VariantInit(&members);
+    ASSERT_EQ(S_OK, ComTest::Invoke(m_session, u"ClusterMembers", DISPATCH_PROPERTYGET, {}, &members));
+    ASSERT_EQ(VT_DISPATCH, members.vt);
+    ASSERT_EQ(S_OK, ComTest::Invoke(members.pdispVal, u"Count", DISPATCH_PROPERTYGET, {}, &count));
+    EXPECT_EQ(Cluster().Count(), count.lVal);
+    VariantClear(&members);
+    ATL::CComPtr<ISSystemInfoProperties> info;
+    ASSERT_EQ(S_OK, m_session->get_SystemInfoProperties(&info));
+    LONG properties = -1;
+    EXPECT_EQ(S_OK, info->get_Count(&properties));
+    EXPECT_GE(properties, 0);
+
+    // the rights, cache and administration objects still held are registered
+    // (the rights-2 object went with its variant)
+    EXPECT_EQ(5u, Object()->RegisteredChildren());
+}
+
+TEST_F(SessionChildrenTest, RightsAndServiceAdministrationStillAnswerAfterAReconnect) {
+    KnowFailoverToken();
+    ATL::CComPtr<ISRights> rights;
+    ASSERT_EQ(S_OK, m_session->get_Rights(&rights));
+    ATL::CComPtr<ISServiceAdmin> admin;
+    ATL::CComBSTR cms(u"");
+    ASSERT_EQ(S_OK, m_session->get_AdminService(cms, FirstAdminService(), &admin));
+    ATL::CComPtr<ISRightsAdmin2> rights2;
+    ASSERT_EQ(S_OK, m_session->get_RightsAdmin2(&rights2));
+    ATL::CComPtr<ISCacheController> cache;
+    ASSERT_EQ(S_OK, m_session->get_SecCache(&cache));
+    const SWCharString first = ApsName();
+
+    g_now += 5000;
+    const int lost = MemberIndex(first);
+    Cluster().Kill(lost);
+    ExpectOddRightGranted(rights);  // reconnects once and runs again
+    EXPECT_NE(first, ApsName());
+    EXPECT_EQ(4u, Object()->RegisteredChildren());
+    ExpectParameterRead(admin);
+    ATL::CComBSTR object(u"#5"), type(u"Folder");
+    EXPECT_EQ(S_OK, cache->CacheBool(9, object, type));
+    Cluster().Restart(lost);
+}
+
+TEST_F(SessionChildrenTest, AfterLogoffNoChildIsMade) {
+    ASSERT_EQ(S_OK, m_session->Logoff());
+    const HRESULT loggedOff = static_cast<HRESULT>(0x80042AA4u);
+    ISRights* rights = reinterpret_cast<ISRights*>(m_session);
+    EXPECT_EQ(loggedOff, m_session->get_Rights(&rights));
+    ISServiceAdmin* admin = nullptr;
+    ATL::CComBSTR cms(u""), service(u"x");
+    EXPECT_EQ(loggedOff, m_session->get_AdminService(cms, service, &admin));
+    EXPECT_EQ(nullptr, admin);
+    ISFileRepository* files = nullptr;
+    EXPECT_NE(S_OK, m_session->GetFileRepository(&files));
+    EXPECT_EQ(nullptr, files);
+}
+
+}  // namespace
