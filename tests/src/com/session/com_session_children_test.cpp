@@ -2,10 +2,14 @@
 // processes hands out: rights answered by the CMS, the cache controller, the
 // rights-2 known roles, a service administration object reading a
 // parameter, the cluster members and the system information, some through
-// IDispatch by name; the file repository's failure on a cluster without file
-// repository servers; after a reconnect the rights and the service
-// administration still answer.
+// IDispatch by name, and the file repository service finding a file on the
+// cluster's file repository server; after a reconnect the rights and the
+// service administration still answer.
 #include "logon_cluster_support.h"
+
+#include <memory>
+
+#include "broker/wide_string.h"
 #include "session/service_admin.h"
 // (the COM layer's headers after it)
 
@@ -19,8 +23,31 @@ using Kestrel400::SWCharString;
 
 class SessionChildrenTest : public SessionTest::ComSessionSuite {
   protected:
+    // One file repository server, which every member lists, holding one file.
+    static void SetUpTestSuite() {
+        ComSessionSuite::SetUpTestSuite();
+        s_files = std::make_unique<FakeCmsTest::FakeCmsProcess>();
+        FakeCms::Control_var control = s_files->Control();
+        CORBA::Object_var store = control->lookup("FileStore");
+        control->registerService(L"PLXfs.FileStore", store.in());
+        PLX::SeqOctet content;
+        content.length(3);
+        for (CORBA::ULong i = 0; i < content.length(); ++i) content[i] = static_cast<CORBA::Octet>('a' + i);
+        control->storeFile(L"reports/q1.txt", content);
+    }
+    static void TearDownTestSuite() {
+        s_files.reset();
+        ComSessionSuite::TearDownTestSuite();
+    }
+    static inline std::unique_ptr<FakeCmsTest::FakeCmsProcess> s_files;
+
     void SetUp() override {
         ComSessionSuite::SetUp();
+        for (int i = 0; i < Cluster().Count(); ++i) {
+            FakeCms::Control_var control = Cluster().Control(i);
+            CORBA::Object_var factory = s_files->Object("Factory");
+            control->registerService(L"Input.Grove@frs.fake.100", factory.in());
+        }
         // Every member's factory also offers the CMS administration.
         for (int i = 0; i < Cluster().Count(); ++i) {
             FakeCms::Control_var control = Cluster().Control(i);
@@ -133,13 +160,22 @@ TEST_F(SessionChildrenTest, EveryChildPropertyHandsOutAWorkingObject) {
     ASSERT_EQ(S_OK, made.hr) << ComTest::Narrow(made.description);
     ExpectParameterRead(admin);
 
-    // The cluster has no file repository servers: the failure is reported,
-    // nothing handed out, and the session's reference given back.
-    ISFileRepository* files = reinterpret_cast<ISFileRepository*>(m_session);
+    // The file repository service of the session's cluster; it holds the
+    // session only while it lives.
     m_session->AddRef();
     const ULONG before = m_session->Release();
-    EXPECT_EQ(E_FAIL, m_session->GetFileRepository(&files));
-    EXPECT_EQ(nullptr, files);
+    ISFileRepository* files = nullptr;
+    const ComTest::Failure repository = Failed(m_session->GetFileRepository(&files));
+    ASSERT_EQ(S_OK, repository.hr) << ComTest::Narrow(repository.description);
+    ASSERT_NE(nullptr, files);
+    VARIANT_BOOL found = VARIANT_FALSE, missing = VARIANT_TRUE;
+    ATL::CComBSTR there(u"frs://Input/reports/q1.txt"), absent(u"frs://Input/reports/q2.txt");
+    const ComTest::Failure asked = Failed(files->Exists(there, &found));
+    EXPECT_EQ(S_OK, asked.hr) << ComTest::Narrow(asked.description);
+    EXPECT_EQ(VARIANT_TRUE, found);
+    EXPECT_EQ(S_OK, files->Exists(absent, &missing));
+    EXPECT_EQ(VARIANT_FALSE, missing);
+    files->Release();
     m_session->AddRef();
     EXPECT_EQ(before, m_session->Release());
 

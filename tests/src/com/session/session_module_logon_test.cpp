@@ -133,16 +133,16 @@ TEST_F(SessionModuleLogon, APasswordLogonGivesASessionThatKnowsItsCmsAndUser) {
     SysFreeString(token);
     tokens->Release();
 
-    // The rights come from the module too; the demo CMS has no file
-    // repository servers, so no file repository is handed out.
+    // The rights and the file repository service come from the module too.
     ISRights* rights = nullptr;
     const ComTest::Failure madeRights = Failed(session->get_Rights(&rights));
     ASSERT_EQ(S_OK, madeRights.hr) << ComTest::Narrow(madeRights.description);
     ASSERT_NE(nullptr, rights);
     rights->Release();
-    ISFileRepository* files = reinterpret_cast<ISFileRepository*>(session);
-    EXPECT_EQ(E_FAIL, Failed(session->GetFileRepository(&files)).hr);
-    EXPECT_EQ(nullptr, files);
+    ISFileRepository* files = nullptr;
+    ASSERT_EQ(S_OK, Failed(session->GetFileRepository(&files)).hr);
+    ASSERT_NE(nullptr, files);
+    files->Release();
 
     EXPECT_EQ(S_OK, session->Logoff());
     EXPECT_EQ(S_OK, session->Logoff());
