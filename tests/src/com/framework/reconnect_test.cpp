@@ -1,4 +1,5 @@
 // Reconnect-and-retry of a session's child, against a fake session.
+#include "../fake_internal_session.h"
 #include "reconnect.h"
 
 #include <gtest/gtest.h>
@@ -36,38 +37,7 @@ struct Outcome {
     HRESULT raise;  // S_OK: succeed; 1: a non-library exception; else a library exception with this code
 };
 
-// A user session as its children see it: it counts the calls and answers
-// Reconnect with a chosen result, handing the child a new implementation.
-class FakeSession : public ISInternalSession {
-  public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        *ppv = nullptr;
-        if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_ISInternalSession)) return E_NOINTERFACE;
-        *ppv = static_cast<ISInternalSession*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-    STDMETHODIMP_(ULONG) Release() override { return --refs; }
-    STDMETHODIMP Reconnect(IUnknown* child) override {
-        reconnects.push_back(child);
-        if (SUCCEEDED(reconnectResult) && onReconnect) onReconnect();
-        return reconnectResult;
-    }
-    STDMETHODIMP Initializing(IUnknown* child) override {
-        initializing.push_back(child);
-        return S_OK;
-    }
-    STDMETHODIMP Terminating(IUnknown* child) override {
-        terminating.push_back(child);
-        return S_OK;
-    }
-
-    std::atomic<ULONG> refs{0};
-    HRESULT reconnectResult = S_OK;
-    std::function<void()> onReconnect;
-    std::vector<IUnknown*> reconnects, initializing, terminating;
-};
+using FakeSession = ComTest::FakeInternalSession;
 
 // Something that is no session.
 class NotASession : public IUnknown {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../fake_internal_session.h"
 #include "../../lib/rights/fake_batch_process.h"
 #include "../../lib/rights/mirror_security_context.h"
 #include "../session/session_test_support.h"
@@ -33,39 +34,8 @@ constexpr HRESULT kBatchMode = static_cast<HRESULT>(0x80042A07u);
 constexpr HRESULT kInvalidImplementation = static_cast<HRESULT>(0x80042A0Bu);
 constexpr HRESULT kUnknownException = static_cast<HRESULT>(0x80042A71u);
 
-// The user session of the children: counts the calls and answers Reconnect
-// with a chosen result after running onReconnect (which attaches the new
-// session's implementations).
-class FakeSession : public ISInternalSession {
-  public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        *ppv = nullptr;
-        if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_ISInternalSession)) return E_NOINTERFACE;
-        *ppv = static_cast<ISInternalSession*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-    STDMETHODIMP_(ULONG) Release() override { return --refs; }
-    STDMETHODIMP Reconnect(IUnknown* child) override {
-        reconnects.push_back(child);
-        if (SUCCEEDED(reconnectResult) && onReconnect) onReconnect();
-        return reconnectResult;
-    }
-    STDMETHODIMP Initializing(IUnknown* child) override {
-        initializing.push_back(child);
-        return S_OK;
-    }
-    STDMETHODIMP Terminating(IUnknown* child) override {
-        terminating.push_back(child);
-        return S_OK;
-    }
-
-    ULONG refs = 0;
-    HRESULT reconnectResult = S_OK;
-    std::function<void()> onReconnect;
-    std::vector<IUnknown*> reconnects, initializing, terminating;
-};
+// The user session of the children.
+using FakeSession = ComTest::FakeInternalSession;
 
 // The description of the calling thread's error object ("" when none), and
 // the object cleared.
