@@ -38,6 +38,11 @@ class FakeInternalSession : public ISInternalSession {
         return S_OK;
     }
 
+    // How many reconnects were asked for, and how many children are
+    // registered now.
+    int ReconnectCount() const { return static_cast<int>(reconnects.size()); }
+    int ChildCount() const { return static_cast<int>(initializing.size() - terminating.size()); }
+
     std::atomic<ULONG> refs{0};
     HRESULT reconnectResult = S_OK;
     std::function<void()> onReconnect;

@@ -151,7 +151,7 @@ TEST_F(Rights2FakeCmsComTest, EveryOperationAtOnce) {
     ASSERT_EQ(S_OK, s.Method(m_rights2, u"RemoveLimits", {Long(8), Long(object)}));
     ASSERT_EQ(S_OK, s.Method(m_rights2, u"RemoveRoles", {Long(8), Long(object)}));
     EXPECT_EQ(0, CountOf(m_rights2, u"ExplicitPrincipals", {Long(object)}));
-    EXPECT_EQ(0, m_session.reconnects);
+    EXPECT_EQ(0, m_session.ReconnectCount());
 }
 
 TEST_F(Rights2FakeCmsComTest, ABatchReachesTheServerAtCommitAndAQueryInsideItFails) {
@@ -213,13 +213,13 @@ TEST_F(Rights2FakeCmsComTest, ACommitLostOnTheWayIsSentAgainAfterTheReconnect) {
     m_session.onReconnect = [&] { control->clearScript("Session"); };
     ASSERT_EQ(S_OK, batch->Commit(&status));
     EXPECT_EQ(vmSecOK, status);
-    EXPECT_EQ(1, m_session.reconnects);
+    EXPECT_EQ(1, m_session.ReconnectCount());
     EXPECT_EQ(3, CountOf(Principal(object, 9), u"Roles"));
 
     // a change at once is sent again too
     control->setScript("Session", MakeScript(FakeCms::act_abuse, 0x801));
     ASSERT_EQ(S_OK, admin->RemoveRoles(9, object));
-    EXPECT_EQ(2, m_session.reconnects);
+    EXPECT_EQ(2, m_session.ReconnectCount());
     EXPECT_EQ(0, CountOf(Principal(object, 9), u"Roles"));
 }
 
@@ -236,7 +236,7 @@ TEST_F(Rights2FakeCmsComTest, AReplyThatCannotBeReadIsAFailureNamingThePosition)
     EXPECT_EQ(static_cast<HRESULT>(0x80040804u), s.scode);
     EXPECT_EQ(VT_EMPTY, s.result.vt);
     EXPECT_NE(std::u16string::npos, s.description.find(u"byte"));
-    EXPECT_EQ(0, m_session.reconnects);
+    EXPECT_EQ(0, m_session.ReconnectCount());
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(Rights2ObjectTest, EveryChangeForwardsItsArgumentsInOrder) {
                                         "RemoveLimit 20 7 9 This Folder", "RemoveRole 2 7 9",
                                         "RemoveRights 7 9", "RemoveLimits 7 9", "RemoveRoles 7 9"}),
               m_impl->log);
-    EXPECT_EQ(0, m_session.reconnects);
+    EXPECT_EQ(0, m_session.ReconnectCount());
 }
 
 TEST_F(Rights2ObjectTest, TheQueriesTurnTheListsIntoCollections) {
@@ -234,7 +234,7 @@ TEST_F(Rights2ObjectTest, TheQueriesTurnTheListsIntoCollections) {
 TEST_F(Rights2ObjectTest, ACommunicationFailureReconnectsAndRunsTheWorkOnceMore) {
     m_impl->script = {kLost};
     EXPECT_EQ(S_OK, m_admin->SetRight(3, 7, 9, nullptr, nullptr, VARIANT_TRUE));
-    EXPECT_EQ(1, m_session.reconnects);
+    EXPECT_EQ(1, m_session.ReconnectCount());
     EXPECT_EQ(2u, m_impl->log.size());
 
     // a query runs whole again, its lists made anew
@@ -246,7 +246,7 @@ TEST_F(Rights2ObjectTest, ACommunicationFailureReconnectsAndRunsTheWorkOnceMore)
     principals->get_Count(&n);
     EXPECT_EQ(2, n);
     EXPECT_EQ(5u, m_impl->log.size());
-    EXPECT_EQ(2, m_session.reconnects);
+    EXPECT_EQ(2, m_session.ReconnectCount());
 }
 
 TEST_F(Rights2ObjectTest, FailuresAreReportedWithTheirErrorObjectAndNothingHandedOut) {
@@ -279,13 +279,13 @@ TEST_F(Rights2ObjectTest, FailuresAreReportedWithTheirErrorObjectAndNothingHande
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_impl->log.clear();
-        m_session.reconnects = 0;
+        m_session.reconnects.clear();
         m_session.reconnectResult = c.reconnectResult;
         m_impl->script = c.script;
         ISSecurityItems* items = reinterpret_cast<ISSecurityItems*>(0x1);
         EXPECT_EQ(c.expected, m_admin->get_KnownRights(9, &items));
         EXPECT_EQ(reinterpret_cast<ISSecurityItems*>(0x1), items);
-        EXPECT_EQ(c.reconnects, m_session.reconnects);
+        EXPECT_EQ(c.reconnects, m_session.ReconnectCount());
         EXPECT_EQ(c.runs, m_impl->log.size());
         const Rights2Test::ErrorObject error = TakeErrorObject();
         if (!IsEqualGUID(c.iid, GUID_NULL)) {
@@ -311,7 +311,7 @@ TEST_F(Rights2ObjectTest, AQueryWithoutAnAnswerIsAFailure) {
         EXPECT_EQ(nullptr, principals);
         EXPECT_TRUE(TakeErrorObject().present);
     }
-    EXPECT_EQ(0, m_session.reconnects);
+    EXPECT_EQ(0, m_session.ReconnectCount());
 }
 
 TEST_F(Rights2ObjectTest, ACommitAfterAReconnectRestoresTheBatchFirst) {
@@ -352,7 +352,7 @@ TEST_F(Rights2ObjectTest, WithoutAnImplementationEveryMethodFails) {
     VmSecStatus status = vmSecOK;
     EXPECT_EQ(kNoImplementation, m_batch->Batch(&status));
     EXPECT_EQ(vmSecUnknown, status);
-    EXPECT_EQ(0, m_session.reconnects);
+    EXPECT_EQ(0, m_session.ReconnectCount());
 }
 
 TEST_F(Rights2ObjectTest, NullOutPointersAreRefusedBeforeTheImplementationIsCalled) {

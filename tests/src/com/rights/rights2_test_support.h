@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../fake_internal_session.h"
 #include "../session/session_test_support.h"
 #include "VantixMeridorLib.h"
 #include "atl/com_ptr.h"
@@ -17,39 +18,8 @@
 
 namespace Rights2Test {
 
-// A user session: counts registrations and reconnects; Reconnect runs
-// onReconnect (the "server came back") and answers reconnectResult.
-class FakeSession : public ISInternalSession {
-  public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        *ppv = nullptr;
-        if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_ISInternalSession)) return E_NOINTERFACE;
-        *ppv = static_cast<ISInternalSession*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-    STDMETHODIMP_(ULONG) Release() override { return --refs; }
-    STDMETHODIMP Reconnect(IUnknown*) override {
-        ++reconnects;
-        if (SUCCEEDED(reconnectResult) && onReconnect) onReconnect();
-        return reconnectResult;
-    }
-    STDMETHODIMP Initializing(IUnknown* child) override {
-        initializing.push_back(child);
-        return S_OK;
-    }
-    STDMETHODIMP Terminating(IUnknown* child) override {
-        terminating.push_back(child);
-        return S_OK;
-    }
-
-    ULONG refs = 0;
-    int reconnects = 0;
-    HRESULT reconnectResult = S_OK;
-    std::function<void()> onReconnect;
-    std::vector<IUnknown*> initializing, terminating;
-};
+// The user session of the children.
+using FakeSession = ComTest::FakeInternalSession;
 
 // The calling thread's error object, taken.
 struct ErrorObject {

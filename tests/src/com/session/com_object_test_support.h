@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../fake_internal_session.h"
 #include "VantixMeridorLib.h"
 #include "atl/com_bstr.h"
 #include "comrt/comrt.h"
@@ -112,39 +113,5 @@ inline HRESULT Invoke(IUnknown* object, const char16_t* name, WORD flags, std::v
     return hr;
 }
 
-// A user session as its children see it: it records the children that
-// register and unregister, and answers Reconnect with reconnectResult after
-// running onReconnect (which hands the child its new library object).
-class FakeInternalSession : public ISInternalSession {
-  public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        *ppv = nullptr;
-        if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_ISInternalSession)) return E_NOINTERFACE;
-        *ppv = static_cast<ISInternalSession*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-    STDMETHODIMP_(ULONG) Release() override { return --refs; }
-    STDMETHODIMP Reconnect(IUnknown*) override {
-        ++reconnects;
-        if (SUCCEEDED(reconnectResult) && onReconnect) onReconnect();
-        return reconnectResult;
-    }
-    STDMETHODIMP Initializing(IUnknown*) override {
-        ++children;
-        return S_OK;
-    }
-    STDMETHODIMP Terminating(IUnknown*) override {
-        --children;
-        return S_OK;
-    }
-
-    ULONG refs = 0;
-    int reconnects = 0;
-    int children = 0;
-    HRESULT reconnectResult = S_OK;
-    std::function<void()> onReconnect;
-};
 
 }  // namespace ComTest

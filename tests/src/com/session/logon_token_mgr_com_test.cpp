@@ -34,7 +34,7 @@ class LogonTokenMgrComTest : public SessionTest::LogonSuite {
     }
     void TearDown() override {
         if (m_tokens) m_tokens->Release();
-        EXPECT_EQ(0, m_session.children);
+        EXPECT_EQ(0, m_session.ChildCount());
         SetErrorInfo(0, nullptr);
         m_security.reset();
     }
@@ -124,7 +124,7 @@ TEST_F(LogonTokenMgrComTest, BadInputAndLibraryFailuresAreReportedWithTheirMessa
     EXPECT_EQ(E_INVALIDARG, negative.hr);
     EXPECT_EQ(u"One or more arguments are invalid.", negative.description);
     EXPECT_EQ(nullptr, token);
-    EXPECT_EQ(0, m_session.reconnects);
+    EXPECT_EQ(0, m_session.ReconnectCount());
 
     // A token that does not fit the 1,024-character buffer.
     Object()->SetImpl(Named(SWCharString(std::u16string(1100, u'c'))).get(), 1033, SWCharString());
@@ -148,7 +148,7 @@ TEST_F(LogonTokenMgrComTest, ACommunicationFailureReconnectsOnceAndSendsTheReque
     Object()->SetImpl(Unreachable().get(), 1033, SWCharString());
     ATL::CComBSTR computer(u"desk-7"), token, current;
     ASSERT_EQ(S_OK, m_tokens->CreateLogonToken(computer, 10, 1, &token));
-    EXPECT_EQ(1, m_session.reconnects);
+    EXPECT_EQ(1, m_session.ReconnectCount());
     ASSERT_EQ(S_OK, m_tokens->get_DefaultToken(&current));
     EXPECT_EQ(u"after-reconnect", Text(current));
 }

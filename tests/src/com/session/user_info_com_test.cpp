@@ -31,12 +31,12 @@ class UserInfoComTest : public SessionTest::LogonSuite {
         CSmartRefCountPtr<IntUserInfo_impl> info(m_security->GetUserInfo());
         ASSERT_TRUE(info);
         ASSERT_EQ(S_OK, CreateUserInfoObject(info.get(), 1033, &m_session, &m_info));
-        EXPECT_EQ(1, m_session.children);
+        EXPECT_EQ(1, m_session.ChildCount());
         SetErrorInfo(0, nullptr);
     }
     void TearDown() override {
         if (m_info) m_info->Release();
-        EXPECT_EQ(0, m_session.children);  // the last release detached it
+        EXPECT_EQ(0, m_session.ChildCount());  // the last release detached it
         SetErrorInfo(0, nullptr);
         m_security.reset();
     }
@@ -245,12 +245,12 @@ TEST_F(UserInfoComTest, ACommunicationFailureReconnectsOnceAndRetriesWithTheNewO
     Object()->SetImpl(Unreachable().get(), 1033);
     ATL::CComBSTR name(u"Colour"), value;
     ASSERT_EQ(S_OK, m_info->get_ProfileString(name, &value));
-    EXPECT_EQ(1, m_session.reconnects);
+    EXPECT_EQ(1, m_session.ReconnectCount());
 
     Object()->SetImpl(Unreachable().get(), 1033);
     VmTimeZone zone = vmTimeZoneDefault;
     EXPECT_EQ(S_OK, m_info->put_TimeZone(static_cast<VmTimeZone>(46005)));
-    EXPECT_EQ(2, m_session.reconnects);
+    EXPECT_EQ(2, m_session.ReconnectCount());
     EXPECT_EQ(S_OK, m_info->get_TimeZone(&zone));
 
     // A refused reconnect ends the call with the session's answer; a
@@ -261,7 +261,7 @@ TEST_F(UserInfoComTest, ACommunicationFailureReconnectsOnceAndRetriesWithTheNewO
     m_session.reconnectResult = S_OK;
     m_session.onReconnect = [] {};
     EXPECT_EQ(static_cast<HRESULT>(0x80040801), Failed(m_info->get_ProfileString(name, &value)).hr);
-    EXPECT_EQ(4, m_session.reconnects);
+    EXPECT_EQ(4, m_session.ReconnectCount());
 }
 
 TEST_F(UserInfoComTest, PasswordsAndCredentialValuesNeverReachTheTrace) {
