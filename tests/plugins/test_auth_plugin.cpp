@@ -18,8 +18,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "session/plugin_interface.h"
 
@@ -40,8 +42,21 @@ const uint32_t kRefusalKey = 7;
 std::mutex g_parasLock;
 std::u16string g_paras;
 // One exchange runs on one thread, from StartLogin to its last ContinueLogin;
-// exchanges on other threads keep their own password.
-thread_local std::u16string g_password;
+// exchanges on other threads keep their own password. (A map rather than
+// thread-local storage: the plug-in is unloaded while the process runs on.)
+std::mutex g_passwordsLock;
+std::map<std::thread::id, std::u16string> g_passwords;
+
+void KeepPassword(const std::u16string& password) {
+    std::lock_guard<std::mutex> guard(g_passwordsLock);
+    g_passwords[std::this_thread::get_id()] = password;
+}
+
+std::u16string KeptPassword() {
+    std::lock_guard<std::mutex> guard(g_passwordsLock);
+    auto found = g_passwords.find(std::this_thread::get_id());
+    return found == g_passwords.end() ? std::u16string() : found->second;
+}
 
 void Log(const char* line) {
     const char* path = std::getenv("TEST_AUTH_PLUGIN_LOG");
@@ -85,7 +100,7 @@ PLUGIN_EXPORT int32_t StartLogin(const char16_t* user, const char16_t* password,
                                  uint8_t** outBuffer, int32_t* outLength) {
     std::string bytes = "HELLO ";
     for (char16_t unit : Text(user)) bytes.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
-    g_password = Text(password);
+    KeepPassword(Text(password));
     *outBuffer = Copy(bytes, outLength);
     return 1;
 }
@@ -97,8 +112,9 @@ PLUGIN_EXPORT int32_t ContinueLogin(const uint8_t* inBuffer, int32_t inLength, u
     *outLength = 0;
     if (challenge == "FAIL") return kRefusal;
     std::string answer = challenge;
-    for (size_t i = 0; i < answer.size() && !g_password.empty(); ++i)
-        answer[i] = static_cast<char>(answer[i] ^ static_cast<char>(g_password[i % g_password.size()]));
+    const std::u16string password = KeptPassword();
+    for (size_t i = 0; i < answer.size() && !password.empty(); ++i)
+        answer[i] = static_cast<char>(answer[i] ^ static_cast<char>(password[i % password.size()]));
     *outBuffer = Copy(answer, outLength);
     return 2;
 }
