@@ -20,6 +20,7 @@
 
 #include "cluster_test_support.h"
 #include "kestrel/sassert.h"
+#include "logon_probes.h"
 #include "session/client_ping.h"
 #include "session/client_security.h"
 #include "session/info_session.h"
@@ -115,10 +116,7 @@ class LogonClusterSuite : public ::testing::Test {
 
     // The uses of the handle on the CMS's pinger; -1 when the CMS has none.
     static long PingerUses(const Kestrel400::SWCharString& cms, const Kestrel400::SWCharString& handle) {
-        long uses = -1;
-        IntClientSecurity_impl::InspectPinger(
-            cms, [&](ClientPing_impl& pinger) { uses = static_cast<long>(pinger.GetUseCount(handle)); });
-        return uses;
+        return PingerUsesOn(cms, handle);
     }
     static bool AnyPinger() {
         for (int i = 0; i < Cluster().Count(); ++i)
@@ -129,13 +127,7 @@ class LogonClusterSuite : public ::testing::Test {
     // The failure f raises ({0, 0} when none).
     static std::pair<unsigned int, unsigned int> Failure(const std::function<void()>& f,
                                                          Plxlibhelper400::GenericClientException* caught = nullptr) {
-        try {
-            f();
-        } catch (const Plxlibhelper400::GenericClientException& e) {
-            if (caught) *caught = e;
-            return {static_cast<unsigned int>(e.get_ErrorCode()), e.get_MessageId()};
-        }
-        return {0, 0};
+        return FailureOf(f, caught);
     }
 
     VmTest::TemporaryRegistry m_registry{"cluster-logon"};

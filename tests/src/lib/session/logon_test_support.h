@@ -17,6 +17,7 @@
 #include "broker/broker_record.h"
 #include "broker/wide_string.h"
 #include "fake_session_suite.h"
+#include "logon_probes.h"
 #include "plxhelper/generic_client_exception.h"
 #include "plxhelper/property_names.h"
 #include "plxhelper/wire_object.h"
@@ -119,25 +120,13 @@ class LogonSuite : public FakeSessionSuite {
     unsigned long Calls(const char* operation) { return m_control->logonCalls(operation); }
 
     // The uses of the handle on the CMS's pinger; -1 when the CMS has none.
-    static long PingerUses(const Kestrel400::SWCharString& handle) {
-        long uses = -1;
-        IntClientSecurity_impl::InspectPinger(CmsName(), [&](ClientPing_impl& pinger) {
-            uses = static_cast<long>(pinger.GetUseCount(handle));
-        });
-        return uses;
-    }
+    static long PingerUses(const Kestrel400::SWCharString& handle) { return PingerUsesOn(CmsName(), handle); }
 
     // Runs f and answers the failure's HRESULT and message id ({0, 0} when
     // none was raised).
     static std::pair<unsigned int, unsigned int> Failure(const std::function<void()>& f,
                                                          Plxlibhelper400::GenericClientException* caught = nullptr) {
-        try {
-            f();
-        } catch (const Plxlibhelper400::GenericClientException& e) {
-            if (caught) *caught = e;
-            return {static_cast<unsigned int>(e.get_ErrorCode()), e.get_MessageId()};
-        }
-        return {0, 0};
+        return FailureOf(f, caught);
     }
 
     static inline std::unique_ptr<VmTest::TemporaryDirectory> s_installation;
