@@ -10,9 +10,19 @@ namespace {
 // A bound for the start of the program, so a broken build cannot hang a test.
 constexpr int kStartTimeoutMs = 20000;
 
+std::string& ProgramOverride() {
+  static std::string path;
+  return path;
+}
+
 }  // namespace
 
-const char* FakeCmsProgram() { return FAKECMS_PROGRAM; }
+const char* FakeCmsProgram() {
+  const std::string& path = ProgramOverride();
+  return path.empty() ? FAKECMS_PROGRAM : path.c_str();
+}
+
+void SetFakeCmsProgram(const std::string& path) { ProgramOverride() = path; }
 
 FakeCmsProcess::FakeCmsProcess(const std::string& endpoint)
     : m_process(std::make_unique<ChildProcess>(

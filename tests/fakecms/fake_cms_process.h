@@ -50,5 +50,8 @@ class FakeCmsProcess {
 
 // The path of the fakecms program this build made.
 const char* FakeCmsProgram();
+// Starts the fake CMS from this program instead of the build's (an installed
+// copy); called before the first FakeCmsProcess is made.
+void SetFakeCmsProgram(const std::string& path);
 
 }  // namespace FakeCmsTest

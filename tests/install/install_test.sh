@@ -39,6 +39,22 @@ for program in "$work/consumer-pkg-config" "$work/consumer-cmake/consumer"; do
   echo "== $(basename "$program")"
   "$program" || fail "$program failed"
 done
+
+# The installed demo CMS, started as a user would from a script (standard
+# input at /dev/null, stopped by a signal): the consumer logs on to it.
+mkfifo "$work/vmdemocms.out"
+"$prefix/bin/vmdemocms" </dev/null >"$work/vmdemocms.out" &
+demo_pid=$!
+trap 'kill "$demo_pid" 2>/dev/null || true; wait "$demo_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+exec {demo_out}<"$work/vmdemocms.out"
+read -r -t 60 _ cms <&"$demo_out" || fail "vmdemocms printed no address"
+echo "== consumer-pkg-config $cms"
+"$work/consumer-pkg-config" "$cms" || fail "the logon to the installed vmdemocms failed"
+kill "$demo_pid"
+wait "$demo_pid" || fail "vmdemocms did not end cleanly on SIGTERM"
+help=$("$prefix/bin/vmdemocms" --help) || fail "vmdemocms --help failed"
+[[ $help == *CInfoDirectory* ]] || fail "vmdemocms --help does not name the registry value"
+
 "$regsvr" -u -s "$module" || fail "vmregsvr did not unregister $module"
 if "$work/consumer-pkg-config" >/dev/null; then fail "the class is still registered"; fi
 echo "install test: installed, built twice, registered, called, unregistered"

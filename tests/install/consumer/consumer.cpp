@@ -1,6 +1,8 @@
 // A program built against the installed files alone: it creates the extended
 // error helper by ProgID, reads the thread's error through it directly and
-// through IDispatch. Exit status 0 when every step answered as expected.
+// through IDispatch; given a CMS (consumer HOST:PORT), it also logs the demo
+// user on to it and off again. Exit status 0 when every step answered as
+// expected.
 #include <cstdio>
 #include <string>
 
@@ -69,9 +71,44 @@ void ThroughDispatch(ISExtendedErrorHelper* helper) {
     dispatch->Release();
 }
 
+BSTR Text(const char16_t* text) { return SysAllocString(text); }
+
+BSTR Text(const char* text) {
+    std::u16string wide;
+    for (const char* p = text; *p; ++p) wide.push_back(static_cast<unsigned char>(*p));
+    return SysAllocString(wide.c_str());
+}
+
+// The demo user (of the installed vmdemocms) logs on to cms and off again.
+void LogOnAndOff(const char* cms) {
+    CLSID clsid = GUID_NULL;
+    Check(CLSIDFromProgID(u"VantixMeridor12.SessionMgr.1", &clsid) == S_OK, "the session manager's ProgID");
+    ISSessionMgr* manager = nullptr;
+    Check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ISSessionMgr,
+                           reinterpret_cast<void**>(&manager)) == S_OK,
+          "the session manager");
+    if (!manager) return;
+    BSTR user = Text(u"demo"), password = Text(u"Demo-Pass-1"), name = Text(cms), method = Text(u"secMeridor");
+    ISMeridorSession* session = nullptr;
+    Check(manager->Logon(user, password, name, method, &session) == S_OK && session, "the logon");
+    if (session) {
+        ISUserInfo* info = nullptr;
+        BSTR userName = nullptr;
+        Check(session->get_UserInfo(&info) == S_OK && info && info->get_UserName(&userName) == S_OK &&
+                  Text(userName) == u"demo",
+              "the session's user");
+        SysFreeString(userName);
+        if (info) info->Release();
+        Check(session->Logoff() == S_OK, "the logoff");
+        session->Release();
+    }
+    for (BSTR text : {user, password, name, method}) SysFreeString(text);
+    manager->Release();
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 2;
     CLSID clsid = GUID_NULL;
     Check(CLSIDFromProgID(u"VantixMeridor.ExtendedErrorHelper", &clsid) == S_OK &&
@@ -86,6 +123,7 @@ int main() {
         ThroughDispatch(helper);
         helper->Release();
     }
+    if (argc > 1) LogOnAndOff(argv[1]);
     CoFreeUnusedLibraries();
     CoUninitialize();
     return g_failures == 0 ? 0 : 1;

@@ -28,7 +28,7 @@ class DemoCms {
             close(input[1]);
             close(output[0]);
             close(output[1]);
-            execl(program, program, static_cast<char*>(nullptr));
+            execl(program, program, "--until-stdin-closes", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(input[0]);
