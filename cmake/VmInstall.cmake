@@ -23,9 +23,12 @@ set(VM_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/VantixMeridor)
 add_library(vm_headers INTERFACE)
 target_include_directories(vm_headers INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 set_target_properties(vm_headers PROPERTIES EXPORT_NAME headers)
+# The headers need C++17 (inline constants, char16_t literals).
+target_compile_features(vm_headers INTERFACE cxx_std_17)
 install(TARGETS vm_headers EXPORT VantixMeridorTargets)
 
 if(TARGET comrt)
+  target_compile_features(comrt PUBLIC cxx_std_17)
   install(TARGETS comrt EXPORT VantixMeridorTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/com/include/comrt
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
