@@ -1,14 +1,19 @@
 // A RuduZadar query of 10,000 objects of 20 properties each, in batches of
 // 1,200, from a fake CMS process on loopback: decoded into a collection by
-// the client, and, side by side, fetched through the bare stubs without
-// decoding. Letting a decoded collection go is left out of the timing.
-// Counters: objects a second (items_per_second), and the memory a decoded object keeps
-// (heap in use while the collection is held, per object).
+// the client and let go again, as a user pays for it; beside it, in the same
+// loop, the same query through the bare stubs without decoding (the anchor).
+// The decoding alone (decode and release) runs for 1k, 10k and 100k objects
+// from batches made in the process, so the cost per object can be compared
+// across sizes.
+// Counters: objects a second (items_per_second), the memory a decoded object
+// keeps (heap in use while the collection is held, per object), and for the
+// query the ratio of the decoded query to the bare one.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,11 +97,34 @@ const char16_t* QueryOf(int objects) {
     return objects == kObjects ? u"SELECT * FROM CI_INFOOBJECTS" : u"SELECT * FROM CI_APPOBJECTS";
 }
 
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// One query through the bare stubs, every batch fetched and let go; the
+// objects it answered.
+CORBA::Long BareQuery(Cms& cms, const CORBA::WChar* text) {
+    PLX_PLXi_InfoWireObjects3_var first;
+    PLX_PLXi_InfoObjectWireIteratorEx3_var cursor;
+    CORBA::Long count = cms.stub->queryEx3(1200, 0, text, first.out(), cursor.out());
+    CORBA::Boolean more = !CORBA::is_nil(cursor);
+    while (more) {
+        PLX_PLXi_InfoWireObjects3_var batch;
+        count += cursor->getNextBatchEx3(1200, batch.out(), more);
+    }
+    if (!CORBA::is_nil(cursor)) cursor->free();
+    return count;
+}
+
+// The decoded query (with its release) is the benchmark's time; the bare
+// query runs in the same loop, and the ratio compares the two.
 void BM_QueryDecoded(benchmark::State& state) {
     Cms& cms = TheCms();
     const int objects = static_cast<int>(state.range(0));
-    double bytesPerObject = 0;
+    CORBA::WString_var text = Broker::NewCorbaWString(QueryOf(objects));
+    double bytesPerObject = 0, decoded = 0, bare = 0;
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         const double before = HeapInUse();
         CInfoCollectionPtr collection = cms.connection->NewCollection();
         if (!cms.connection->Query(0, SWCharString(QueryOf(objects)), collection) ||
@@ -105,64 +133,53 @@ void BM_QueryDecoded(benchmark::State& state) {
             break;
         }
         bytesPerObject = (HeapInUse() - before) / objects;
-        state.PauseTiming();  // letting the objects go is not part of the query
         collection->DetachObjects();
         collection = nullptr;
-        state.ResumeTiming();
+        const Clock::time_point middle = Clock::now();
+        if (BareQuery(cms, text.in()) != objects) {
+            state.SkipWithError("the bare query did not answer every object");
+            break;
+        }
+        const Clock::time_point end = Clock::now();
+        decoded += Seconds(middle - start);
+        bare += Seconds(end - middle);
+        state.SetIterationTime(Seconds(middle - start));
     }
     state.SetItemsProcessed(state.iterations() * objects);
     state.counters["heap_bytes_per_object"] = bytesPerObject;
+    state.counters["ratio_to_bare_query"] = bare > 0 ? decoded / bare : 0;
 }
-BENCHMARK(BM_QueryDecoded)->Arg(kSmall)->Arg(kObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QueryDecoded)->Arg(kSmall)->Arg(kObjects)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void BM_QueryBareStubs(benchmark::State& state) {
+// Batches of 1,200 objects, made here (no wire): the decoding alone.
+std::vector<PLX_PLXi_InfoWireObjects3_var> LocalBatches(int objects) {
+    std::vector<PLX_PLXi_InfoWireObjects3_var> batches;
+    for (int done = 0; done < objects; done += static_cast<int>(kBatch)) {
+        PLX_PLXi_InfoWireObjects3_var batch = new PLX_PLXi_InfoWireObjects3;
+        batch->length(static_cast<CORBA::ULong>(std::min<int>(static_cast<int>(kBatch), objects - done)));
+        for (CORBA::ULong i = 0; i < batch->length(); ++i) batch[i] = BenchObject(100000 + done + i);
+        batches.push_back(batch);
+    }
+    return batches;
+}
+
+// Decode and release, what a user pays for the objects of a query once the
+// batches are here. Aim: at least 300k objects a second at 100k objects, and
+// the same cost per object from 1k to 100k.
+void BM_DecodeAndRelease(benchmark::State& state) {
     Cms& cms = TheCms();
     const int objects = static_cast<int>(state.range(0));
-    CORBA::WString_var text = Broker::NewCorbaWString(QueryOf(objects));
-    for (auto _ : state) {
-        PLX_PLXi_InfoWireObjects3_var first;
-        PLX_PLXi_InfoObjectWireIteratorEx3_var cursor;
-        CORBA::Long count = cms.stub->queryEx3(1200, 0, text.in(), first.out(), cursor.out());
-        CORBA::Boolean more = !CORBA::is_nil(cursor);
-        while (more) {
-            PLX_PLXi_InfoWireObjects3_var batch;
-            count += cursor->getNextBatchEx3(1200, batch.out(), more);
-        }
-        if (!CORBA::is_nil(cursor)) cursor->free();
-        if (count != objects) {
-            state.SkipWithError("the query did not answer every object");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * objects);
-}
-BENCHMARK(BM_QueryBareStubs)->Arg(kSmall)->Arg(kObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The decoding alone: the batches fetched once, decoded into a new collection
-// each round (no connection, no wire).
-void BM_DecodeOnly(benchmark::State& state) {
-    Cms& cms = TheCms();
-    const int objects = static_cast<int>(state.range(0));
-    CORBA::WString_var text = Broker::NewCorbaWString(QueryOf(objects));
-    std::vector<PLX_PLXi_InfoWireObjects3_var> batches(1);
-    PLX_PLXi_InfoObjectWireIteratorEx3_var cursor;
-    cms.stub->queryEx3(1200, 0, text.in(), batches[0].out(), cursor.out());
-    for (CORBA::Boolean more = !CORBA::is_nil(cursor); more;) {
-        batches.emplace_back();
-        cursor->getNextBatchEx3(1200, batches.back().out(), more);
-    }
-    if (!CORBA::is_nil(cursor)) cursor->free();
+    const std::vector<PLX_PLXi_InfoWireObjects3_var> batches = LocalBatches(objects);
     for (auto _ : state) {
         CInfoCollectionPtr collection(new CInfoCollection(cms.connection.get()));
         for (const PLX_PLXi_InfoWireObjects3_var& batch : batches) collection->Set(batch.in());
-        state.PauseTiming();
         collection->DetachObjects();
         collection = nullptr;
-        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * objects);
+    state.SetLabel("aim: >= 300k objects/s at 100k, flat per object");
 }
-BENCHMARK(BM_DecodeOnly)->Arg(kObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeAndRelease)->Arg(1000)->Arg(kObjects)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

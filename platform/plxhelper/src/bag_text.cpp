@@ -300,7 +300,7 @@ class Writer {
         return wrote;
     }
 
-    static const std::map<unsigned int, CWireProp>& Props(const CWireObject& bag) {
+    static const CWireObject::PropMap& Props(const CWireObject& bag) {
         return CBagText::PropsOf(bag);
     }
 
@@ -363,6 +363,7 @@ class Parser {
             Expect(';', "expected ';'");
         }
         ++m_pos;
+        props.Finish();
     }
 
     void Entry(CWireObject::PropMap& props, int depth) {
@@ -380,18 +381,14 @@ class Parser {
             }
             id = static_cast<unsigned int>(v);
         }
-        // The entry is read into its place in the map (a refused text drops the
-        // whole map). Writers put the keys in ascending order: each one then
-        // goes in at the end without a search. A key given twice is still read
-        // whole, so that a fault in its value is the one reported.
+        // The entry is appended and the whole sorted once the bag is read
+        // (Finish at the end of Body), so that the order of the keys costs
+        // little (writers put them in ascending order). A key given twice is
+        // still read whole, so that a fault in its value is the one reported.
         bool fresh = true;
-        CWireObject::PropMap::iterator place;
-        if (props.empty() || std::prev(props.end())->first < id)
-            place = props.emplace_hint(props.end(), id, CWireProp());
-        else
-            std::tie(place, fresh) = props.try_emplace(id);
+        CWireProp& loaded = props.Load(id, fresh);
         CWireProp twice;
-        CWireProp& prop = fresh ? place->second : twice;
+        CWireProp& prop = fresh ? loaded : twice;
         if (Peek() == '/') {
             ++m_pos;
             uint32_t flags = 0;

@@ -31,7 +31,7 @@ class CBagText {
 
     // A fresh bag takes parsed entries.
     static void Adopt(CWireObject& bag, CWireObject::PropMap& props);
-    static const std::map<unsigned int, CWireProp>& PropsOf(const CWireObject& bag) { return bag.m_props; }
+    static const CWireObject::PropMap& PropsOf(const CWireObject& bag) { return bag.m_props; }
 };
 
 }  // namespace Plxlibhelper400

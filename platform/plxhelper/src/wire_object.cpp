@@ -225,7 +225,8 @@ namespace {
 CSmartRefCountPtr<CPropWireObject> BagFromSequence(const PLX_SeqProperty& seq, unsigned int version,
                                                    int depth) {
     CSmartRefCountPtr<CPropWireObject> bag(new CPropWireObject(version));
-    std::map<unsigned int, CWireProp> props;
+    CWireObject::PropMap props;
+    props.reserve(seq.length());
     for (CORBA::ULong i = 0; i < seq.length(); ++i) {
         const unsigned int id = LookupPropertyId(SWCharString(Broker::FromCorbaWString(seq[i].name.in())));
         if (id == 0) continue;
@@ -233,8 +234,10 @@ CSmartRefCountPtr<CPropWireObject> BagFromSequence(const PLX_SeqProperty& seq, u
         prop.flags = static_cast<uint32_t>(seq[i].flag);
         if (!(prop.flags & PLX_PROP_DELETED)) prop.value = FromAny(seq[i].value, version, depth);
         prop.replaced = prop.value.bag() != nullptr;
-        props[id] = std::move(prop);
+        bool fresh = true;
+        props.Load(id, fresh) = std::move(prop);  // the last of an id given twice
     }
+    props.Finish();
     CBagText::Adopt(*bag, props);
     return bag;
 }
@@ -602,16 +605,12 @@ void CWireObject::CleanupDirtyProperties() {
     SIArray<CSmartRefCountPtr<CPropWireObject>> nested;
     {
         CS_Lock lock(m_lock);
-        for (auto it = m_props.begin(); it != m_props.end();) {
-            if (it->second.flags & PLX_PROP_DELETED) {
-                it = m_props.erase(it);
-                continue;
-            }
-            it->second.flags &= ~PLX_PROP_CHANGED;
-            it->second.replaced = false;
-            if (CPropWireObject* child = it->second.value.bag())
+        erase_if(m_props, [](const PropMap::value_type& entry) { return entry.second.flags & PLX_PROP_DELETED; });
+        for (auto& [id, prop] : m_props) {
+            prop.flags &= ~PLX_PROP_CHANGED;
+            prop.replaced = false;
+            if (CPropWireObject* child = prop.value.bag())
                 nested.push_back(CSmartRefCountPtr<CPropWireObject>::AddRef(child));
-            ++it;
         }
     }
     for (auto& child : nested) child->CleanupDirtyProperties();
@@ -634,7 +633,7 @@ void CWireObject::SetNarrow(std::string_view text8) {
 }
 
 struct CDeltaApplier {
-    static void Apply(CWireObject& bag, std::map<unsigned int, CWireProp>& parsed) {
+    static void Apply(CWireObject& bag, CWireObject::PropMap& parsed) {
         for (auto& [id, prop] : parsed) {
             if (prop.flags & PLX_PROP_DELETED) {
                 if (!bag.Remove(id)) continue;
@@ -648,7 +647,7 @@ struct CDeltaApplier {
             if (CPropWireObject* incoming = prop.value.bag(); incoming && !prop.replaced) {
                 CSmartRefCountPtr<CPropWireObject> present;
                 if (bag.GetPropertyBag(id, present) == PLX_BAG_FOUND) {
-                    std::map<unsigned int, CWireProp> inner;
+                    CWireObject::PropMap inner;
                     {
                         CS_Lock lock(incoming->m_lock);
                         inner.swap(incoming->m_props);
@@ -693,7 +692,7 @@ void CWireObject::Set(const PLX_SeqProperty& props, EnumPropOptions options, boo
     }
     loaded->DetachChildren(taken);
     if (OnlyChanged(options))
-        std::erase_if(taken, [](const auto& entry) { return !(entry.second.flags & PLX_PROP_CHANGED); });
+        erase_if(taken, [](const auto& entry) { return !(entry.second.flags & PLX_PROP_CHANGED); });
     if (markDirty)
         for (auto& [id, prop] : taken) prop.flags |= PLX_PROP_CHANGED;
     std::vector<std::pair<unsigned int, CWireValue>> set;
@@ -718,15 +717,14 @@ void CWireObject::Get(PLX_SeqProperty& props, EnumPropOptions options, bool clea
     props.length(n);
     if (clearDirty) {
         auto& self = const_cast<CWireObject&>(*this);
-        for (auto it = self.m_props.begin(); it != self.m_props.end();) {
-            const bool taken = !OnlyChanged(options) || (it->second.flags & PLX_PROP_CHANGED);
-            if (taken && (it->second.flags & PLX_PROP_DELETED)) {
-                it = self.m_props.erase(it);
-                continue;
-            }
-            if (taken) it->second.flags &= ~PLX_PROP_CHANGED;
-            ++it;
-        }
+        const auto taken = [&options](const CWireProp& prop) {
+            return !OnlyChanged(options) || (prop.flags & PLX_PROP_CHANGED);
+        };
+        erase_if(self.m_props, [&taken](const PropMap::value_type& entry) {
+            return taken(entry.second) && (entry.second.flags & PLX_PROP_DELETED);
+        });
+        for (auto& [id, prop] : self.m_props)
+            if (taken(prop)) prop.flags &= ~PLX_PROP_CHANGED;
     }
 }
 
@@ -735,10 +733,12 @@ void CWireObject::Set(const PLX_SeqNVPair& pairs, EnumPropOptions, bool markDirt
     for (CORBA::ULong i = 0; i < pairs.length(); ++i) {
         const unsigned int id = LookupPropertyId(SWCharString(Broker::FromCorbaWString(pairs[i].name.in())));
         if (id == 0) continue;
-        CWireProp& prop = taken[id];
+        bool fresh = true;
+        CWireProp& prop = taken.Load(id, fresh);  // the last of an id given twice
         prop.value = CWireValue(SWCharString(Broker::FromCorbaWString(pairs[i].value.in())));
         prop.flags = markDirty ? PLX_PROP_CHANGED : 0;
     }
+    taken.Finish();
     std::vector<std::pair<unsigned int, CWireValue>> set;
     if (markDirty)
         for (const auto& [id, prop] : taken) set.emplace_back(id, prop.value);

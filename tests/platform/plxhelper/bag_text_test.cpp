@@ -324,3 +324,48 @@ TEST(BagText, RegisteredNamesTravelByName) {
     bag->CleanupDirtyProperties();
     EXPECT_EQ(bag->MakeURLA(), "PB3{503316483=l1;\"ServerParameter.MaxJobs\"=l12;}");
 }
+
+// Keys in any order are read into id order, so the text written back is the
+// ordered one; a key repeated out of order is refused where it repeats; a
+// large text in descending order is read promptly.
+TEST(BagText, KeysInAnyOrderAreReadInIdOrder) {
+    CSmartRefCountPtr<CPropWireObject> bag = NewBag();
+    bag->Set(std::string("PB3{9=l9;3=s\"c\";5=p{8=l8;2=l2;};4=l4;}"));
+    EXPECT_EQ(bag->MakeURLA(), "PB3{3=s\"c\";4=l4;5=p{2=l2;8=l8;};9=l9;}");
+    EXPECT_NE(Malformed("PB3{9=l9;3=l3;9=l1;}").find("position 14: property given twice"), std::string::npos);
+
+    std::string descending = "PB3{";
+    for (unsigned int id = 200000; id >= 1; --id) descending += std::to_string(id) + "=l1;";
+    descending += "}";
+    PlxTest::RunWithWatchdog("reading a descending text", [&] {
+        CSmartRefCountPtr<CPropWireObject> big = NewBag();
+        big->Set(descending);
+        EXPECT_EQ(big->GetCount(), 200000);
+        Kestrel400::SIArray<unsigned int> ids;
+        big->GetPropertyIds(ids);
+        EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    });
+}
+
+// A property sequence that names one property twice keeps the last value, as
+// the sequence reads; the order of the sequence does not matter.
+TEST(BagText, PropertySequenceKeepsTheLastOfARepeatedName) {
+    CSmartRefCountPtr<CPropWireObject> source = NewBag();
+    source->SetPropLong(9, 1);
+    source->SetPropLong(3, 2);
+    PLX_SeqProperty props;
+    source->Get(props, ePropOptAll, false);
+    const CORBA::ULong n = props.length();
+    props.length(n + 1);
+    props[n] = props[0];  // the first name again, another value
+    props[n].value <<= static_cast<CORBA::Long>(7);
+    CSmartRefCountPtr<CPropWireObject> bag = NewBag();
+    bag->Set(props, ePropOptAll, false);
+    int32_t first = 0, other = 0;
+    const unsigned int firstId = CWireObject::LookupProperty(SWCharString(Broker::FromCorbaWString(props[0].name.in())));
+    const unsigned int otherId = firstId == 3 ? 9 : 3;
+    EXPECT_TRUE(bag->GetPropLong(firstId, first));
+    EXPECT_TRUE(bag->GetPropLong(otherId, other));
+    EXPECT_EQ(first, 7);
+    EXPECT_EQ(bag->GetCount(), 2);
+}

@@ -43,6 +43,7 @@
 #include "kestrel/swcharstring.h"
 #include "names.h"
 #include "plxhelper/property_names.h"
+#include "plxhelper/wire_prop_store.h"
 #include "plxhelper/wire_value.h"
 
 namespace Plxlibhelper400 {
@@ -265,7 +266,7 @@ class CWireObject : public Kestrel400::CRefCount {
     void Dump(std::ostream& out, int level = 0) const;
     Kestrel400::CS_Wrapper& GetLock() const { return m_lock; }
 
-    typedef std::map<unsigned int, CWireProp> PropMap;
+    typedef CWirePropStore PropMap;
 
   protected:
     friend class CBagText;
