@@ -3,6 +3,7 @@
 // session says of itself, makes and releases a logon token, and logs off.
 //
 //   logon USER PASSWORD CMS [AUTHENTICATION]
+//   logon --help         the usage, on standard output
 //
 // The module must be registered (vmregsvr); AUTHENTICATION is "secMeridor"
 // unless given. The password and the token are never printed.
@@ -162,12 +163,26 @@ int Run(const char* user, const char* password, const char* cms, const char* aut
 
 }  // namespace
 
+const char kUsageText[] =
+    "usage: logon USER PASSWORD CMS [AUTHENTICATION]\n"
+    "       logon --help\n"
+    "Logs USER on to CMS (host:port, a CMS name or @cluster) through the registered\n"
+    "module, prints the user, CMS, cluster and the serialised session's length, makes\n"
+    "and releases a logon token, and logs off. AUTHENTICATION: secMeridor.\n"
+    "Exit status: 0 done, 1 bad arguments, 2 COM did not start, 3 the session manager\n"
+    "could not be created, 4 the logon failed, 5 a property of the session could not be\n"
+    "read, 6 the token could not be made or released, 7 the logoff failed.\n";
+
 int main(int argc, char** argv) {
-    if (argc < 4 || argc > 5 || std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(stderr, "usage: logon USER PASSWORD CMS [AUTHENTICATION]\n"
-                             "Logs USER on to CMS (host:port, a CMS name or @cluster) through the registered\n"
-                             "module, prints the user, CMS, cluster and the serialised session's length, makes\n"
-                             "and releases a logon token, and logs off. AUTHENTICATION: secMeridor.\n");
+    // Asked for: the usage on standard output. Bad arguments: on standard error.
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsageText, stdout);
+        return kDone;
+    }
+    const bool option = argc >= 2 && argv[1][0] == '-' && argv[1][1];
+    if (option || argc < 4 || argc > 5) {
+        if (option) std::fprintf(stderr, "logon: unknown option %s\n", argv[1]);
+        std::fputs(kUsageText, stderr);
         return kUsage;
     }
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {

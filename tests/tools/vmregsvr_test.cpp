@@ -13,76 +13,18 @@
 #include <vector>
 
 #include "comrt/comrt.h"
+#include "run_tool.h"
 #include "test_support/temporary_registry.h"
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// How a run differs from the test's own process.
-struct RunOptions {
-    std::string folder;                  // the working folder, if not the test's
-    std::vector<std::string> variables;  // NAME=value to set, NAME alone to unset
-    bool unprivileged = false;           // as "nobody" when the test runs as root
-};
-RunOptions InFolder(std::string folder) {
-    RunOptions options;
-    options.folder = std::move(folder);
-    return options;
-}
-RunOptions WithVariables(std::vector<std::string> variables, bool unprivileged = false) {
-    RunOptions options;
-    options.variables = std::move(variables);
-    options.unprivileged = unprivileged;
-    return options;
-}
+using namespace ToolTest;
 
 class VmRegSvrTest : public ::testing::Test {
   protected:
     // Runs the tool to completion, its output in files of the test's folder.
     Outcome Run(const std::vector<std::string>& args, const RunOptions& options = {}) {
-        const std::string outPath = m_Folder + "/out.txt", errPath = m_Folder + "/err.txt";
-        std::vector<std::string> all = {VMREGSVR_PROGRAM};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& arg : all) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-            for (const std::string& variable : options.variables) {
-                const size_t eq = variable.find('=');
-                if (eq == std::string::npos)
-                    unsetenv(variable.c_str());
-                else
-                    setenv(variable.substr(0, eq).c_str(), variable.c_str() + eq + 1, 1);
-            }
-            if (options.unprivileged && geteuid() == 0 &&
-                (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
-                _exit(126);
-            if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(126);
-            execv(VMREGSVR_PROGRAM, argv.data());
-            _exit(127);
-        }
-        Outcome outcome;
-        int status = 0;
-        EXPECT_EQ(waitpid(pid, &status, 0), pid);
-        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.out = ReadText(outPath);
-        outcome.err = ReadText(errPath);
+        Outcome outcome = RunTool(VMREGSVR_PROGRAM, args, m_Folder, options);
         ComRtRegReload();
         return outcome;
     }
@@ -96,8 +38,6 @@ class VmRegSvrTest : public ::testing::Test {
     }
 
     void SetUp() override { chmod(m_Folder.c_str(), 0755); }  // an unprivileged run passes through
-
-    static constexpr uid_t kNobody = 65534;
 
     static std::u16string GetString(const char16_t* path, const char16_t* name) {
         char16_t buffer[1024] = {};
@@ -138,7 +78,10 @@ TEST_F(VmRegSvrTest, FailuresExitNonZeroWithAMessage) {
     } cases[] = {
         {{}, 1, "usage: vmregsvr"},
         {{"-u"}, 1, "no module named"},
-        {{"-x", BARE_MODULE}, 1, "usage: vmregsvr"},
+        {{"-x", BARE_MODULE}, 1, "vmregsvr: unknown option -x\nusage: vmregsvr"},
+        {{"--bogus"}, 1, "vmregsvr: unknown option --bogus\n"},
+        {{"-u", BARE_MODULE, "--frobnicate"}, 1, "vmregsvr: unknown option --frobnicate\n"},
+        {{BARE_MODULE, REGISTERING_MODULE}, 1, "vmregsvr: one module at a time\n"},
         {{"--import"}, 1, "--import takes one file"},
         {{missing}, 3, "cannot load the module " + missing},
         {{BARE_MODULE}, 4, std::string("the module ") + BARE_MODULE + " does not export DllRegisterServer"},
@@ -281,6 +224,10 @@ TEST_F(VmRegSvrTest, VersionAndHelpWithTheExitCodes) {
     EXPECT_EQ(outcome.out, "vmregsvr " VMREGSVR_VERSION "\n");
     outcome = Run({"--help"});
     EXPECT_EQ(outcome.exitCode, 0);
-    for (const char* text : {"-s", "Exit status: 0 done, 1 bad arguments", "5 the registration"})
+    EXPECT_EQ(outcome.err, "");
+    // the forms the README documents
+    for (const char* text : {"-s", "vmregsvr --import FILE\n", "vmregsvr --export KEY [FILE]\n",
+                             "to FILE, or to standard output without one", "Exit status: 0 done, 1 bad arguments",
+                             "5 the registration"})
         EXPECT_NE(outcome.out.find(text), std::string::npos) << text;
 }

@@ -1,7 +1,7 @@
 // vmregsvr: the registration tool.
 //   vmregsvr [-u] [-s] MODULE           run the module's DllRegisterServer (or, with -u, DllUnregisterServer)
 //   vmregsvr --import file.reg          merge a registry file into the registry
-//   vmregsvr --export KEY [file.reg]    write a key and everything below it (to standard output without a
+//   vmregsvr --export KEY [FILE]        write a key and everything below it (to standard output without a
 //   file)
 // The exit codes are those of kUsageText.
 #include <dlfcn.h>
@@ -22,16 +22,17 @@ enum ExitCode { kDone = 0, kUsage = 1, kNoRuntime = 2, kNoModule = 3, kNoEntry =
 
 const char kUsageText[] =
     "usage: vmregsvr [-u] [-s] MODULE\n"
-    "       vmregsvr --import FILE.reg\n"
-    "       vmregsvr --export KEY [FILE.reg]\n"
+    "       vmregsvr --import FILE\n"
+    "       vmregsvr --export KEY [FILE]\n"
     "       vmregsvr --version | --help\n"
     "Registers the in-process server MODULE by calling its DllRegisterServer, or with -u unregisters it\n"
     "(DllUnregisterServer), and names the file it registered; -s says nothing on success. MODULE is a\n"
     "path; a bare name that is a file in the working folder means that file, any other bare name is\n"
     "looked for by the system's loader. When the machine hive may not be written, the module is\n"
     "registered for the user (HKEY_CURRENT_USER\\Software\\Classes).\n"
-    "--import merges a registry file into the registry; --export writes a registry key\n"
-    "(HKEY_LOCAL_MACHINE\\..., HKEY_CURRENT_USER\\..., HKEY_CLASSES_ROOT\\...) with everything below it.\n"
+    "--import merges a registry file (.reg) into the registry; --export writes a registry key\n"
+    "(HKEY_LOCAL_MACHINE\\..., HKEY_CURRENT_USER\\..., HKEY_CLASSES_ROOT\\...) with everything below it\n"
+    "to FILE, or to standard output without one.\n"
     "Exit status: 0 done, 1 bad arguments, 2 the COM runtime did not start, 3 the module did not load,\n"
     "4 the module lacks the entry point, 5 the registration or the registry operation failed.\n";
 
@@ -200,17 +201,20 @@ int main(int argc, char** argv) {
         return Export(argv[2], argc == 4 ? argv[3] : nullptr);
     }
     bool unregister = false, silent = false;
-    int next = 1;
-    for (; next < argc; ++next) {
-        if (std::strcmp(argv[next], "-u") == 0)
+    const char* module = nullptr;
+    for (int next = 1; next < argc; ++next) {
+        const char* arg = argv[next];
+        if (std::strcmp(arg, "-u") == 0)
             unregister = true;
-        else if (std::strcmp(argv[next], "-s") == 0)
+        else if (std::strcmp(arg, "-s") == 0)
             silent = true;
+        else if (arg[0] == '-' && arg[1])  // "-" alone would be a module's name
+            return Usage((std::string("unknown option ") + arg).c_str());
+        else if (module)
+            return Usage("one module at a time");
         else
-            break;
+            module = arg;
     }
-    if (argc - next != 1) return Usage(argc - next == 0 ? "no module named" : "one module at a time");
-    if (argv[next][0] == '-' && argv[next][1])
-        return Usage((std::string("unknown option ") + argv[next]).c_str());
-    return RunServerEntry(argv[next], unregister, silent);
+    if (!module) return Usage("no module named");
+    return RunServerEntry(module, unregister, silent);
 }

@@ -114,8 +114,18 @@ HRESULT PrepareIn(const ComRtTlbElem& p, const VARIANT* src, VARIANT* arg, Owned
     return S_OK;
 }
 
-// Prepares the argument of an out (or in/out) parameter: the caller passes a
-// VT_BYREF of the declared type, or a VT_BYREF VARIANT that takes the value.
+// A parameter the member writes its value through: an out (or in/out)
+// pointer, or a pointer declared without a direction, which the members use
+// as an out-pointer (a collection written into it).
+bool WritesThrough(const ComRtTlbElem& p) {
+    if (!(p.vt & VT_BYREF)) return false;
+    return (p.flags & PARAMFLAG_FOUT) || !(p.flags & PARAMFLAG_FIN);
+}
+
+// Prepares the argument of such a parameter: the caller passes a VT_BYREF of
+// the declared type, which the member gets as it is, or a VT_BYREF VARIANT
+// that takes the value. Only an [in, out] parameter's VARIANT goes in (coerced
+// to the declared type); otherwise the member starts from a zero or null value.
 HRESULT PrepareOut(const ComRtTlbElem& p, const VARIANT* src, VARIANT* arg, VARIANT* temp, Owned* owned) {
     const VARTYPE vt = p.vt;
     if ((src->vt & VT_BYREF) && !src->byref) return DISP_E_TYPEMISMATCH;  // nowhere to write to
@@ -157,7 +167,7 @@ HRESULT InvokeFunc(const ComRtTlbFunc& func, IUnknown* self, WORD wFlags, DISPPA
     for (USHORT i = 0; i < n; ++i) {
         const USHORT f = func.params[i].flags;
         if (f & (PARAMFLAG_FRETVAL | PARAMFLAG_FLCID)) continue;
-        if (put && (f & PARAMFLAG_FIN)) valueParam = i;
+        if (put && !(f & PARAMFLAG_FOUT)) valueParam = i;
         varargParam = i;
     }
     if (!func.vararg) varargParam = -1;
@@ -281,7 +291,7 @@ HRESULT InvokeFunc(const ComRtTlbFunc& func, IUnknown* self, WORD wFlags, DISPPA
             hr = DISP_E_PARAMNOTOPTIONAL;
             break;
         }
-        if ((p.vt & VT_BYREF) && (p.flags & PARAMFLAG_FOUT))
+        if (WritesThrough(p))
             hr = PrepareOut(p, s.source, arg, &temps[i], &owned[i]);
         else
             hr = PrepareIn(p, s.source, arg, &owned[i]);

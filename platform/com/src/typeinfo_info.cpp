@@ -40,6 +40,7 @@ ComRtTypeInfo::~ComRtTypeInfo() {
 HREFTYPE ComRtTypeInfo::HrefOf(SHORT ref, bool interfaceSide) const {
     if (ref == COMRT_TLB_REF_IUNKNOWN) return kHrefIUnknown;
     if (ref == COMRT_TLB_REF_IDISPATCH) return kHrefIDispatch;
+    if (ref <= COMRT_TLB_REF_IMPORTED(0)) return kHrefImported | HREFTYPE(COMRT_TLB_IMPORT_OF_REF(ref));
     const ComRtTypeInfo* target = lib_->View(UINT(ref), interfaceSide);
     const bool side = interfaceSide && target && target->interfaceSide_;
     return (HREFTYPE(ref) << 1) | (side ? 1u : 0u);
@@ -56,9 +57,7 @@ TYPEDESC ComRtTypeInfo::MakeTypeDesc(const VARTYPE* chain, int length, SHORT ref
         typeDescPool_.push_back(MakeTypeDesc(chain + 1, length - 1, refType));
         td.lptdesc = &typeDescPool_.back();
     } else if (td.vt == VT_USERDEFINED) {
-        td.hreftype = refType >= 0 || refType == COMRT_TLB_REF_IUNKNOWN || refType == COMRT_TLB_REF_IDISPATCH
-                          ? HrefOf(refType, false)
-                          : 0;
+        td.hreftype = refType == COMRT_TLB_REF_NONE ? 0 : HrefOf(refType, false);
     }
     return td;
 }

@@ -52,6 +52,8 @@ inline std::u16string_view View(const OLECHAR* s) { return s ? std::u16string_vi
 constexpr HREFTYPE kHrefStandard = 0x80000000u;
 constexpr HREFTYPE kHrefIUnknown = kHrefStandard | 0;
 constexpr HREFTYPE kHrefIDispatch = kHrefStandard | 1;
+// An imported type: the entry's index with this bit.
+constexpr HREFTYPE kHrefImported = 0x40000000u;
 
 class ComRtTypeLib;
 
@@ -168,6 +170,7 @@ public:
     HRESULT RefTypeInfo(HREFTYPE href, ITypeInfo** pp);
 
 private:
+    HRESULT ImportedTypeInfo(UINT import, ITypeInfo** pp);
     struct NameMatch {
         UINT index;
         MEMBERID memid;

@@ -34,22 +34,29 @@ bool ValidRef(SHORT ref, ULONG count) {
            (ref >= 0 && ULONG(ref) < count);
 }
 
-bool ValidElem(const ComRtTlbElem& e, ULONG count) { return ValidRef(e.refType, count); }
+// A parameter or result may also refer to an imported type.
+bool ValidElem(const ComRtTlbElem& e, const ComRtTlbLibrary* d) {
+    if (e.refType <= COMRT_TLB_REF_IMPORTED(0)) return ULONG(COMRT_TLB_IMPORT_OF_REF(e.refType)) < d->importCount;
+    return ValidRef(e.refType, d->typeCount);
+}
 
 // The checks that keep the runtime from reading outside the data.
 bool ValidData(const ComRtTlbLibrary* d) {
     if (d->magic != COMRT_TLB_MAGIC || d->format != COMRT_TLB_FORMAT || !d->name || !d->libid) return false;
     if (d->typeCount && !d->types) return false;
     if (d->typeCount > 0x7FFF) return false;
+    if (d->importCount > 0x7FFF || (d->importCount && !d->imports)) return false;
+    for (ULONG i = 0; i < d->importCount; ++i)
+        if (!d->imports[i].name || !d->imports[i].guid || !d->imports[i].libid) return false;
     for (ULONG i = 0; i < d->typeCount; ++i) {
         const ComRtTlbType& t = d->types[i];
         if (!t.name || !ValidRef(t.baseType, d->typeCount)) return false;
         if ((t.funcCount && !t.funcs) || (t.varCount && !t.vars) || (t.implCount && !t.impls)) return false;
         for (USHORT f = 0; f < t.funcCount; ++f) {
             const ComRtTlbFunc& fn = t.funcs[f];
-            if (!fn.name || (fn.paramCount && !fn.params) || !ValidElem(fn.result, d->typeCount)) return false;
+            if (!fn.name || (fn.paramCount && !fn.params) || !ValidElem(fn.result, d)) return false;
             for (USHORT p = 0; p < fn.paramCount; ++p)
-                if (!ValidElem(fn.params[p], d->typeCount)) return false;
+                if (!ValidElem(fn.params[p], d)) return false;
         }
         for (USHORT v = 0; v < t.varCount; ++v)
             if (!t.vars[v].name) return false;
@@ -386,11 +393,31 @@ HRESULT ComRtTypeLib::RefTypeInfo(HREFTYPE href, ITypeInfo** pp) {
         stdlib->Release();
         return hr;
     }
+    if (href & kHrefImported) return ImportedTypeInfo(href & ~kHrefImported, pp);
     ComRtTypeInfo* ti = View(href >> 1, (href & 1) != 0);
     if (!ti) return TYPE_E_ELEMENTNOTFOUND;
     *pp = ti;
     AddRef();
     return S_OK;
+}
+
+// The imported library is looked for among the libraries linked into the
+// process first, then through the registry; without it the type is not found
+// (the registry's answer, TYPE_E_LIBNOTREGISTERED when it does not know it).
+HRESULT ComRtTypeLib::ImportedTypeInfo(UINT k, ITypeInfo** pp) {
+    if (k >= data_->importCount) return TYPE_E_ELEMENTNOTFOUND;
+    const ComRtTlbImport& import = data_->imports[k];
+    ITypeLib* other = nullptr;
+    HRESULT hr = S_OK;
+    if (const ComRtTlbLibrary* linked =
+            ComRtFindTypeLibData(*import.libid, import.majorVersion, import.minorVersion))
+        hr = Create(linked, nullptr, &other);
+    else
+        hr = LoadRegTypeLib(*import.libid, import.majorVersion, import.minorVersion, data_->lcid, &other);
+    if (FAILED(hr)) return hr;
+    hr = other->GetTypeInfoOfGuid(*import.guid, pp);
+    other->Release();
+    return hr;
 }
 
 // ---- the standard interfaces ------------------------------------------------
@@ -404,7 +431,7 @@ const ComRtTlbType kStdOleTypes[] = {
      nullptr, 0, COMRT_TLB_REF_IUNKNOWN, 0, nullptr, 0, nullptr, 0, nullptr},
 };
 const ComRtTlbLibrary kStdOle = {COMRT_TLB_MAGIC, COMRT_TLB_FORMAT, u"stdole", &kStdOleLibid, 2, 0, 0, 0,
-                                 u"OLE Automation", nullptr, 0, 2, kStdOleTypes};
+                                 u"OLE Automation", nullptr, 0, 2, kStdOleTypes, 0, nullptr};
 }  // namespace
 
 const ComRtTlbLibrary& StandardLibrary() { return kStdOle; }

@@ -44,6 +44,14 @@ def u16_literal(text):
     return "".join(out)
 
 
+def help_comment(text):
+    """A help string as a C++ comment line."""
+    text = "".join(" " if ord(ch) < 0x20 or ord(ch) == 0x7F else ch for ch in text).strip()
+    if text.endswith("\\"):  # would join the next line to a // comment
+        return "/* " + text.replace("*/", "* /") + " */"
+    return "// " + text
+
+
 def guid_init(g):
     a, b, c, d4 = g
     return "{" + f"0x{a:08X}, 0x{b:04X}, 0x{c:04X}, {{" + ", ".join(f"0x{x:02X}" for x in d4) + "}}"
@@ -161,11 +169,14 @@ class Emitter:
         for itf in interfaces:
             help_ = self.resolver.attr_string(itf.attrs, "helpstring", itf.def_path)
             if help_:
-                w.append(f"// {help_}")
+                w.append(help_comment(help_))
             w.append(f"class {itf.name} : public {itf.base} {{")
             w.append("public:")
             for m in itf.methods:
                 ret = self.resolver.resolve_type(m.ret, itf.def_path)
+                help_ = self.resolver.attr_string(m.attrs, "helpstring", itf.def_path)
+                if help_:
+                    w.append("    " + help_comment(help_))
                 w.append(f"    virtual {ret.cpp} STDMETHODCALLTYPE {m.cpp_name}({self._cpp_params(itf, m)}) = 0;")
             w.append("};")
             if itf.attrs.has("uuid"):
@@ -260,7 +271,11 @@ class Emitter:
         if name == "IDispatch":
             return "COMRT_TLB_REF_IDISPATCH"
         lt = self.lib.by_name.get(name)
-        return str(lt.index) if lt else "COMRT_TLB_REF_NONE"
+        if lt:
+            return str(lt.index)
+        if name in self.lib.import_index:
+            return f"COMRT_TLB_REF_IMPORTED({self.lib.import_index[name]})"
+        return "COMRT_TLB_REF_NONE"
 
     def _iid_ptr(self, t):
         if not t.iface or t.iface in ("IUnknown", "IDispatch"):
@@ -359,6 +374,18 @@ class Emitter:
             w.append("};")
         else:
             w.append("constexpr const ComRtTlbType* types = nullptr;")
+        imports_sym = "nullptr"
+        if lib.imports:
+            imports_sym = f"{self.ns}::imports"
+            rows = []
+            for k, (itf, imported) in enumerate(lib.imports):
+                g = self.resolver.attr_guid(imported.attrs, imported.path)
+                w.append(f"const GUID import_libid_{k} = {guid_init(g)};  // {imported.name}")
+                major, minor = self.resolver.attr_version(imported.attrs, imported.path)
+                rows.append(f"    {{{u16_literal(itf.name)}, &IID_{itf.name}, &import_libid_{k}, {major}, {minor}}},")
+            w.append("const ComRtTlbImport imports[] = {")
+            w.extend(rows)
+            w.append("};")
         w.append("}  // namespace")
         w.append(f"}}  // namespace {self.ns}")
         w.append("")
@@ -366,7 +393,7 @@ class Emitter:
         w.append(f"    COMRT_TLB_MAGIC, COMRT_TLB_FORMAT, {u16_literal(lib.name)}, &LIBID_{lib.name}, "
                  f"{lib.version[0]}, {lib.version[1]}, {lib.lcid:#x}, {lib.flags:#x},")
         w.append(f"    {u16_literal(lib.help)}, {u16_literal(lib.help_file)}, {lib.help_context}, "
-                 f"{len(lib.types)}, {self.ns}::types}};")
+                 f"{len(lib.types)}, {self.ns}::types, {len(lib.imports)}, {imports_sym}}};")
         w.append("")
         w.append("// Announced to the runtime while the module is loaded.")
         w.append(f"namespace {self.ns} {{")

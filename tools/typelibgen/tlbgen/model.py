@@ -144,5 +144,6 @@ class Module:
         self.enums = {}
         self.coclasses = {}
         self.library = None
+        self.imported_libraries = []  # library blocks of imported files: libraries the main one imports
         self.files = []       # every IDL file read, for the dependency list
         self.constants = {}   # enumerator name -> value, for constant expressions

@@ -40,6 +40,7 @@ class Parser:
         self.include_dirs = include_dirs
         self.active = []  # files being read, to refuse import cycles
         self.done = set()
+        self.current_lib = None  # the library block being read
 
     # ---- files -------------------------------------------------------------
     def parse_file(self, path, from_path=None, from_line=None):
@@ -257,7 +258,7 @@ class Parser:
             name = self.string("a type library file name")
             self.expect(")")
             self.expect(";", "after importlib")
-            self.module.library.importlibs.append(name)
+            self.current_lib.importlibs.append(name)
             return True
         if t.value == "cpp_quote":
             self.next()
@@ -284,12 +285,26 @@ class Parser:
         self.next()  # library
         attrs = self._check_attrs(self, items, LIBRARY_ATTRS, "a library")
         name = self.ident("the library name")
-        if self.module.library is not None:
-            raise self.error("a second library block", name.line)
         if not attrs.has("uuid"):
             raise self.error("the library needs a uuid", name.line)
         lib = Library(name.value, attrs, self.lx.path, name.line)
-        self.module.library = lib
+        if len(self.active) > 1:
+            # In an imported file: the source of a type library that the main
+            # one imports (importlib); what it describes stays its own.
+            if any(o.name == lib.name for o in self.module.imported_libraries):
+                raise self.error(f"a second library block '{lib.name}'", name.line)
+            self.module.imported_libraries.append(lib)
+        else:
+            if self.module.library is not None:
+                raise self.error("a second library block", name.line)
+            self.module.library = lib
+        outer, self.current_lib = self.current_lib, lib
+        try:
+            self._library_items()
+        finally:
+            self.current_lib = outer
+
+    def _library_items(self):
         self.expect("{")
         while not self.at("}"):
             t = self.peek()
@@ -311,7 +326,7 @@ class Parser:
         self.accept(";")
 
     def _mention(self, kind, name, line):
-        lib = self.module.library
+        lib = self.current_lib
         if lib is not None and all(m[1] != name for m in lib.mentions):
             lib.mentions.append((kind, name, self.lx.path, line))
 

@@ -167,6 +167,9 @@ class Library:
         self.help_context = 0
         self.types = []
         self.by_name = {}
+        # interfaces described by imported libraries: (interface, its library), in order
+        self.imports = []
+        self.import_index = {}
 
 
 def parse_guid(text, path, line):
@@ -282,7 +285,7 @@ class Resolver:
                 tdesc, ref = ["VT_UNKNOWN"], None
             elif name == "IDispatch":
                 tdesc, ref = ["VT_DISPATCH"], None
-            elif name in self.lib.by_name:
+            elif name in self.lib.by_name or name in self.lib.import_index:
                 tdesc, ref = ["VT_PTR", "VT_USERDEFINED"], name
             else:
                 tdesc, ref = [vt_name], None
@@ -361,8 +364,8 @@ class Resolver:
             for n in ("in", "out", "retval", "optional", "lcid"):
                 if p.attrs.has(n):
                     flags |= PARAMFLAG[n]
-            if not flags & (PARAMFLAG["in"] | PARAMFLAG["out"]):
-                flags |= PARAMFLAG["in"]
+            # A parameter without a direction is described without one (callers
+            # treat it as [in]; dispatch passes a pointer parameter like [out]).
             default = None
             if p.attrs.has("defaultvalue"):
                 default = self.default_value(p, rtype, path)
@@ -403,11 +406,11 @@ class Resolver:
             plain = [p for p in params if not p.flags & PARAMFLAG["retval"]]
             if not plain or plain[-1].type.vt != (VT["VT_ARRAY"] | VT["VT_VARIANT"]):
                 raise self._err(path, m.line, "a vararg method's last parameter must be SAFEARRAY(VARIANT)")
-        if m.kind == "propget" and not any(p.flags & PARAMFLAG["retval"] for p in params):
-            if f.dispatchable:
-                raise self._err(path, m.line, f"property get '{m.name}' needs an [out, retval] parameter")
+        if m.kind == "propget" and f.dispatchable and not (params and _takes_value(params[-1])):
+            raise self._err(path, m.line, f"property get '{m.name}' needs a last parameter that takes its "
+                                          f"value ([out, retval], [out] or a pointer without direction)")
         if m.kind in ("propput", "propputref"):
-            if not any(p.flags & PARAMFLAG["in"] for p in params):
+            if not any(not p.flags & PARAMFLAG["out"] for p in params):
                 raise self._err(path, m.line, f"property put '{m.name}' needs an [in] value")
         return f
 
@@ -468,6 +471,20 @@ class Resolver:
         for n, bit in (("restricted", 1), ("control", 2), ("hidden", 4)):
             if src.attrs.has(n):
                 lib.flags |= bit
+
+        # the interfaces of the imported libraries: the library refers to them
+        for imported in mod.imported_libraries:
+            self.attr_guid(imported.attrs, imported.path)
+            for kind, name, path, line in imported.mentions:
+                itf = mod.interfaces.get(name)
+                if kind != "interface" or name in KNOWN_INTERFACES or itf is None or not itf.defined:
+                    continue
+                if name in lib.import_index:
+                    raise IdlError(path, line, f"interface '{name}' is described by two imported libraries")
+                if itf.attrs.get("uuid") is None:
+                    raise IdlError(itf.def_path, itf.def_line, f"imported interface '{name}' needs a uuid")
+                lib.import_index[name] = len(lib.imports)
+                lib.imports.append((itf, imported))
 
         # the type descriptions, in order of first mention
         for kind, name, path, line in src.mentions:
@@ -552,6 +569,11 @@ class Resolver:
                 f |= IMPLFLAG["default"]
                 have_default = True
             lt.impls.append((it.name, f))
+
+
+def _takes_value(p):
+    """A parameter that a member writes its value through: [out], or a pointer without direction."""
+    return p.type.byref and (p.flags & PARAMFLAG["out"] or not p.flags & PARAMFLAG["in"])
 
 
 def _int32(v, path, line):

@@ -10,7 +10,7 @@
 #include "comrt/typeinfo.h"
 
 #define COMRT_TLB_MAGIC 0x31424C54u  // "TLB1"
-#define COMRT_TLB_FORMAT 1u
+#define COMRT_TLB_FORMAT 2u
 
 // Calls one member of an interface: self is the interface pointer (as an
 // IUnknown*), args holds one VARIANT per declared parameter in declaration
@@ -19,11 +19,13 @@
 // thunk sets when the member succeeds). Returns the member's HRESULT.
 typedef HRESULT (*ComRtTlbThunk)(IUnknown* self, VARIANT* args, VARIANT* result);
 
-// Reference to another type description: its index in the library, or one of
-// the standard interfaces.
+// Reference to another type description: its index in the library, one of
+// the standard interfaces, or an entry of the library's imports.
 #define COMRT_TLB_REF_NONE (-1)
 #define COMRT_TLB_REF_IUNKNOWN (-2)
 #define COMRT_TLB_REF_IDISPATCH (-3)
+#define COMRT_TLB_REF_IMPORTED(k) (-16 - (k))
+#define COMRT_TLB_IMPORT_OF_REF(ref) (-16 - (ref))
 
 // A constant value (enumeration member, parameter default).
 struct ComRtTlbValue {
@@ -98,6 +100,17 @@ struct ComRtTlbType {
     const ComRtTlbImpl* impls;
 };
 
+// A type described by another type library, which this one imports: found
+// by that library's identifier and version (among the libraries linked into
+// the process, else through the registry) and the type's own identifier.
+struct ComRtTlbImport {
+    const OLECHAR* name;     // the type's name in its library
+    const GUID* guid;        // the type's identifier
+    const GUID* libid;       // the library that describes it
+    USHORT majorVersion;
+    USHORT minorVersion;
+};
+
 struct ComRtTlbLibrary {
     ULONG magic;             // COMRT_TLB_MAGIC
     ULONG format;            // COMRT_TLB_FORMAT
@@ -112,6 +125,8 @@ struct ComRtTlbLibrary {
     DWORD helpContext;
     ULONG typeCount;
     const ComRtTlbType* types;
+    ULONG importCount;
+    const ComRtTlbImport* imports;
 };
 
 // A type library over constant data. The same data always gives the same

@@ -335,7 +335,7 @@ TEST_F(Rights2CollectionsTest, AScriptReadsTheCollectionsByName) {
     ASSERT_EQ(S_OK, s.Get(dispatch, u"item", {Rights2Test::Text(u"#7")}));
     ATL::CComPtr<IDispatch> principal = s.Object();
     ASSERT_TRUE(principal);
-    ASSERT_EQ(S_OK, s.Get(principal, u"Rights"));
+    ASSERT_EQ(S_OK, s.GetInto(principal, u"Rights"));
     ATL::CComPtr<IDispatch> rights = s.Object();
     ASSERT_TRUE(rights);
     ASSERT_EQ(S_OK,

@@ -60,6 +60,15 @@ class Rights2FakeCmsComTest : public RightsTest::FakeCmsSuite {
     LONG CountOf(IDispatch* object, const char16_t* property, std::vector<VARIANT> args = {}) {
         Script s;
         EXPECT_EQ(S_OK, s.Get(object, property, std::move(args)));
+        return Count(s);
+    }
+    // The same for a collection property that fills the variable passed.
+    LONG CountOfOut(IDispatch* object, const char16_t* property, std::vector<VARIANT> args = {}) {
+        Script s;
+        EXPECT_EQ(S_OK, s.GetInto(object, property, std::move(args)));
+        return Count(s);
+    }
+    static LONG Count(Script& s) {
         ATL::CComPtr<IDispatch> collection = s.Object();
         if (!collection) return -1;
         EXPECT_EQ(S_OK, s.Get(collection, u"Count"));
@@ -99,17 +108,17 @@ TEST_F(Rights2FakeCmsComTest, EveryOperationAtOnce) {
     ATL::CComPtr<IDispatch> seven = s.Object();
     ASSERT_EQ(S_OK, s.Get(seven, u"id"));
     EXPECT_EQ(7, s.Number());
-    ASSERT_EQ(S_OK, s.Get(seven, u"Rights"));
+    ASSERT_EQ(S_OK, s.GetInto(seven, u"Rights"));
     ATL::CComPtr<IDispatch> rights = s.Object();
     ASSERT_EQ(S_OK, s.Get(rights, u"Item", {Long(3), Text(u"this"), Text(u"folder")}));
     ATL::CComPtr<IDispatch> right = s.Object();
     ASSERT_EQ(S_OK, s.Get(right, u"Value"));
     EXPECT_EQ(1, s.Number());
-    EXPECT_EQ(1, CountOf(seven, u"limits"));
-    EXPECT_EQ(1, CountOf(seven, u"Roles"));
+    EXPECT_EQ(1, CountOfOut(seven, u"limits"));
+    EXPECT_EQ(1, CountOfOut(seven, u"Roles"));
     ASSERT_EQ(S_OK, s.Get(principals, u"Item", {Text(u"#8")}));
     ATL::CComPtr<IDispatch> eight = s.Object();
-    ASSERT_EQ(S_OK, s.Get(eight, u"Rights"));
+    ASSERT_EQ(S_OK, s.GetInto(eight, u"Rights"));
     ATL::CComPtr<IDispatch> eightRights = s.Object();
     ASSERT_EQ(S_OK, s.Get(eightRights, u"Item", {Long(6), Text(u"descendants"), Text(u"Doc")}));
     ATL::CComPtr<IDispatch> denied = s.Object();
@@ -117,9 +126,9 @@ TEST_F(Rights2FakeCmsComTest, EveryOperationAtOnce) {
     EXPECT_EQ(0, s.Number());
 
     // what the CMS knows
-    EXPECT_EQ(3, CountOf(m_rights2, u"KnownRights", {Long(object)}));
-    EXPECT_EQ(2, CountOf(m_rights2, u"KnownLimits", {Long(object)}));
-    ASSERT_EQ(S_OK, s.Get(m_rights2, u"KnownRoles"));
+    EXPECT_EQ(3, CountOfOut(m_rights2, u"KnownRights", {Long(object)}));
+    EXPECT_EQ(2, CountOfOut(m_rights2, u"KnownLimits", {Long(object)}));
+    ASSERT_EQ(S_OK, s.GetInto(m_rights2, u"KnownRoles"));
     ATL::CComPtr<IDispatch> roles = s.Object();
     ASSERT_EQ(S_OK, s.Get(roles, u"Item", {Long(2)}));
     ATL::CComPtr<IDispatch> role = s.Object();
@@ -130,9 +139,9 @@ TEST_F(Rights2FakeCmsComTest, EveryOperationAtOnce) {
     // one principal's security
     ATL::CComPtr<IDispatch> of7 = Principal(object, 7);
     ASSERT_TRUE(of7);
-    EXPECT_EQ(1, CountOf(of7, u"Rights"));
-    EXPECT_EQ(1, CountOf(of7, u"limits"));
-    EXPECT_EQ(1, CountOf(of7, u"Roles"));
+    EXPECT_EQ(1, CountOfOut(of7, u"Rights"));
+    EXPECT_EQ(1, CountOfOut(of7, u"limits"));
+    EXPECT_EQ(1, CountOfOut(of7, u"Roles"));
     ASSERT_EQ(S_OK, s.Get(of7, u"Name"));
     EXPECT_TRUE(s.result.vt == VT_EMPTY || (s.result.vt == VT_BSTR && !s.result.bstrVal));
 
@@ -143,9 +152,9 @@ TEST_F(Rights2FakeCmsComTest, EveryOperationAtOnce) {
                              {Long(20), Long(7), Long(object), Text(u"descendants"), Text(u"Doc")}));
     ASSERT_EQ(S_OK, s.Method(m_rights2, u"RemoveRole", {Long(2), Long(7), Long(object)}));
     ATL::CComPtr<IDispatch> after = Principal(object, 7);
-    EXPECT_EQ(0, CountOf(after, u"Rights"));
-    EXPECT_EQ(0, CountOf(after, u"limits"));
-    EXPECT_EQ(0, CountOf(after, u"Roles"));
+    EXPECT_EQ(0, CountOfOut(after, u"Rights"));
+    EXPECT_EQ(0, CountOfOut(after, u"limits"));
+    EXPECT_EQ(0, CountOfOut(after, u"Roles"));
     EXPECT_EQ(1, CountOf(m_rights2, u"ExplicitPrincipals", {Long(object)}));
     ASSERT_EQ(S_OK, s.Method(m_rights2, u"RemoveRights", {Long(8), Long(object)}));
     ASSERT_EQ(S_OK, s.Method(m_rights2, u"RemoveLimits", {Long(8), Long(object)}));
@@ -175,16 +184,16 @@ TEST_F(Rights2FakeCmsComTest, ABatchReachesTheServerAtCommitAndAQueryInsideItFai
     ASSERT_EQ(S_OK, s.Method(batch, u"Commit"));
     EXPECT_EQ(vmSecOK, s.Number());
     ATL::CComPtr<IDispatch> of7 = Principal(object, 7);
-    EXPECT_EQ(1, CountOf(of7, u"Rights"));
-    EXPECT_EQ(1, CountOf(of7, u"limits"));
-    EXPECT_EQ(2, CountOf(of7, u"Roles"));
+    EXPECT_EQ(1, CountOfOut(of7, u"Rights"));
+    EXPECT_EQ(1, CountOfOut(of7, u"limits"));
+    EXPECT_EQ(2, CountOfOut(of7, u"Roles"));
 
     // removals in a batch; a rolled-back batch changes nothing
     ASSERT_EQ(S_OK, s.Method(batch, u"Batch"));
     ASSERT_EQ(S_OK, s.Method(m_rights2, u"RemoveRoles", {Long(7), Long(object)}));
     ASSERT_EQ(S_OK, s.Method(batch, u"Rollback"));
     EXPECT_EQ(vmSecOK, s.Number());
-    EXPECT_EQ(2, CountOf(Principal(object, 7), u"Roles"));
+    EXPECT_EQ(2, CountOfOut(Principal(object, 7), u"Roles"));
     ASSERT_EQ(S_OK, s.Method(batch, u"Batch"));
     ASSERT_EQ(S_OK, s.Method(m_rights2, u"RemoveRights", {Long(7), Long(object)}));
     ASSERT_EQ(S_OK, s.Method(m_rights2, u"RemoveLimits", {Long(7), Long(object)}));
@@ -214,13 +223,13 @@ TEST_F(Rights2FakeCmsComTest, ACommitLostOnTheWayIsSentAgainAfterTheReconnect) {
     ASSERT_EQ(S_OK, batch->Commit(&status));
     EXPECT_EQ(vmSecOK, status);
     EXPECT_EQ(1, m_session.ReconnectCount());
-    EXPECT_EQ(3, CountOf(Principal(object, 9), u"Roles"));
+    EXPECT_EQ(3, CountOfOut(Principal(object, 9), u"Roles"));
 
     // a change at once is sent again too
     control->setScript("Session", MakeScript(FakeCms::act_abuse, 0x801));
     ASSERT_EQ(S_OK, admin->RemoveRoles(9, object));
     EXPECT_EQ(2, m_session.ReconnectCount());
-    EXPECT_EQ(0, CountOf(Principal(object, 9), u"Roles"));
+    EXPECT_EQ(0, CountOfOut(Principal(object, 9), u"Roles"));
 }
 
 TEST_F(Rights2FakeCmsComTest, AReplyThatCannotBeReadIsAFailureNamingThePosition) {
@@ -232,7 +241,7 @@ TEST_F(Rights2FakeCmsComTest, AReplyThatCannotBeReadIsAFailureNamingThePosition)
     script.value <<= reply;
     SetScript("Rights2", script);
     Script s;
-    EXPECT_EQ(DISP_E_EXCEPTION, s.Get(m_rights2, u"KnownRoles"));
+    EXPECT_EQ(DISP_E_EXCEPTION, s.GetInto(m_rights2, u"KnownRoles"));
     EXPECT_EQ(static_cast<HRESULT>(0x80040804u), s.scode);
     EXPECT_EQ(VT_EMPTY, s.result.vt);
     EXPECT_NE(std::u16string::npos, s.description.find(u"byte"));

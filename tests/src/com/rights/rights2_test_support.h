@@ -102,6 +102,22 @@ class Script {
     HRESULT Get(IDispatch* object, const char16_t* name, std::vector<VARIANT> args = {}) {
         return Call(object, name, DISPATCH_PROPERTYGET, std::move(args));
     }
+    // A property that hands its value out through its last parameter (the
+    // collections declared [out] or without a direction): a script passes a
+    // variable, which then holds the value; here it becomes the result.
+    HRESULT GetInto(IDispatch* object, const char16_t* name, std::vector<VARIANT> args = {}) {
+        VARIANT value;
+        VariantInit(&value);
+        VARIANT ref;
+        VariantInit(&ref);
+        ref.vt = VT_BYREF | VT_VARIANT;
+        ref.pvarVal = &value;
+        args.push_back(ref);
+        const HRESULT hr = Get(object, name, std::move(args));
+        VariantClear(&result);
+        result = value;  // taken over
+        return hr;
+    }
     // The result as an object (a new reference) or a number.
     ATL::CComPtr<IDispatch> Object() const {
         ATL::CComPtr<IDispatch> p;

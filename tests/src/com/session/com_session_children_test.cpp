@@ -140,11 +140,19 @@ TEST_F(SessionChildrenTest, EveryChildPropertyHandsOutAWorkingObject) {
     VariantInit(&rights2);
     ASSERT_EQ(S_OK, ComTest::Invoke(m_session, u"RightsAdmin2", DISPATCH_PROPERTYGET, {}, &rights2));
     ASSERT_EQ(VT_DISPATCH, rights2.vt);
+    // (the collection comes back in the variable passed, as the property declares)
     VARIANT roles;
     VariantInit(&roles);
+    VARIANT rolesRef;
+    VariantInit(&rolesRef);
+    rolesRef.vt = VT_BYREF | VT_VARIANT;
+    rolesRef.pvarVal = &roles;
+    VARIANT none;
+    VariantInit(&none);
     ComTest::DispatchError error;
-    ASSERT_EQ(S_OK, ComTest::Invoke(rights2.pdispVal, u"KnownRoles", DISPATCH_PROPERTYGET, {}, &roles, &error))
+    ASSERT_EQ(S_OK, ComTest::Invoke(rights2.pdispVal, u"KnownRoles", DISPATCH_PROPERTYGET, {rolesRef}, &none, &error))
         << ComTest::Narrow(error.description);
+    EXPECT_EQ(VT_EMPTY, none.vt);
     ASSERT_EQ(VT_DISPATCH, roles.vt);
     VARIANT count;
     VariantInit(&count);

@@ -5,39 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "argument_values.h"
 #include "test_calculator.h"
 
+using typelib_test::Long;
+using typelib_test::NullRef;
+using typelib_test::Str;
 using typelib_test::TestCalculator;
 
 namespace {
 
-VARIANT Long(LONG v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I4;
-    r.lVal = v;
-    return r;
-}
-VARIANT Str(const char16_t* s) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_BSTR;
-    r.bstrVal = SysAllocString(s);
-    return r;
-}
 VARIANT Missing() {
     VARIANT r;
     VariantInit(&r);
     r.vt = VT_ERROR;
     r.scode = DISP_E_PARAMNOTFOUND;
-    return r;
-}
-// A by-reference argument that refers to nothing.
-VARIANT NullRef(VARTYPE vt) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_BYREF | vt;
-    r.byref = nullptr;
     return r;
 }
 std::u16string Text(const VARIANT& v) { return v.vt == VT_BSTR && v.bstrVal ? v.bstrVal : u"<not a string>"; }

@@ -32,6 +32,13 @@ CASES = [
     (GOOD_LIB % "  typedef enum E { a = 0x100000000 } E;", 4, "32 bits"),
     (GOOD_LIB % "  [object, uuid(1F3C5A7E-9B2D-4E6F-8A1C-3E5D7F9B1A2C), dual]\n"
                 "  interface I : IUnknown { };", 5, "must derive from IDispatch"),
+    # a property get needs a last parameter its value goes to: [in] alone is none
+    (GOOD_LIB % "  [object, uuid(1F3C5A7E-9B2D-4E6F-8A1C-3E5D7F9B1A2C), dual]\n"
+                "  interface I : IDispatch {\n    [id(1), propget] HRESULT P([in] long* a);\n  };",
+     6, "needs a last parameter that takes its value"),
+    (GOOD_LIB % "  [object, uuid(1F3C5A7E-9B2D-4E6F-8A1C-3E5D7F9B1A2C), dual]\n"
+                "  interface I : IDispatch {\n    [id(1), propget] HRESULT P(long a);\n  };",
+     6, "needs a last parameter that takes its value"),
 ]
 
 
