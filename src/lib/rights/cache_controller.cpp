@@ -216,6 +216,18 @@ bool IntCacheController_impl::GetNthOutput(uint32_t n, Batch::BatchInTag call, C
     return true;
 }
 
+void IntCacheController_impl::TraceUnansweredOutputs(uint32_t answered, const SIBatch& batch) {
+    // a server may add outputs of its own after the answers: they answer no
+    // call and are left unread
+    const uint32_t outputs = batch.GetOutputCount();
+    for (uint32_t n = answered; n < outputs; ++n) {
+        Batch::BatchOutTag tag;
+        batch.GetOutputTag(n, tag);
+        RIGHTS_TRACE(u"IntCacheController_impl: output %1 (tag %2) answers no call and is not read",
+                     static_cast<int32_t>(n), static_cast<int32_t>(tag));
+    }
+}
+
 void IntCacheController_impl::ThrowCallFailure(uint32_t n, SIBatch& batch) {
     RIGHTS_TRACE(u"IntCacheController_impl::ThrowCallFailure in");
     Batch::BatchInTag callType;
@@ -235,9 +247,7 @@ uint32_t IntCacheController_impl::PlainCheck(const CacheKeyRef& key, bool validi
     m_CheckBatch->Process();
     Component component;
     if (!GetNthOutput(0, call, component, *m_CheckBatch)) ThrowCallFailure(0, *m_CheckBatch);
-    if (m_CheckBatch->GetOutputCount() != 1)
-        RIGHTS_RAISE(RightsErrors::kBatchInvalidIndex, 42251,
-                     u"The index passed to the batcher was out of range");
+    TraceUnansweredOutputs(1, *m_CheckBatch);
     Store(key, component.entry);
     return answer(*component.entry);
 }
@@ -364,9 +374,7 @@ uint32_t IntCacheController_impl::AdmCheckCommon(uint32_t rightId, const char16_
     if (effective) AdjustEffectiveAggMode(key, aggregation);
     Component components[4];
     ReadComponents(0, call, components, *m_CheckBatch);
-    if (m_CheckBatch->GetOutputCount() != 4)
-        RIGHTS_RAISE(RightsErrors::kBatchInvalidIndex, 42251,
-                     u"The index passed to the batcher was out of range");
+    TraceUnansweredOutputs(4, *m_CheckBatch);
     StoreComponents(key, components);
     for (const Component& c : components)
         if (aggregation & ComponentBit(c.parentObject, c.parentGroup)) fold(*c.entry, status);

@@ -126,6 +126,8 @@ class IntCacheController_impl : public CCacheController, public Kestrel400::CS_W
     // CallFailure. An output that does not answer call raises 0x80042A06.
     bool GetNthOutput(uint32_t n, PLX_PLXs_Batch::BatchInTag call, Component& component, SIBatch& batch);
     [[noreturn]] void ThrowCallFailure(uint32_t n, SIBatch& batch);
+    // Traces the outputs from answered on: they answer no call of the batch.
+    static void TraceUnansweredOutputs(uint32_t answered, const SIBatch& batch);
     // Reads the four components of an admin call answered from output first.
     void ReadComponents(uint32_t first, PLX_PLXs_Batch::BatchInTag call, Component (&components)[4],
                         SIBatch& batch);
