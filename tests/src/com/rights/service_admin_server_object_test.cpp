@@ -13,6 +13,7 @@
 
 // after the wire names, which keep the runtime's S_OK out of the stubs
 #include "../trace_capture.h"
+#include "rights_com_test_support.h"
 
 namespace ServiceAdminTest {
 namespace {
@@ -456,20 +457,6 @@ TEST_F(ServiceAdminServerObjectTest, WithoutARepositoryServiceNothingIsLoaded) {
     EXPECT_EQ(E_POINTER, m_admin->get_MetricNames(nullptr));
 }
 
-// The calling thread's error description ("" when none), the object cleared.
-std::u16string TakeDescription() {
-    IErrorInfo* info = nullptr;
-    std::u16string text;
-    if (GetErrorInfo(0, &info) == S_OK && info) {
-        BSTR d = nullptr;
-        info->GetDescription(&d);
-        if (d) text = d;
-        SysFreeString(d);
-        info->Release();
-    }
-    return text;
-}
-
 void SetClassText(const std::u16string& key, const std::u16string& value) {
     HKEY handle = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -495,27 +482,27 @@ TEST_F(ServiceAdminServerObjectTest, WithoutARepositoryServiceTheErrorNamesTheCl
         SCOPED_TRACE(m.name);
         SetErrorInfo(0, nullptr);
         EXPECT_EQ(E_FAIL, m.call());
-        const std::u16string description = TakeDescription();
+        const std::u16string description = RightsComTest::TakeErrorDescription();
         EXPECT_NE(std::u16string::npos, description.find(u"\"" + kProgId + u"\"")) << SWCharString(description).toUTF8();
         EXPECT_NE(std::u16string::npos, description.find(u"must register"));
         EXPECT_NE(std::u16string::npos, description.find(u"ISRuduZadarService"));
     }
     SetErrorInfo(0, nullptr);
     EXPECT_EQ("failed", ReadMetric(u"Jobs"));
-    EXPECT_NE(std::u16string::npos, TakeDescription().find(kProgId));
+    EXPECT_NE(std::u16string::npos, RightsComTest::TakeErrorDescription().find(kProgId));
 
     // an object that is no repository service
     m_session->service = static_cast<ISProperties*>(NewComObject<FakeBag>());
     m_session->service->Release();
     EXPECT_EQ(E_FAIL, m_admin->get_ServerObject(&out));
-    EXPECT_NE(std::u16string::npos, TakeDescription().find(u"does not implement ISRuduZadarService"));
+    EXPECT_NE(std::u16string::npos, RightsComTest::TakeErrorDescription().find(u"does not implement ISRuduZadarService"));
 
     // a class registered under the ProgID: the session's own report stands
     m_session->service.Release();
     SetClassText(kProgId + u"\\CLSID", u"{0D7C2A55-3B61-4E0A-9C4E-5A1F4B2C8E01}");
     SetErrorInfo(0, nullptr);
     EXPECT_EQ(E_FAIL, m_admin->get_ServerObject(&out));
-    EXPECT_EQ(u"", TakeDescription());
+    EXPECT_EQ(u"", RightsComTest::TakeErrorDescription());
     RegDeleteTreeW(HKEY_CLASSES_ROOT, kProgId.c_str());
 }
 
