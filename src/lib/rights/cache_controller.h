@@ -12,10 +12,15 @@
 // when all four of its components are there and valid, and its components are
 // stored only once all four were read.
 //
-// Locks: the cache lock (this object; re-entrant) is held by every check,
-// preload and batch operation for its whole run, round trip included. The
-// batch lock is held by the thread that opened a batch, from BeginBatch to its
-// CommitBatch or RollbackBatch; it is always taken before the cache lock.
+// Locks: a check answered from the cache reads the map under its read lock
+// alone, so that hits from many threads run side by side and never wait for
+// a round trip. The cache lock (this object; re-entrant) is held by every
+// check that goes to the server, and by every preload and batch operation,
+// for its whole run, round trip included; the map is changed only under the
+// cache lock and the map's lock for writing, so a holder of the cache lock
+// reads the map without more. The batch lock is held by the thread that
+// opened a batch, from BeginBatch to its CommitBatch or RollbackBatch; it is
+// always taken before the cache lock, and the cache lock before the map's.
 //
 // The controller and its client security hold a reference to each other; when
 // a release leaves either with a count of 1, it asks the other to give up its
@@ -31,6 +36,7 @@
 #include "kestrel/cs_wrapper.h"
 #include "kestrel/refcount.h"
 #include "rights/batch_process.h"
+#include "rights/cache_read_lock.h"
 #include "rights/security_cache.h"
 #include "rights/si_batch.h"
 #include "session/rights_interfaces.h"
@@ -118,6 +124,12 @@ class IntCacheController_impl : public CCacheController, public Kestrel400::CS_W
     template <class AddCall, class Answer>
     uint32_t PlainCheck(const CacheKeyRef& key, bool validityTest, PLX_PLXs_Batch::BatchInTag call,
                         const AddCall& addCall, const Answer& answer);
+    // A hit: the answer from a usable entry under the map's read lock.
+    template <class Answer>
+    bool AnswerFromCache(const CacheKeyRef& key, bool validityTest, const Answer& answer, uint32_t& status) const;
+    template <class Fold>
+    bool AdmAnswerFromCache(const CacheKeyRef& key, bool effective, uint32_t aggregation, const Fold& fold,
+                            uint32_t& status);
     template <class Fold>
     uint32_t AdmCheckCommon(uint32_t rightId, const char16_t* groupId, const char16_t* objectId,
                             const char16_t* objectType, uint32_t aggregation, PLX_PLXs_Batch::BatchInTag call,
@@ -135,6 +147,7 @@ class IntCacheController_impl : public CCacheController, public Kestrel400::CS_W
     void AdjustEffectiveAggMode(const CacheKeyRef& key, uint32_t& aggregation);
     bool AdjustEffectiveAggModeHelper(CacheKeyRef key, uint32_t rightId);
     void Store(const CacheKeyRef& key, const Kestrel400::CSmartRefCountPtr<CacheData>& entry);
+    // Under the cache lock or the map's read lock.
     const CacheData* Find(const CacheKeyRef& key) const;
 
     void LoadCacheRight(uint32_t rightId, const char16_t* objectId, const char16_t* objectType,
@@ -151,6 +164,7 @@ class IntCacheController_impl : public CCacheController, public Kestrel400::CS_W
     bool BatchOpenOnThisThread() const;
 
     CacheMap m_CacheMap;
+    mutable CacheReadLock m_MapLock;
     CRightsSecurityContext* m_ClientSecurity;
     std::unique_ptr<SIBatch> m_Batch;
     std::unique_ptr<SIBatch> m_CheckBatch;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -337,6 +338,31 @@ TEST_F(ControllerTest, ThreadsShareTheCacheAndWaitForAnOpenBatch) {
     controller->Check(1, u"#1", u"t", value);
     controller->Check(2, u"#1", u"t", value);
     EXPECT_EQ(calls, channel->Calls());
+}
+
+TEST_F(ControllerTest, AHitIsAnsweredWhileAnotherCheckWaitsForTheServer) {
+    channel->Answer(Out::Stream({Out::Bool(true)}));
+    bool value = false;
+    controller->Check(1, u"#1", u"t", value);
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    channel->Fail([&, released] {
+        entered.set_value();
+        released.wait();
+        throw CORBA::COMM_FAILURE(0, CORBA::COMPLETED_NO);
+    });
+    std::thread miss([&] {
+        bool other = false;
+        EXPECT_THROW(controller->Check(2, u"#1", u"t", other), Plxlibhelper400::GenericClientException);
+    });
+    entered.get_future().wait();
+    // the server holds the miss, and with it the cache lock: hits still answer
+    value = false;
+    EXPECT_EQ(SI_S_OK, controller->Check(1, u"#1", u"t", value));
+    EXPECT_TRUE(value);
+    release.set_value();
+    miss.join();
+    EXPECT_EQ(2u, channel->Calls());
 }
 
 }  // namespace
