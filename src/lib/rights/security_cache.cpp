@@ -89,7 +89,7 @@ CacheKeyRef CacheKeyRef::ExplicitDeny(uint32_t rightId, const char16_t* objectId
     return key;
 }
 
-size_t CacheKeyHash::operator()(const CacheKeyRef& key) const noexcept {
+size_t CacheKeyHash::operator()(const CacheKeyRef& key) const {
     const std::hash<std::u16string_view> text;
     size_t h = (static_cast<size_t>(key.m_KeyKind) << 34) ^ (static_cast<size_t>(key.m_RightId) << 2) ^
                (key.m_AggregateParentObject ? 1u : 0u) ^ (key.m_AggregateParentGroup ? 2u : 0u);

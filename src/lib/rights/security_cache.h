@@ -110,11 +110,14 @@ struct CacheKeyLess {
 };
 
 // Hashes and compares keys and key views alike (a look-up by view copies
-// nothing); the numbers and flags are compared before the texts.
+// nothing); the numbers and flags are compared before the texts. The hash is
+// deliberately not noexcept: the standard map then keeps each entry's hash
+// beside it and compares hashes before texts, so a look-up in a large cache
+// reads no other entry's texts.
 struct CacheKeyHash {
     using is_transparent = void;
-    size_t operator()(const CacheKeyRef& key) const noexcept;
-    size_t operator()(const CacheKey& key) const noexcept { return (*this)(key.Ref()); }
+    size_t operator()(const CacheKeyRef& key) const;
+    size_t operator()(const CacheKey& key) const { return (*this)(key.Ref()); }
 };
 struct CacheKeyEqual {
     using is_transparent = void;
