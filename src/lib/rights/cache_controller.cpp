@@ -120,6 +120,10 @@ const CacheData* IntCacheController_impl::Find(const CacheKeyRef& key) const {
 
 void IntCacheController_impl::Store(const CacheKeyRef& key, const CSmartRefCountPtr<CacheData>& entry) {
     std::lock_guard<CacheReadLock> write(m_MapLock);
+    StoreWhileWriting(key, entry);
+}
+
+void IntCacheController_impl::StoreWhileWriting(const CacheKeyRef& key, const CSmartRefCountPtr<CacheData>& entry) {
     const auto it = m_CacheMap.find(key);
     if (it != m_CacheMap.end())
         it->second = entry;
@@ -342,11 +346,13 @@ void IntCacheController_impl::ReadComponents(uint32_t first, Batch::BatchInTag c
 }
 
 void IntCacheController_impl::StoreComponents(const CacheKeyRef& key, const Component (&components)[4]) {
+    // all four at once: a hit never meets two answers of one question
+    std::lock_guard<CacheReadLock> write(m_MapLock);
     for (const Component& c : components) {
         CacheKeyRef componentKey = key;
         componentKey.m_AggregateParentObject = c.parentObject;
         componentKey.m_AggregateParentGroup = c.parentGroup;
-        Store(componentKey, c.entry);
+        StoreWhileWriting(componentKey, c.entry);
     }
 }
 

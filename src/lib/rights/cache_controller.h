@@ -147,6 +147,8 @@ class IntCacheController_impl : public CCacheController, public Kestrel400::CS_W
     void AdjustEffectiveAggMode(const CacheKeyRef& key, uint32_t& aggregation);
     bool AdjustEffectiveAggModeHelper(CacheKeyRef key, uint32_t rightId);
     void Store(const CacheKeyRef& key, const Kestrel400::CSmartRefCountPtr<CacheData>& entry);
+    // Store with the map's lock already held for writing.
+    void StoreWhileWriting(const CacheKeyRef& key, const Kestrel400::CSmartRefCountPtr<CacheData>& entry);
     // Under the cache lock or the map's read lock.
     const CacheData* Find(const CacheKeyRef& key) const;
 
