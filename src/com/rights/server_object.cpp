@@ -12,6 +12,7 @@
 #include "plxhelper/property_names.h"
 #include "plxhelper/service_names.h"
 #include "property_helper.h"
+#include "repository_service_report.h"
 #include "scommethodguard.h"
 #include "service_admin.h"
 #include "string_enum.h"
@@ -105,12 +106,12 @@ HRESULT MdCOMServiceAdmin::GetRuduZadar(ISRuduZadarService** pISRuduzadar) {
     ATL::CComBSTR service(NativeChar_Services::PLXi_IRuduZadar);
     ATL::CComPtr<IDispatch> object;
     HRESULT hr = session->get_Service(cms, service, &object);
-    if (FAILED(hr)) return hr;
-    if (!object) return E_FAIL;
+    if (FAILED(hr)) return ReportRepositoryServiceNotCreated(hr);
+    if (!object) return ReportRepositoryServiceNotCreated(E_FAIL);
     ATL::CComPtr<ISRuduZadarService> ruduZadar;
     hr = object->QueryInterface(IID_ISRuduZadarService, reinterpret_cast<void**>(&ruduZadar));
-    if (FAILED(hr)) return hr;
-    if (!ruduZadar) return E_FAIL;
+    if (FAILED(hr)) return ReportRepositoryServiceWithoutInterface(hr);
+    if (!ruduZadar) return ReportRepositoryServiceWithoutInterface(E_FAIL);
     m_spRuduZadar = ruduZadar;
     return m_spRuduZadar.CopyTo(pISRuduzadar);
 }

@@ -104,6 +104,7 @@ void IntCacheController_impl::ReleaseClientSecurityIfLast() {
 
 void IntCacheController_impl::Clean() {
     CS_Lock lock(*this);
+    std::lock_guard<CacheReadLock> write(m_MapLock);
     m_CacheMap.clear();
 }
 
@@ -118,6 +119,11 @@ const CacheData* IntCacheController_impl::Find(const CacheKeyRef& key) const {
 }
 
 void IntCacheController_impl::Store(const CacheKeyRef& key, const CSmartRefCountPtr<CacheData>& entry) {
+    std::lock_guard<CacheReadLock> write(m_MapLock);
+    StoreWhileWriting(key, entry);
+}
+
+void IntCacheController_impl::StoreWhileWriting(const CacheKeyRef& key, const CSmartRefCountPtr<CacheData>& entry) {
     const auto it = m_CacheMap.find(key);
     if (it != m_CacheMap.end())
         it->second = entry;
@@ -216,6 +222,18 @@ bool IntCacheController_impl::GetNthOutput(uint32_t n, Batch::BatchInTag call, C
     return true;
 }
 
+void IntCacheController_impl::TraceUnansweredOutputs(uint32_t answered, const SIBatch& batch) {
+    // a server may add outputs of its own after the answers: they answer no
+    // call and are left unread
+    const uint32_t outputs = batch.GetOutputCount();
+    for (uint32_t n = answered; n < outputs; ++n) {
+        Batch::BatchOutTag tag;
+        batch.GetOutputTag(n, tag);
+        RIGHTS_TRACE(u"IntCacheController_impl: output %1 (tag %2) answers no call and is not read",
+                     static_cast<int32_t>(n), static_cast<int32_t>(tag));
+    }
+}
+
 void IntCacheController_impl::ThrowCallFailure(uint32_t n, SIBatch& batch) {
     RIGHTS_TRACE(u"IntCacheController_impl::ThrowCallFailure in");
     Batch::BatchInTag callType;
@@ -225,26 +243,36 @@ void IntCacheController_impl::ThrowCallFailure(uint32_t n, SIBatch& batch) {
     RightsErrors::RaiseCallFailure(reason, __FILE__, __LINE__);
 }
 
+template <class Answer>
+bool IntCacheController_impl::AnswerFromCache(const CacheKeyRef& key, bool validityTest, const Answer& answer,
+                                              uint32_t& status) const {
+    CacheReadGuard read(m_MapLock);
+    const CacheData* cached = Find(key);
+    if (!cached || (validityTest && !IsCacheEntryValid(cached, m_Clock->NowMs()))) return false;
+    status = answer(*cached);
+    return true;
+}
+
 template <class AddCall, class Answer>
 uint32_t IntCacheController_impl::PlainCheck(const CacheKeyRef& key, bool validityTest,
                                              Batch::BatchInTag call, const AddCall& addCall,
                                              const Answer& answer) {
-    const CacheData* cached = Find(key);
-    if (cached && (!validityTest || IsCacheEntryValid(cached, m_Clock->NowMs()))) return answer(*cached);
+    uint32_t status = SI_S_OK;
+    if (AnswerFromCache(key, validityTest, answer, status)) return status;
+    CS_Lock lock(*this);
+    // another check may have stored the answer while this one waited
+    if (AnswerFromCache(key, validityTest, answer, status)) return status;
     addCall();
     m_CheckBatch->Process();
     Component component;
     if (!GetNthOutput(0, call, component, *m_CheckBatch)) ThrowCallFailure(0, *m_CheckBatch);
-    if (m_CheckBatch->GetOutputCount() != 1)
-        RIGHTS_RAISE(RightsErrors::kBatchInvalidIndex, 42251,
-                     u"The index passed to the batcher was out of range");
+    TraceUnansweredOutputs(1, *m_CheckBatch);
     Store(key, component.entry);
     return answer(*component.entry);
 }
 
 uint32_t IntCacheController_impl::Check(uint32_t rightId, const char16_t* objectId,
                                         const char16_t* objectType, bool& value) {
-    CS_Lock lock(*this);
     RIGHTS_TRACE(u"IntCacheController_impl::Check in %1, %2, %3", static_cast<int32_t>(rightId), objectId,
                  objectType);
     return PlainCheck(
@@ -255,7 +283,6 @@ uint32_t IntCacheController_impl::Check(uint32_t rightId, const char16_t* object
 
 uint32_t IntCacheController_impl::Check(uint32_t rightId, const char16_t* objectId,
                                         const char16_t* objectType, bool maximum, uint32_t& value) {
-    CS_Lock lock(*this);
     RIGHTS_TRACE(u"IntCacheController_impl::Check in: %1, %2, %3, %4", static_cast<int32_t>(rightId),
                  objectId, objectType, static_cast<int32_t>(maximum));
     return PlainCheck(
@@ -266,7 +293,6 @@ uint32_t IntCacheController_impl::Check(uint32_t rightId, const char16_t* object
 
 uint32_t IntCacheController_impl::Check(uint32_t rightId, const char16_t* objectId,
                                         const char16_t* objectType, RightStrings& value) {
-    CS_Lock lock(*this);
     RIGHTS_TRACE(u"IntCacheController_impl::Check in:: %1, %2, %3", static_cast<int32_t>(rightId), objectId,
                  objectType);
     return PlainCheck(
@@ -277,7 +303,6 @@ uint32_t IntCacheController_impl::Check(uint32_t rightId, const char16_t* object
 
 uint32_t IntCacheController_impl::GetPrincipals(const char16_t* objectId, const char16_t* objectType,
                                                 SIArray<PrincipalItem>& principals) {
-    CS_Lock lock(*this);
     RIGHTS_TRACE(u"IntCacheController_impl::GetPrincipals in ");
     return PlainCheck(
         CacheKeyRef::ObjectList(objectId, objectType, true), false, Batch::PrincipalsInTAG,
@@ -287,7 +312,6 @@ uint32_t IntCacheController_impl::GetPrincipals(const char16_t* objectId, const 
 
 uint32_t IntCacheController_impl::GetProgIds(const char16_t* objectId, const char16_t* objectType,
                                              SIArray<ProgIdItem>& progIds) {
-    CS_Lock lock(*this);
     RIGHTS_TRACE(u"IntCacheController_impl::GetProgIds in ");
     return PlainCheck(
         CacheKeyRef::ObjectList(objectId, objectType, false), false, Batch::ProgIdsWithCustomRightsInTAG,
@@ -297,7 +321,6 @@ uint32_t IntCacheController_impl::GetProgIds(const char16_t* objectId, const cha
 
 uint32_t IntCacheController_impl::CheckExplicitDeny(uint32_t rightId, const char16_t* objectId,
                                                     bool& denied) {
-    CS_Lock lock(*this);
     RIGHTS_TRACE(u"IntCacheController_impl::CheckExplicitDeny in");
     return PlainCheck(
         CacheKeyRef::ExplicitDeny(rightId, objectId), false, Batch::CheckExplicitRightDenyInTAG,
@@ -307,7 +330,6 @@ uint32_t IntCacheController_impl::CheckExplicitDeny(uint32_t rightId, const char
 
 uint32_t IntCacheController_impl::AdmGetExplicitRights(const char16_t* objectId, bool booleans,
                                                        SIArray<ExplicitRightItem>& rights) {
-    CS_Lock lock(*this);
     RIGHTS_TRACE(u"IntCacheController_impl::AdmGetExplicitRights in");
     const Batch::BatchInTag call =
         booleans ? Batch::AdmLoadCacheExplicitBoolInTAG : Batch::AdmLoadCacheExplicitDWordInTAG;
@@ -324,12 +346,34 @@ void IntCacheController_impl::ReadComponents(uint32_t first, Batch::BatchInTag c
 }
 
 void IntCacheController_impl::StoreComponents(const CacheKeyRef& key, const Component (&components)[4]) {
+    // all four at once: a hit never meets two answers of one question
+    std::lock_guard<CacheReadLock> write(m_MapLock);
     for (const Component& c : components) {
         CacheKeyRef componentKey = key;
         componentKey.m_AggregateParentObject = c.parentObject;
         componentKey.m_AggregateParentGroup = c.parentGroup;
-        Store(componentKey, c.entry);
+        StoreWhileWriting(componentKey, c.entry);
     }
+}
+
+template <class Fold>
+bool IntCacheController_impl::AdmAnswerFromCache(const CacheKeyRef& key, bool effective, uint32_t aggregation,
+                                                 const Fold& fold, uint32_t& status) {
+    CacheReadGuard read(m_MapLock);
+    // the cache answers only with all four components there and valid
+    const uint64_t now = m_Clock->NowMs();
+    const CacheData* cached[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        CacheKeyRef componentKey = key;
+        componentKey.m_AggregateParentObject = (i & 1) != 0;
+        componentKey.m_AggregateParentGroup = (i & 2) != 0;
+        cached[i] = Find(componentKey);
+        if (!IsCacheEntryValid(cached[i], now)) return false;
+    }
+    if (effective) AdjustEffectiveAggMode(key, aggregation);
+    for (int i = 0; i < 4; ++i)
+        if (aggregation & (1u << i)) fold(*cached[i], status);
+    return true;
 }
 
 template <class Fold>
@@ -340,33 +384,17 @@ uint32_t IntCacheController_impl::AdmCheckCommon(uint32_t rightId, const char16_
     const bool effective = call == Batch::AdmLoadCacheBoolInTAG && (aggregation & kEffectiveMode) != 0;
     uint32_t status = SI_S_NOTEXIST;
     const CacheKeyRef key = CacheKeyRef::AdmComponent(rightId, groupId, objectId, objectType, false, false);
-
-    // the cache answers only with all four components there and valid
-    const uint64_t now = m_Clock->NowMs();
-    const CacheData* cached[4] = {};
-    bool allValid = true;
-    for (int i = 0; i < 4 && allValid; ++i) {
-        CacheKeyRef componentKey = key;
-        componentKey.m_AggregateParentObject = (i & 1) != 0;
-        componentKey.m_AggregateParentGroup = (i & 2) != 0;
-        cached[i] = Find(componentKey);
-        allValid = IsCacheEntryValid(cached[i], now);
-    }
-    if (allValid) {
-        if (effective) AdjustEffectiveAggMode(key, aggregation);
-        for (int i = 0; i < 4; ++i)
-            if (aggregation & (1u << i)) fold(*cached[i], status);
-        return status;
-    }
+    if (AdmAnswerFromCache(key, effective, aggregation, fold, status)) return status;
+    CS_Lock lock(*this);
+    // another check may have stored the components while this one waited
+    if (AdmAnswerFromCache(key, effective, aggregation, fold, status)) return status;
 
     m_CheckBatch->AddAdmLoadCache(rightId, groupId, objectId, objectType, call);
     m_CheckBatch->Process();
     if (effective) AdjustEffectiveAggMode(key, aggregation);
     Component components[4];
     ReadComponents(0, call, components, *m_CheckBatch);
-    if (m_CheckBatch->GetOutputCount() != 4)
-        RIGHTS_RAISE(RightsErrors::kBatchInvalidIndex, 42251,
-                     u"The index passed to the batcher was out of range");
+    TraceUnansweredOutputs(4, *m_CheckBatch);
     StoreComponents(key, components);
     for (const Component& c : components)
         if (aggregation & ComponentBit(c.parentObject, c.parentGroup)) fold(*c.entry, status);
@@ -376,7 +404,6 @@ uint32_t IntCacheController_impl::AdmCheckCommon(uint32_t rightId, const char16_
 uint32_t IntCacheController_impl::AdmCheck(uint32_t rightId, const char16_t* groupId,
                                            const char16_t* objectId, const char16_t* objectType,
                                            uint32_t aggregation, bool& value) {
-    CS_Lock lock(*this);
     RIGHTS_TRACE(u"IntCacheController_impl::AdmCheck in ");
     value = false;
     return AdmCheckCommon(rightId, groupId, objectId, objectType, aggregation, Batch::AdmLoadCacheBoolInTAG,
@@ -386,7 +413,6 @@ uint32_t IntCacheController_impl::AdmCheck(uint32_t rightId, const char16_t* gro
 uint32_t IntCacheController_impl::AdmCheck_(uint32_t rightId, const char16_t* groupId,
                                             const char16_t* objectId, const char16_t* objectType,
                                             uint32_t aggregation, bool maximum, uint32_t& value) {
-    CS_Lock lock(*this);
     RIGHTS_TRACE(u"IntCacheController_impl::AdmCheck_ in ");
     value = maximum ? 0 : 0xFFFFFFFFu;
     return AdmCheckCommon(rightId, groupId, objectId, objectType, aggregation, Batch::AdmLoadCacheDWordInTAG,
@@ -396,7 +422,6 @@ uint32_t IntCacheController_impl::AdmCheck_(uint32_t rightId, const char16_t* gr
 uint32_t IntCacheController_impl::AdmCheckx(uint32_t rightId, const char16_t* groupId,
                                             const char16_t* objectId, const char16_t* objectType,
                                             uint32_t aggregation, RightStrings& value) {
-    CS_Lock lock(*this);
     RIGHTS_TRACE(u"IntCacheController_impl::AdmCheckx in ");
     return AdmCheckCommon(rightId, groupId, objectId, objectType, aggregation, Batch::AdmLoadCacheStringInTAG,
                           FoldStrings{value});

@@ -12,10 +12,15 @@
 // when all four of its components are there and valid, and its components are
 // stored only once all four were read.
 //
-// Locks: the cache lock (this object; re-entrant) is held by every check,
-// preload and batch operation for its whole run, round trip included. The
-// batch lock is held by the thread that opened a batch, from BeginBatch to its
-// CommitBatch or RollbackBatch; it is always taken before the cache lock.
+// Locks: a check answered from the cache reads the map under its read lock
+// alone, so that hits from many threads run side by side and never wait for
+// a round trip. The cache lock (this object; re-entrant) is held by every
+// check that goes to the server, and by every preload and batch operation,
+// for its whole run, round trip included; the map is changed only under the
+// cache lock and the map's lock for writing, so a holder of the cache lock
+// reads the map without more. The batch lock is held by the thread that
+// opened a batch, from BeginBatch to its CommitBatch or RollbackBatch; it is
+// always taken before the cache lock, and the cache lock before the map's.
 //
 // The controller and its client security hold a reference to each other; when
 // a release leaves either with a count of 1, it asks the other to give up its
@@ -31,6 +36,7 @@
 #include "kestrel/cs_wrapper.h"
 #include "kestrel/refcount.h"
 #include "rights/batch_process.h"
+#include "rights/cache_read_lock.h"
 #include "rights/security_cache.h"
 #include "rights/si_batch.h"
 #include "session/rights_interfaces.h"
@@ -118,6 +124,12 @@ class IntCacheController_impl : public CCacheController, public Kestrel400::CS_W
     template <class AddCall, class Answer>
     uint32_t PlainCheck(const CacheKeyRef& key, bool validityTest, PLX_PLXs_Batch::BatchInTag call,
                         const AddCall& addCall, const Answer& answer);
+    // A hit: the answer from a usable entry under the map's read lock.
+    template <class Answer>
+    bool AnswerFromCache(const CacheKeyRef& key, bool validityTest, const Answer& answer, uint32_t& status) const;
+    template <class Fold>
+    bool AdmAnswerFromCache(const CacheKeyRef& key, bool effective, uint32_t aggregation, const Fold& fold,
+                            uint32_t& status);
     template <class Fold>
     uint32_t AdmCheckCommon(uint32_t rightId, const char16_t* groupId, const char16_t* objectId,
                             const char16_t* objectType, uint32_t aggregation, PLX_PLXs_Batch::BatchInTag call,
@@ -126,6 +138,8 @@ class IntCacheController_impl : public CCacheController, public Kestrel400::CS_W
     // CallFailure. An output that does not answer call raises 0x80042A06.
     bool GetNthOutput(uint32_t n, PLX_PLXs_Batch::BatchInTag call, Component& component, SIBatch& batch);
     [[noreturn]] void ThrowCallFailure(uint32_t n, SIBatch& batch);
+    // Traces the outputs from answered on: they answer no call of the batch.
+    static void TraceUnansweredOutputs(uint32_t answered, const SIBatch& batch);
     // Reads the four components of an admin call answered from output first.
     void ReadComponents(uint32_t first, PLX_PLXs_Batch::BatchInTag call, Component (&components)[4],
                         SIBatch& batch);
@@ -133,6 +147,9 @@ class IntCacheController_impl : public CCacheController, public Kestrel400::CS_W
     void AdjustEffectiveAggMode(const CacheKeyRef& key, uint32_t& aggregation);
     bool AdjustEffectiveAggModeHelper(CacheKeyRef key, uint32_t rightId);
     void Store(const CacheKeyRef& key, const Kestrel400::CSmartRefCountPtr<CacheData>& entry);
+    // Store with the map's lock already held for writing.
+    void StoreWhileWriting(const CacheKeyRef& key, const Kestrel400::CSmartRefCountPtr<CacheData>& entry);
+    // Under the cache lock or the map's read lock.
     const CacheData* Find(const CacheKeyRef& key) const;
 
     void LoadCacheRight(uint32_t rightId, const char16_t* objectId, const char16_t* objectType,
@@ -149,6 +166,7 @@ class IntCacheController_impl : public CCacheController, public Kestrel400::CS_W
     bool BatchOpenOnThisThread() const;
 
     CacheMap m_CacheMap;
+    mutable CacheReadLock m_MapLock;
     CRightsSecurityContext* m_ClientSecurity;
     std::unique_ptr<SIBatch> m_Batch;
     std::unique_ptr<SIBatch> m_CheckBatch;

@@ -189,7 +189,6 @@ void IntCacheController_impl::ProcessQueuedLoads(bool keepCallsIfUnsent) {
 void IntCacheController_impl::AddBatchOutputToCache(SIBatch& batch) {
     RIGHTS_TRACE(u"IntCacheController_impl::AddBatchOutputToCache in");
     try {
-        const uint32_t outputs = batch.GetOutputCount();
         const uint32_t calls = batch.GetCallCount();
         uint32_t j = 0;
         for (uint32_t k = 0; k < calls; ++k) {
@@ -214,9 +213,7 @@ void IntCacheController_impl::AddBatchOutputToCache(SIBatch& batch) {
                 ++j;
             }
         }
-        if (j != outputs)
-            RIGHTS_RAISE(RightsErrors::kBatchInvalidIndex, 42251,
-                         u"The index passed to the batcher was out of range");
+        TraceUnansweredOutputs(j, batch);
     } catch (...) {
         RIGHTS_TRACE(u"IntCacheController_impl::AddBatchOutputToCache out1");
         RIGHTS_RAISE(RightsErrors::kSessionSdkFailure, 42256,

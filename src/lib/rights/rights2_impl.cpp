@@ -54,8 +54,15 @@ void IntRights2_impl::ProcessNow() {
     m_batch.SetBatching(false);
 }
 
+void IntRights2_impl::DropUnsentCommit() {
+    if (!m_unsentCommit) return;
+    m_unsentCommit = false;
+    m_batch.ClearRequest();
+}
+
 template <class Append>
 int32_t IntRights2_impl::Change(Append append) {
+    if (!m_batch.IsBatching()) DropUnsentCommit();
     m_batch.AppendRequest(append);
     if (m_batch.IsBatching()) return 4;
     ProcessNow();
@@ -67,6 +74,7 @@ int32_t IntRights2_impl::Query(Append append, Parse parse) {
     if (m_batch.IsBatching())
         ThrowWithText(kBatchMode, u"A rights query cannot be part of a batch: its answer would never be read.",
                       __LINE__);
+    DropUnsentCommit();
     m_batch.AppendRequest(append);
     ProcessNow();
     const Rights2ParseResult result = m_batch.ReadReply(parse);
@@ -77,6 +85,7 @@ int32_t IntRights2_impl::Query(Append append, Parse parse) {
 int32_t IntRights2_impl::BeginBatch() {
     m_batchState = 0;
     if (m_batch.IsBatching()) ThrowBatchMode(42169, u"Batch is already active.", __LINE__);
+    DropUnsentCommit();
     m_batch.SetBatching(true);
     return 0;
 }
@@ -84,9 +93,18 @@ int32_t IntRights2_impl::BeginBatch() {
 int32_t IntRights2_impl::CommitBatch() {
     m_batchState = 1;
     if (!m_batch.IsBatching()) ThrowBatchMode(42170, u"Batch is not active.", __LINE__);
-    // A failed send keeps the batch open with its records: committing again
-    // sends them, rolling back drops them.
-    if (m_batch.GetRequestSize() != 0) m_batch.Process();
+    // A failed send ends the batch, as every batch object's commit does, and
+    // keeps its records aside: a retry after a reconnect (RestoreBatchInfo)
+    // sends them, anything else drops them.
+    if (m_batch.GetRequestSize() != 0) {
+        try {
+            m_batch.Process();
+        } catch (...) {
+            m_unsentCommit = true;
+            m_batch.SetBatching(false);
+            throw;
+        }
+    }
     m_batch.SetBatching(false);
     return 0;
 }
@@ -105,7 +123,12 @@ void IntRights2_impl::RestoreBatchInfo(CRights2* previous) {
         if (!known && Kestrel400::ShouldAssert()) Kestrel400::SAssert(__FILE__, __LINE__, "pBatch");
         if (!known) return;
         const int state = previous->GetBatchState();
-        if ((state == 1 || state == 2) && !m_batch.IsBatching()) BeginBatch();
+        if ((state != 1 && state != 2) || m_batch.IsBatching()) return;
+        // the records of this object's own failed commit are what its retry sends
+        if (previous != this) DropUnsentCommit();
+        m_unsentCommit = false;
+        m_batchState = 0;
+        m_batch.SetBatching(true);
     } catch (...) {
         if (Kestrel400::ShouldAssert()) Kestrel400::SAssert(__FILE__, __LINE__, "Unknown exception!");
     }

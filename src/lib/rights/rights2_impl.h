@@ -14,8 +14,11 @@
 //   byte position, the outputs untouched;
 // - a channel without serialised batches: PLX_E_NOT_IMPLEMENTED;
 // - broker and server failures, mapped.
-// A failed send outside a batch drops its record; a failed CommitBatch keeps
-// the batch open with its records, so that committing again sends them.
+// A failed send outside a batch drops its record. A failed CommitBatch ends
+// the batch (the next change is sent at once) and keeps its records aside:
+// RestoreBatchInfo on this same object, after a reconnect, opens the batch
+// again with them, so that committing again sends them; any other operation
+// drops them.
 //
 // One implementation is used by one thread at a time.
 #pragma once
@@ -37,8 +40,9 @@ class IntRights2_impl : public CRights2 {
     int32_t CommitBatch() override;
     int32_t RollbackBatch() override;
     // After a reconnect: opens a batch when previous's last batch operation
-    // was a commit or a rollback (about to be retried) and none is open here.
-    // Never raises.
+    // was a commit or a rollback (about to be retried) and none is open here;
+    // when previous is this object, the batch holds the records of its failed
+    // commit. Never raises.
     void RestoreBatchInfo(CRights2* previous) override;
     SIBatch2* GetBatch() override { return &m_batch; }
     int GetBatchState() override { return m_batchState; }
@@ -73,12 +77,16 @@ class IntRights2_impl : public CRights2 {
     ~IntRights2_impl() override;
 
   private:
+    // Forgets the records a failed commit left for its retry.
+    void DropUnsentCommit();
     template <class Append>
     int32_t Change(Append append);
     template <class Append, class Parse>
     int32_t Query(Append append, Parse parse);
 
     int m_batchState = 0;
+    // A failed CommitBatch left its records in the request for a retry.
+    bool m_unsentCommit = false;
     SIBatch2 m_batch;
     Kestrel400::CSmartRefCountPtr<CRightsSecurityContext> m_clientSecurity;
 };

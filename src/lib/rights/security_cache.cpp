@@ -89,6 +89,15 @@ CacheKeyRef CacheKeyRef::ExplicitDeny(uint32_t rightId, const char16_t* objectId
     return key;
 }
 
+size_t CacheKeyHash::operator()(const CacheKeyRef& key) const {
+    const std::hash<std::u16string_view> text;
+    size_t h = (static_cast<size_t>(key.m_KeyKind) << 34) ^ (static_cast<size_t>(key.m_RightId) << 2) ^
+               (key.m_AggregateParentObject ? 1u : 0u) ^ (key.m_AggregateParentGroup ? 2u : 0u);
+    for (const std::u16string_view part : {key.m_ObjectId, key.m_ObjectType, key.m_GroupId})
+        h ^= text(part) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
 CacheKey::CacheKey(const CacheKeyRef& ref)
     : m_RightId(ref.m_RightId),
       m_GroupId(ref.m_GroupId),

@@ -9,14 +9,14 @@
 // under the batch option skips it) while younger than 50,000 ms. Nothing
 // leaves the map by time: an old entry is merely not used until replaced.
 //
-// The cache has no lock: every access happens under its controller's cache
-// lock.
+// The cache has no lock of its own: its controller's locks guard it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "kestrel/containers.h"
@@ -109,6 +109,24 @@ struct CacheKeyLess {
     }
 };
 
+// Hashes and compares keys and key views alike (a look-up by view copies
+// nothing); the numbers and flags are compared before the texts. The hash is
+// deliberately not noexcept: the standard map then keeps each entry's hash
+// beside it and compares hashes before texts, so a look-up in a large cache
+// reads no other entry's texts.
+struct CacheKeyHash {
+    using is_transparent = void;
+    size_t operator()(const CacheKeyRef& key) const;
+    size_t operator()(const CacheKey& key) const { return (*this)(key.Ref()); }
+};
+struct CacheKeyEqual {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        return a.Fields() == b.Fields();
+    }
+};
+
 typedef std::vector<Kestrel400::SWCharString> RightStrings;
 
 // One cached answer. Getters return SI_S_NOTEXIST (writing nothing) for an
@@ -161,7 +179,9 @@ class CacheData : public Kestrel400::CRefCount {
     uint32_t Expect(uint32_t kind, const char16_t* text) const;
 };
 
-typedef Kestrel400::SIMap<CacheKey, Kestrel400::CSmartRefCountPtr<CacheData>, CacheKeyLess> CacheMap;
+// Nothing walks the map in key order: a look-up is a hash look-up.
+typedef std::unordered_map<CacheKey, Kestrel400::CSmartRefCountPtr<CacheData>, CacheKeyHash, CacheKeyEqual>
+    CacheMap;
 
 // Age limits (inclusive) of a valid and of a recent entry.
 inline constexpr uint64_t kCacheValidMs = 59999;

@@ -14,7 +14,7 @@ void CRight::SetValue(uint32_t value, bool markChanged) {
     m_Value = value;
     if (!markChanged) return;
     m_Flags = (m_Flags & ~(eLevel | eLevel2)) | eChanged;
-    if (m_pOwner) m_pOwner->MarkChanged();
+    if (const auto owner = GetOwner()) owner->MarkChanged();
 }
 
 void CRight::SetBase(uint32_t value, bool markChanged, uint32_t base) {
@@ -25,19 +25,27 @@ void CRight::SetBase(uint32_t value, bool markChanged, uint32_t base) {
 
 void CRight::MarkRemoved() {
     m_Flags |= eChanged | eRemoved;
-    if (m_pOwner) m_pOwner->MarkChanged();
+    if (const auto owner = GetOwner()) owner->MarkChanged();
 }
 
-void CRight::SetOwner(CInfoObSecurityItem* owner) { m_pOwner = owner; }
+void CRight::SetOwner(const CSecurityItemLinkPtr& owner) { m_pOwner = owner; }
+
+CInfoObSecurityItemPtr CRight::GetOwner() const { return m_pOwner ? m_pOwner->Owner() : CInfoObSecurityItemPtr(); }
 
 CRightPtr CRightsSet::AddRight(uint32_t value, int32_t scope1, int32_t scope2, bool levelDerived, bool markChanged,
                                bool) {
     CRightPtr right(new CRight());
-    if (m_pOwner && markChanged) {
-        m_pOwner->MarkChanged();
-        m_pOwner->ConvertToCustom();
+    CSecurityItemLinkPtr link;
+    {
+        CS_Lock lock(m_lock);
+        link = m_pOwner;
     }
-    right->SetOwner(m_pOwner);
+    if (markChanged)
+        if (const CInfoObSecurityItemPtr owner = link ? link->Owner() : CInfoObSecurityItemPtr()) {
+            owner->MarkChanged();
+            owner->ConvertToCustom();
+        }
+    right->SetOwner(link);
     right->SetValue(value, markChanged);
     if (levelDerived)
         right->m_Flags |= CRight::eLevel | CRight::eLevel2;
@@ -66,11 +74,16 @@ bool CRightsSet::RemoveRight(int key) {
     return RemoveKey(key);
 }
 
-void CRightsSet::SetOwner(CInfoObSecurityItem* owner) {
+void CRightsSet::SetOwner(const CSecurityItemLinkPtr& owner) {
     CS_Lock lock(m_lock);
     m_pOwner = owner;
     for (auto& [key, right] : *this)
         if (right) right->SetOwner(owner);
+}
+
+CInfoObSecurityItemPtr CRightsSet::GetOwner() const {
+    CS_Lock lock(m_lock);
+    return m_pOwner ? m_pOwner->Owner() : CInfoObSecurityItemPtr();
 }
 
 CRightPtr CRightsSet::Present(int key) const {
@@ -83,6 +96,11 @@ CRightPtr CRightsSet::Present(int key) const {
 // --- entries
 
 CInfoObSecurityItem::~CInfoObSecurityItem() { ReleaseRights(); }
+
+const CSecurityItemLinkPtr& CInfoObSecurityItem::LinkToThis() {
+    if (!m_pLink) m_pLink = CSecurityItemLinkPtr(new CSecurityItemLink(this));
+    return m_pLink;
+}
 
 void CInfoObSecurityItem::MarkChanged() {
     CS_Lock lock(m_lock);
@@ -134,7 +152,7 @@ void CInfoObSecurityItem::Init(const SWCharString& name, const SWCharString& sec
     for (CRightsSetPtr& set : m_pSets) {
         if (!set)
             set = CRightsSetPtr(new CRightsSet(true));
-        set->SetOwner(this);
+        set->SetOwner(LinkToThis());
     }
     if (m_ServerVersion < kSecurityRulesVersion) {
         DetermineAccessLevel(m_pSets[0], m_pLevels, m_AccessLevel, true, false);
@@ -155,7 +173,7 @@ void CInfoObSecurityItem::InitNew(int32_t principalId, CAccessLevelTablePtr leve
     m_Name = SWCharString(u"#") + SWCharString(std::to_string(principalId));
     for (int k = 0; k < 3; ++k) {
         m_pSets[k] = CRightsSetPtr(new CRightsSet(k == 2));
-        m_pSets[k]->SetOwner(this);
+        m_pSets[k]->SetOwner(LinkToThis());
     }
     m_AccessLevel = 0;
 }
@@ -249,7 +267,7 @@ void CInfoObSecurityItem::SetAccessLevel(unsigned int level) {
         explicitSet->clear();
     }
     m_Flags &= ~eFollowsLevel;
-    working->SetOwner(this);
+    working->SetOwner(LinkToThis());
     m_pSets[0] = working;
     SetRight64Absent(false);
     SetRight63Absent(false);
@@ -306,6 +324,9 @@ void CInfoObSecurityItem::ReleaseRights() {
     CS_Lock lock(m_lock);
     for (CRightsSetPtr& set : m_pSets)
         if (set) set->SetOwner(nullptr);
+    // also the rights that have left their sets
+    if (m_pLink) m_pLink->Break();
+    m_pLink = nullptr;
 }
 
 void CInfoObSecurityItem::AcceptChanges() {

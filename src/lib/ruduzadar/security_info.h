@@ -9,9 +9,10 @@
 // 0x40000000; sets are keyed by the value without the state bit. The rights
 // 63 and 64 are kept in step with the entry flags 0x10 and 0x20.
 //
-// Entries and their rights point at each other without holding references:
-// the entry owns its sets, the sets own their rights, and ReleaseRights (run
-// when an entry list goes) clears the back pointers.
+// The entry owns its sets and the sets own their rights; a right reaches its
+// entry through the entry's owner link (security_owner_link.h), which
+// ReleaseRights (run when an entry list goes) and the entry's destructor
+// break, so a right kept past its set or its entry marks nothing.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,11 @@
 #include "kestrel/cs_wrapper.h"
 #include "kestrel/refcount.h"
 #include "kestrel/swcharstring.h"
+#include "ruduzadar/security_owner_link.h"
 
 class CInfoObSecurityItem;
+typedef CSecurityOwnerLink<CInfoObSecurityItem> CSecurityItemLink;
+typedef Kestrel400::CSmartRefCountPtr<CSecurityItemLink> CSecurityItemLinkPtr;
 
 inline constexpr uint32_t kRightStateBit = 0x40000000;
 inline constexpr uint32_t kRightSpecial63 = 63;
@@ -35,7 +39,9 @@ class CRight : public Kestrel400::CRefCount {
     void SetValue(uint32_t value, bool markChanged);
     void SetBase(uint32_t value, bool markChanged, uint32_t base);
     void MarkRemoved();
-    void SetOwner(CInfoObSecurityItem* owner);
+    void SetOwner(const CSecurityItemLinkPtr& owner);
+    // The entry of this right with a reference; null once it has gone.
+    Kestrel400::CSmartRefCountPtr<CInfoObSecurityItem> GetOwner() const;
 
     uint32_t m_Value = 0;
     uint32_t m_Flags = eLevel | eLevel2;
@@ -43,7 +49,7 @@ class CRight : public Kestrel400::CRefCount {
     int32_t m_Scope1 = -1;
     int32_t m_Scope2 = -1;
     Kestrel400::SWCharString m_Name;
-    CInfoObSecurityItem* m_pOwner = nullptr;
+    CSecurityItemLinkPtr m_pOwner;
 };
 typedef Kestrel400::CSmartRefCountPtr<CRight> CRightPtr;
 
@@ -56,8 +62,8 @@ class CRightsSet : public Kestrel400::SIMap<int, CRightPtr>, public Kestrel400::
     CRightPtr AddRightWithBase(uint32_t value, int32_t scope1, int32_t scope2, bool levelDerived, bool markChanged,
                                uint32_t base);
     bool RemoveRight(int key);
-    void SetOwner(CInfoObSecurityItem* owner);
-    CInfoObSecurityItem* GetOwner() const { return m_pOwner; }
+    void SetOwner(const CSecurityItemLinkPtr& owner);
+    Kestrel400::CSmartRefCountPtr<CInfoObSecurityItem> GetOwner() const;
     // The right of key that is present and not marked removed; null otherwise.
     CRightPtr Present(int key) const;
     static int KeyOf(uint32_t value) { return static_cast<int>(value & ~kRightStateBit); }
@@ -65,7 +71,7 @@ class CRightsSet : public Kestrel400::SIMap<int, CRightPtr>, public Kestrel400::
     bool m_bFlag;
 
   private:
-    CInfoObSecurityItem* m_pOwner = nullptr;
+    CSecurityItemLinkPtr m_pOwner;
     mutable Kestrel400::CS_Wrapper m_lock;
 };
 typedef Kestrel400::CSmartRefCountPtr<CRightsSet> CRightsSetPtr;
@@ -118,6 +124,8 @@ class CInfoObSecurityItem : public Kestrel400::CRefCount {
     void AcceptChanges();
 
   private:
+    // The link every member of this entry holds (made when first needed).
+    const CSecurityItemLinkPtr& LinkToThis();
     void SetSpecialFlagsFrom(const CRightsSet& rights);
     void SetRightAbsent(uint32_t right, uint32_t flag, bool absent);
 
@@ -131,6 +139,7 @@ class CInfoObSecurityItem : public Kestrel400::CRefCount {
     bool m_bNew = false;
     CAccessLevelTablePtr m_pLevels;
     CRightsSetPtr m_pSets[3];
+    CSecurityItemLinkPtr m_pLink;
     mutable Kestrel400::CS_Wrapper m_lock;
     unsigned int m_ServerVersion;
 };

@@ -24,7 +24,7 @@ bool operator<(const RightDescriptor& a, const RightDescriptor& b) {
 void CExplicitSecItem::SetDescriptor(const RightDescriptor& descriptor, bool markChanged) {
     if (markChanged) m_Flags |= eChanged;
     m_Descriptor = descriptor;
-    if (m_pOwner) m_pOwner->MarkChanged();
+    if (const auto owner = GetOwner()) owner->MarkChanged();
 }
 
 void CExplicitSecItem::SetBase(const RightDescriptor& descriptor, bool markChanged, uint32_t base) {
@@ -35,19 +35,26 @@ void CExplicitSecItem::SetBase(const RightDescriptor& descriptor, bool markChang
 
 void CExplicitSecItem::MarkRemoved() {
     m_Flags |= eChanged | eRemoved;
-    if (m_pOwner) m_pOwner->MarkChanged();
+    if (const auto owner = GetOwner()) owner->MarkChanged();
+}
+
+CInfoObSecurityItem2Ptr CExplicitSecItem::GetOwner() const {
+    return m_pOwner ? m_pOwner->Owner() : CInfoObSecurityItem2Ptr();
 }
 
 CExplicitSecItemPtr CExplicitSecItemsSet::AddItem(const RightDescriptor& descriptor, int32_t scope1, int32_t scope2,
                                                   bool markChanged) {
     CExplicitSecItemPtr item(new CExplicitSecItem());
-    item->m_pOwner = m_pOwner;
+    {
+        CS_Lock lock(m_lock);
+        item->m_pOwner = m_pOwner;
+    }
     item->m_Descriptor = descriptor;
     item->m_Scope1 = scope1;
     item->m_Scope2 = scope2;
     if (markChanged) {
         item->m_Flags |= CExplicitSecItem::eChanged;
-        if (m_pOwner) m_pOwner->MarkChanged();
+        if (const CInfoObSecurityItem2Ptr owner = item->GetOwner()) owner->MarkChanged();
     }
     CS_Lock lock(m_lock);
     SetAt(descriptor.Key(), item);
@@ -71,7 +78,7 @@ bool CExplicitSecItemsSet::RemoveItem(const RightDescriptor& descriptor) {
     return RemoveKey(descriptor.Key());
 }
 
-void CExplicitSecItemsSet::SetOwner(CInfoObSecurityItem2* owner) {
+void CExplicitSecItemsSet::SetOwner(const CSecurityItem2LinkPtr& owner) {
     CS_Lock lock(m_lock);
     m_pOwner = owner;
     for (auto& [key, item] : *this)
@@ -88,6 +95,11 @@ CExplicitSecItemPtr CExplicitSecItemsSet::Present(const RightDescriptor& descrip
 // --- entries
 
 CInfoObSecurityItem2::~CInfoObSecurityItem2() { ReleaseRights(); }
+
+const CSecurityItem2LinkPtr& CInfoObSecurityItem2::LinkToThis() {
+    if (!m_pLink) m_pLink = CSecurityItem2LinkPtr(new CSecurityItem2Link(this));
+    return m_pLink;
+}
 
 void CInfoObSecurityItem2::MarkChanged() {
     CS_Lock lock(m_lock);
@@ -116,7 +128,7 @@ void CInfoObSecurityItem2::Init(int32_t principalId, const SWCharString& name, C
     m_RoleToLevel = roleToLevel;
     for (CExplicitSecItemsSetPtr& set : m_pSets) {
         if (!set) set = CExplicitSecItemsSetPtr(new CExplicitSecItemsSet());
-        set->SetOwner(this);
+        set->SetOwner(LinkToThis());
     }
     SetRight64Absent(right64Absent);
     SetRight63Absent(right63Absent);
@@ -130,7 +142,7 @@ void CInfoObSecurityItem2::InitNew(int32_t principalId, const CLevelMap& levelTo
     m_RoleToLevel = roleToLevel;
     for (CExplicitSecItemsSetPtr& set : m_pSets) {
         set = CExplicitSecItemsSetPtr(new CExplicitSecItemsSet());
-        set->SetOwner(this);
+        set->SetOwner(LinkToThis());
     }
 }
 
@@ -210,6 +222,9 @@ void CInfoObSecurityItem2::ReleaseRights() {
     CS_Lock lock(m_lock);
     for (CExplicitSecItemsSetPtr& set : m_pSets)
         if (set) set->SetOwner(nullptr);
+    // also the members that have left their sets
+    if (m_pLink) m_pLink->Break();
+    m_pLink = nullptr;
 }
 
 void CInfoObSecurityItem2::AcceptChanges() {

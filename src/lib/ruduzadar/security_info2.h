@@ -4,8 +4,10 @@
 // texts). An entry translates between the legacy access levels and the custom
 // roles that stand for them. Changes are marked as in CInfoObSecurityInfo.
 //
-// Entries and members point at each other without holding references; the
-// entry list clears the back pointers when it goes.
+// The entry owns its sets and the sets own their members; a member reaches
+// its entry through the entry's owner link (security_owner_link.h), which the
+// entry breaks when its list goes (ReleaseRights) and when it is destroyed,
+// so a member kept past its set or its entry marks nothing.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +16,11 @@
 #include "kestrel/cs_wrapper.h"
 #include "kestrel/refcount.h"
 #include "kestrel/swcharstring.h"
+#include "ruduzadar/security_owner_link.h"
 
 class CInfoObSecurityItem2;
+typedef CSecurityOwnerLink<CInfoObSecurityItem2> CSecurityItem2Link;
+typedef Kestrel400::CSmartRefCountPtr<CSecurityItem2Link> CSecurityItem2LinkPtr;
 
 struct RightDescriptor {
     RightDescriptor() : m_Id(0), m_First(u"this"), m_Second(u"any") {}
@@ -38,6 +43,8 @@ class CExplicitSecItem : public Kestrel400::CRefCount {
     void SetDescriptor(const RightDescriptor& descriptor, bool markChanged);
     void SetBase(const RightDescriptor& descriptor, bool markChanged, uint32_t base);
     void MarkRemoved();
+    // The entry of this member with a reference; null once it has gone.
+    Kestrel400::CSmartRefCountPtr<CInfoObSecurityItem2> GetOwner() const;
 
     RightDescriptor m_Descriptor;
     uint32_t m_Flags = 0;
@@ -45,7 +52,7 @@ class CExplicitSecItem : public Kestrel400::CRefCount {
     int32_t m_Scope1 = -1;
     int32_t m_Scope2 = -1;
     Kestrel400::SWCharString m_Name;
-    CInfoObSecurityItem2* m_pOwner = nullptr;
+    CSecurityItem2LinkPtr m_pOwner;
 };
 typedef Kestrel400::CSmartRefCountPtr<CExplicitSecItem> CExplicitSecItemPtr;
 
@@ -57,12 +64,12 @@ class CExplicitSecItemsSet : public Kestrel400::SIMap<RightDescriptor, CExplicit
     CExplicitSecItemPtr AddItemWithBase(const RightDescriptor& descriptor, int32_t scope1, int32_t scope2,
                                         bool markChanged, uint32_t base);
     bool RemoveItem(const RightDescriptor& descriptor);
-    void SetOwner(CInfoObSecurityItem2* owner);
+    void SetOwner(const CSecurityItem2LinkPtr& owner);
     // The member of descriptor that is present and not marked removed.
     CExplicitSecItemPtr Present(const RightDescriptor& descriptor) const;
 
   private:
-    CInfoObSecurityItem2* m_pOwner = nullptr;
+    CSecurityItem2LinkPtr m_pOwner;
     mutable Kestrel400::CS_Wrapper m_lock;
 };
 typedef Kestrel400::CSmartRefCountPtr<CExplicitSecItemsSet> CExplicitSecItemsSetPtr;
@@ -104,6 +111,8 @@ class CInfoObSecurityItem2 : public Kestrel400::CRefCount {
     bool IsNew() const { return m_bNew; }
 
   private:
+    // The link every member of this entry holds (made when first needed).
+    const CSecurityItem2LinkPtr& LinkToThis();
     void SetRightAbsent(uint32_t right, uint32_t flag, bool absent);
 
     uint32_t m_Flags = 0;
@@ -113,6 +122,7 @@ class CInfoObSecurityItem2 : public Kestrel400::CRefCount {
     CLevelMap m_LevelToRole;
     CLevelMap m_RoleToLevel;
     CExplicitSecItemsSetPtr m_pSets[3];  // explicit rights, limits, roles
+    CSecurityItem2LinkPtr m_pLink;
     mutable Kestrel400::CS_Wrapper m_lock;
 };
 typedef Kestrel400::CSmartRefCountPtr<CInfoObSecurityItem2> CInfoObSecurityItem2Ptr;

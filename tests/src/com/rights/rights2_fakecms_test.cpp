@@ -232,6 +232,25 @@ TEST_F(Rights2FakeCmsComTest, ACommitLostOnTheWayIsSentAgainAfterTheReconnect) {
     EXPECT_EQ(0, CountOfOut(Principal(object, 9), u"Roles"));
 }
 
+TEST_F(Rights2FakeCmsComTest, AfterARefusedCommitAChangeReachesTheServerAndAQueryAnswers) {
+    const LONG object = 2004;
+    ATL::CComPtr<ISBatch> batch;
+    ATL::CComQIPtr<ISRightsAdmin2> admin(m_rights2);
+    ASSERT_EQ(S_OK, admin->GetISBatch(&batch));
+    VmSecStatus status = vmSecUnknown;
+    ASSERT_EQ(S_OK, batch->Batch(&status));
+    ASSERT_EQ(S_OK, admin->SetRole(1, 9, object));
+    FakeCms::Control_var control = s_cms->Control();
+    control->setScript("Session", MakeScript(FakeCms::act_abuse, 0x2907));  // access denied
+    EXPECT_EQ(static_cast<HRESULT>(0x80042907u), batch->Commit(&status));
+    EXPECT_EQ(0, m_session.ReconnectCount());
+    control->clearScript("Session");
+
+    ASSERT_EQ(S_OK, admin->SetRole(2, 9, object));
+    EXPECT_EQ(1, CountOf(Principal(object, 9), u"Roles")) << "the change was sent, the refused one not";
+    EXPECT_EQ(static_cast<HRESULT>(0x80042A07u), batch->Rollback(&status)) << "no batch is open";
+}
+
 TEST_F(Rights2FakeCmsComTest, AReplyThatCannotBeReadIsAFailureNamingThePosition) {
     FakeCms::Script script = MakeScript(FakeCms::act_answer);
     PLX_PLXs_Buffer reply;

@@ -206,3 +206,36 @@ TEST_F(RightsFakeCmsTest, ACommitOnALostSessionIsRestoredAndSentOnTheReconnected
     m_rights.Release();
     EXPECT_EQ(1u, session.terminating.size());
 }
+
+TEST_F(RightsFakeCmsTest, ChecksWhoseAnswerCarriesAnExtraOutputAreAnsweredFromTheOnesTheyRead) {
+    namespace Out = RightsComTest::Out;
+    const struct {
+        const char* name;
+        Batch::BatchOutChunk answer;
+        VmSecStatus status;
+    } cases[] = {
+        {"granted", Out::Bool(true), vmSecGranted},
+        {"denied", Out::Bool(false), vmSecDenied},
+        {"not existing", Out::NotExist(), vmSecNotExist},
+    };
+    LONG right = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCms::BatchAnswerQueue queue;
+        queue.length(1);
+        queue[0] = Out::Stream({c.answer, Out::Bool(true)});
+        m_control->setBatchAnswers("Session", queue);
+        VmSecStatus status = vmSecUnknown;
+        EXPECT_EQ(S_OK, m_rights->CheckBool(++right, m_object, m_type, &status));
+        EXPECT_EQ(c.status, status);
+    }
+
+    FakeCms::BatchAnswerQueue queue;
+    queue.length(1);
+    queue[0] = Out::Stream({Out::AdmBool(0, true), Out::AdmBool(1, false), Out::AdmBool(2, false),
+                            Out::AdmBool(3, false), Out::Bool(false)});
+    m_control->setBatchAnswers("Session", queue);
+    VmSecStatus status = vmSecUnknown;
+    EXPECT_EQ(S_OK, m_admin->CheckBool(9, m_group, m_object, m_type, vmAggPrincipalOnObject, &status));
+    EXPECT_EQ(vmSecGranted, status);
+}

@@ -13,6 +13,7 @@
 
 // after the wire names, which keep the runtime's S_OK out of the stubs
 #include "../trace_capture.h"
+#include "rights_com_test_support.h"
 
 namespace ServiceAdminTest {
 namespace {
@@ -454,6 +455,55 @@ TEST_F(ServiceAdminServerObjectTest, WithoutARepositoryServiceNothingIsLoaded) {
     EXPECT_EQ(E_POINTER, m_impl->GetRuduZadar(nullptr));
     EXPECT_EQ(E_POINTER, m_admin->get_ServerObject(nullptr));
     EXPECT_EQ(E_POINTER, m_admin->get_MetricNames(nullptr));
+}
+
+void SetClassText(const std::u16string& key, const std::u16string& value) {
+    HKEY handle = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                             KEY_WRITE, nullptr, &handle, nullptr));
+    RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(handle);
+}
+
+TEST_F(ServiceAdminServerObjectTest, WithoutARepositoryServiceTheErrorNamesTheClassToRegister) {
+    const std::u16string kProgId = u"VantixMeridor12.PLXi.RuduZadar.1";
+    m_session->service.Release();
+    ATL::CComPtr<IDispatch> out;
+    const struct {
+        const char* name;
+        std::function<HRESULT()> call;
+    } members[] = {
+        {"server object", [&] { return m_admin->get_ServerObject(&out); }},
+        {"configured services", [&] { return m_admin->get_ConfiguredServices(&out); }},
+        {"container", [&] { return m_admin->get_Container(&out); }},
+    };
+    for (const auto& m : members) {
+        SCOPED_TRACE(m.name);
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ(E_FAIL, m.call());
+        const std::u16string description = RightsComTest::TakeErrorDescription();
+        EXPECT_NE(std::u16string::npos, description.find(u"\"" + kProgId + u"\"")) << SWCharString(description).toUTF8();
+        EXPECT_NE(std::u16string::npos, description.find(u"must register"));
+        EXPECT_NE(std::u16string::npos, description.find(u"ISRuduZadarService"));
+    }
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ("failed", ReadMetric(u"Jobs"));
+    EXPECT_NE(std::u16string::npos, RightsComTest::TakeErrorDescription().find(kProgId));
+
+    // an object that is no repository service
+    m_session->service = static_cast<ISProperties*>(NewComObject<FakeBag>());
+    m_session->service->Release();
+    EXPECT_EQ(E_FAIL, m_admin->get_ServerObject(&out));
+    EXPECT_NE(std::u16string::npos, RightsComTest::TakeErrorDescription().find(u"does not implement ISRuduZadarService"));
+
+    // a class registered under the ProgID: the session's own report stands
+    m_session->service.Release();
+    SetClassText(kProgId + u"\\CLSID", u"{0D7C2A55-3B61-4E0A-9C4E-5A1F4B2C8E01}");
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ(E_FAIL, m_admin->get_ServerObject(&out));
+    EXPECT_EQ(u"", RightsComTest::TakeErrorDescription());
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, kProgId.c_str());
 }
 
 TEST_F(ServiceAdminServerObjectTest, AScriptReadsAMetricByName) {

@@ -142,8 +142,6 @@ TEST_F(ControllerTest, AnAnswerOfTheWrongTypeOrCountIsRefusedAndNotStored) {
         {"admin answer to a plain question", Out::Stream({Out::AdmBool(0, true)}),
          RightsErrors::kBatchWrongType},
         {"no answer", Out::Stream({}), RightsErrors::kBatchInvalidIndex},
-        {"two answers to one question", Out::Stream({Out::Bool(true), Out::Bool(false)}),
-         RightsErrors::kBatchInvalidIndex},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +150,50 @@ TEST_F(ControllerTest, AnAnswerOfTheWrongTypeOrCountIsRefusedAndNotStored) {
         EXPECT_EQ(c.code, Raised([&] { controller->Check(1, u"#1", u"t", value); }).get_ErrorCode());
         EXPECT_EQ(0u, controller->CacheSize());
     }
+}
+
+TEST_F(ControllerTest, AnAnswerWithMoreOutputsThanTheCheckReadsIsAnsweredFromTheOnesItReads) {
+    const struct {
+        const char* name;
+        Batch::BatchOutStream answer;
+        uint32_t status;
+        bool value;
+    } cases[] = {
+        {"granted", Out::Stream({Out::Bool(true), Out::Bool(false)}), SI_S_OK, true},
+        {"denied", Out::Stream({Out::Bool(false), Out::Failure(0x55)}), SI_S_OK, false},
+        {"not existing", Out::Stream({Out::NotExist(), Out::Bool(true), Out::DWord(1, 2)}), SI_S_NOTEXIST,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->Clean();
+        channel->Answer(c.answer);
+        bool value = false;
+        EXPECT_EQ(c.status, controller->Check(1, u"#1", u"t", value));
+        EXPECT_EQ(c.value, value);
+        // stored: asked again without a round trip
+        const size_t calls = channel->Calls();
+        value = !c.value;
+        EXPECT_EQ(c.status, controller->Check(1, u"#1", u"t", value));
+        if (c.status == SI_S_OK) {
+            EXPECT_EQ(c.value, value);
+        }
+        EXPECT_EQ(calls, channel->Calls());
+        EXPECT_EQ(1u, controller->CacheSize());
+    }
+
+    channel->Answer(Out::Stream({Out::DWord(2, 9), Out::DWord(5, 5)}));
+    uint32_t n = 0;
+    EXPECT_EQ(SI_S_OK, controller->Check(2, u"#1", u"t", true, n));
+    EXPECT_EQ(9u, n);
+
+    // an admin check reads its four components and leaves a fifth
+    channel->Answer(Out::Stream({Out::AdmBool(0, true), Out::AdmBool(1, true), Out::AdmBool(2, true),
+                                 Out::AdmBool(3, true), Out::AdmBool(0, false)}));
+    bool granted = false;
+    EXPECT_EQ(SI_S_OK, controller->AdmCheck(9, u"#12", u"#5", u"t", 31, granted));
+    EXPECT_TRUE(granted);
+    EXPECT_EQ(6u, controller->CacheSize());
 }
 
 TEST_F(ControllerTest, AServerFailurePassesThroughMapped) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -170,7 +171,6 @@ TEST_F(ControllerTest, AMalformedBatchAnswerEndsTheBatchAndKeepsWhatWasStoredBef
     } cases[] = {
         {"a numeric answer to a boolean call", Out::Stream({Out::Bool(true), Out::DWord(1, 2)}), 1},
         {"one answer short", Out::Stream({Out::Bool(true)}), 1},
-        {"one answer too many", Out::Stream({Out::Bool(true), Out::Bool(true), Out::Bool(true)}), 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,6 +186,32 @@ TEST_F(ControllerTest, AMalformedBatchAnswerEndsTheBatchAndKeepsWhatWasStoredBef
         EXPECT_EQ(0u, controller->GetBatch()->GetCallCount());
         EXPECT_FALSE(controller->GetBatch()->IsBatching());
     }
+}
+
+TEST_F(ControllerTest, OutputsAfterTheLastCallsAnswerAreLeftAndEveryCallKeepsItsOwn) {
+    controller->BeginBatch(false);
+    controller->LoadCacheBool(1, u"#1", u"t");
+    controller->AdmLoadCacheBool(9, u"#12", u"#5", u"t");
+    controller->LoadCacheDWord(2, u"#1", u"t");  // fails
+    controller->LoadCachePrincipals(u"#7", u"Folder");
+    channel->Answer(Out::Stream({Out::Bool(false), Out::AdmBool(0, true), Out::AdmBool(1, true),
+                                 Out::AdmBool(2, false), Out::AdmBool(3, true), Out::Failure(0x55),
+                                 Out::Principals({{u"n", u"v"}}), Out::Bool(true), Out::DWord(1, 2)}));
+    EXPECT_EQ(0, controller->CommitBatch());
+    EXPECT_FALSE(controller->GetBatch()->IsBatching());
+    EXPECT_EQ(6u, controller->CacheSize());
+    const size_t calls = channel->Calls();
+    bool value = true;
+    EXPECT_EQ(SI_S_OK, controller->Check(1, u"#1", u"t", value));
+    EXPECT_FALSE(value);
+    EXPECT_EQ(SI_S_OK, controller->AdmCheck(9, u"#12", u"#5", u"t", 3, value));
+    EXPECT_TRUE(value);
+    EXPECT_EQ(SI_S_OK, controller->AdmCheck(9, u"#12", u"#5", u"t", 4, value));
+    EXPECT_FALSE(value);
+    SIArray<PrincipalItem> principals;
+    EXPECT_EQ(SI_S_OK, controller->GetPrincipals(u"#7", u"Folder", principals));
+    EXPECT_EQ((SIArray<PrincipalItem>{PrincipalItem(u"n", u"v")}), principals);
+    EXPECT_EQ(calls, channel->Calls());
 }
 
 TEST_F(ControllerTest, RollbackSendsNothingAndLeavesTheCache) {
@@ -312,6 +338,31 @@ TEST_F(ControllerTest, ThreadsShareTheCacheAndWaitForAnOpenBatch) {
     controller->Check(1, u"#1", u"t", value);
     controller->Check(2, u"#1", u"t", value);
     EXPECT_EQ(calls, channel->Calls());
+}
+
+TEST_F(ControllerTest, AHitIsAnsweredWhileAnotherCheckWaitsForTheServer) {
+    channel->Answer(Out::Stream({Out::Bool(true)}));
+    bool value = false;
+    controller->Check(1, u"#1", u"t", value);
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    channel->Fail([&, released] {
+        entered.set_value();
+        released.wait();
+        throw CORBA::COMM_FAILURE(0, CORBA::COMPLETED_NO);
+    });
+    std::thread miss([&] {
+        bool other = false;
+        EXPECT_THROW(controller->Check(2, u"#1", u"t", other), Plxlibhelper400::GenericClientException);
+    });
+    entered.get_future().wait();
+    // the server holds the miss, and with it the cache lock: hits still answer
+    value = false;
+    EXPECT_EQ(SI_S_OK, controller->Check(1, u"#1", u"t", value));
+    EXPECT_TRUE(value);
+    release.set_value();
+    miss.join();
+    EXPECT_EQ(2u, channel->Calls());
 }
 
 }  // namespace

@@ -257,9 +257,9 @@ TEST_F(Rights2ImplTest, AFailedCommitKeepsTheBatchForItsRetry) {
     channel->raise = [] { throw CORBA::COMM_FAILURE(0, CORBA::COMPLETED_NO); };
     EXPECT_EQ(Plxlibhelper400::PLX_E_COMMUNICATION_FAILURE, Caught([&] { rights2->CommitBatch(); }).get_ErrorCode());
     EXPECT_EQ(1, rights2->GetBatchState());
-    EXPECT_TRUE(rights2->GetBatch()->IsBatching());
+    EXPECT_FALSE(rights2->GetBatch()->IsBatching());
 
-    // the retry after a reconnect: the batch is still open, so nothing is reopened
+    // the retry after a reconnect opens the batch again with the failed commit's records
     channel->raise = nullptr;
     rights2->RestoreBatchInfo(rights2.get());
     EXPECT_EQ(0, rights2->CommitBatch());
@@ -268,6 +268,53 @@ TEST_F(Rights2ImplTest, AFailedCommitKeepsTheBatchForItsRetry) {
     EXPECT_EQ(26u, channel->sent[1].size());
     EXPECT_TRUE(asserts.empty());
     Kestrel400::SetAssertObserver(previous);
+}
+
+TEST_F(Rights2ImplTest, AfterARefusedCommitChangesAreSentAtOnceAndQueriesAnswer) {
+    const Bytes kSetRole1 = Record([](Rights2RequestWriter& w) { w.AppendSetRole(1, 7, 9); });
+    const Bytes kSetRole2 = Record([](Rights2RequestWriter& w) { w.AppendSetRole(2, 7, 9); });
+    const struct {
+        const char* name;
+        std::function<void()> next;
+        Bytes sent;
+    } cases[] = {
+        {"a change", [&] { EXPECT_EQ(0, rights2->SetRole(2, 7, 9)); }, kSetRole2},
+        {"a query",
+         [&] {
+             SIArray<SecurityRoleItem> roles;
+             EXPECT_EQ(0, rights2->GetKnownRoles(roles));
+             EXPECT_EQ(1u, roles.size());
+         },
+         Bytes{65}},
+        {"a new batch",
+         [&] {
+             rights2->BeginBatch();
+             EXPECT_EQ(4, rights2->SetRole(2, 7, 9));
+             EXPECT_EQ(0, rights2->CommitBatch());
+         },
+         kSetRole2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        channel->sent.clear();
+        rights2->BeginBatch();
+        EXPECT_EQ(4, rights2->SetRole(1, 7, 9));
+        channel->raise = [] {
+            PLX_plx_abuse abuse;
+            abuse.errCode = 0x2907;  // access denied
+            throw abuse;
+        };
+        EXPECT_EQ(static_cast<HRESULT>(0x80042907u), Caught([&] { rights2->CommitBatch(); }).get_ErrorCode());
+        EXPECT_FALSE(rights2->GetBatch()->IsBatching());
+        EXPECT_EQ(42170u, Caught([&] { rights2->CommitBatch(); }).get_MessageId());
+        channel->raise = nullptr;
+        channel->replies.push_back(kKnownRolesReply);
+        c.next();
+        ASSERT_EQ(2u, channel->sent.size());
+        EXPECT_EQ(kSetRole1, channel->sent[0]);
+        EXPECT_EQ(c.sent, channel->sent[1]) << "the refused records are not sent again";
+        channel->replies.clear();
+    }
 }
 
 TEST_F(Rights2ImplTest, RestoreBatchInfoOpensABatchOnlyAfterACommitOrRollback) {
