@@ -216,7 +216,6 @@ FilePutInfo FileRepositoryObject::OpenTransfer(PLX_PLXftp_FileSeqWriter_ptr writ
     info.m_url = m_url;
     CORBA::String_var ior = m_orb->object_to_string(writer);
     info.m_transferId = ior.in();
-    OpenTransfers::Register(info);
     return info;
 }
 
@@ -272,8 +271,6 @@ void FileRepositoryObject::writeWithWriter(const uint8_t* buffer, uint32_t lengt
         if (commit) {
             writer->flush();
             writer->free();
-            CORBA::String_var ior = m_orb->object_to_string(writer.in());
-            OpenTransfers::Take(ior.in());
         } else {
             info = OpenTransfer(writer.in());
         }
