@@ -214,7 +214,9 @@ STDMETHODIMP CFileStore::Commit(BSTR commitId) {
         FilePutInfo info;
         if (ParseRemovalCommitId(id, url)) {
             m_FileRepository->remove(url);
-        } else if (ParsePutCommitId(id, info)) {
+        } else if (ParsePutCommitId(id, info) && m_FileRepository->IsWriterOfTrackedServer(info)) {
+            // an identifier may come from anywhere: one whose writer is on no
+            // server tracked for its group is no identifier, and nothing is contacted
             m_FileRepository->commit(info);
         } else {
             SDK_TRACE_OUT(u"CFileStore::Commit", kFRBadCommitId, TraceStringFromBSTR(commitId));

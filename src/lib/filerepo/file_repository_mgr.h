@@ -77,7 +77,14 @@ class FileRepositoryMgr : public Kestrel400::CRefCount {
     int64_t bytes(const Kestrel400::SWCharString& group);
     void copy(const Kestrel400::SWCharString& group, const Kestrel400::SWCharString& source,
               const Kestrel400::SWCharString& destination, bool replace);
+    // Closes the writer a put record names (throws FRException). A writer
+    // that IsWriterOfTrackedServer refuses is not contacted: FRException
+    // (1, 46605, the record's server group).
     void commit(const FilePutInfo& info);
+    // Whether the record's writer reference (an IOR text) names only
+    // addresses of one file repository server tracked for the record's server
+    // group. Nothing is contacted.
+    bool IsWriterOfTrackedServer(const FilePutInfo& info);
 
     // Uploads (all throw FRException).
     void put(const Kestrel400::SWCharString& group, const uint8_t* data, uint32_t size,
@@ -137,6 +144,8 @@ class FileRepositoryMgr : public Kestrel400::CRefCount {
     FSFactoryListener_impl& Tracker();
     void CheckUrl(const FRSUrl& url) const;
     ObjectPtr MakeObject(const FRSUrl& url, uint16_t flags);
+    // The record's writer reference when IsWriterOfTrackedServer holds; nil otherwise.
+    CORBA::Object_ptr TrackedWriter(const FilePutInfo& info);
 
     CORBA::ORB_var m_orb;
     std::unique_ptr<Plxlibhelper400::TRVNSimpleFactoryMgr> m_factoryMgr;

@@ -5,6 +5,7 @@
 #include "filerepo/file_repository_mgr.h"
 #include "filerepo/file_repository_object.h"
 #include "filerepo/filerepo_log.h"
+#include "filerepo/reference_addresses.h"
 #include "filerepo/server_retry.h"
 
 using Kestrel400::SIArray;
@@ -119,16 +120,33 @@ void FileRepositoryMgr::copy(const SWCharString& group, const SWCharString& sour
     });
 }
 
+CORBA::Object_ptr FileRepositoryMgr::TrackedWriter(const FilePutInfo& info) {
+    if (!m_pFactoryListener || CORBA::is_nil(m_orb.in())) return CORBA::Object::_nil();
+    CORBA::Object_var object = ReferenceAddresses::ReadIOR(m_orb.in(), info.m_transferId);
+    if (!m_pFactoryListener->IsAddressOfServer(info.m_frsName, object.in())) return CORBA::Object::_nil();
+    return object._retn();
+}
+
+bool FileRepositoryMgr::IsWriterOfTrackedServer(const FilePutInfo& info) {
+    CORBA::Object_var object = TrackedWriter(info);
+    return !CORBA::is_nil(object.in());
+}
+
 void FileRepositoryMgr::commit(const FilePutInfo& info) {
-    // Only a writer that this process opened, and not committed yet, is
-    // closed: a record naming anything else never reaches the broker.
-    if (!OpenTransfers::Take(info.m_transferId)) throw FRException(1, 46605, info.m_frsName);
+    // The record may come from any caller: a writer reference naming
+    // anything but a server tracked for the group never reaches the broker.
+    CORBA::Object_var object = TrackedWriter(info);
+    if (CORBA::is_nil(object.in())) {
+        FR_TRACE(u"FileRepositoryMgr::commit: the writer is on no server of %1\n", info.m_frsName);
+        throw FRException(1, 46605, info.m_frsName);
+    }
     PLX_PLXftp_FileSeqWriter_var writer;
     try {
-        CORBA::Object_var object = m_orb->string_to_object(info.m_transferId.c_str());
+        const unsigned long timeOutMs = 2ul * Tracker().GetClientTimeOut();
+        Broker::SetReferenceCallTimeOut(object.in(), timeOutMs);
         writer = PLX_PLXftp_FileSeqWriter::_narrow(object.in());
         if (CORBA::is_nil(writer.in())) throw FRException(1, 46605, info.m_frsName);
-        Broker::SetReferenceCallTimeOut(writer.in(), 2ul * Tracker().GetClientTimeOut());
+        Broker::SetReferenceCallTimeOut(writer.in(), timeOutMs);
         writer->flush();
     } catch (const CORBA::SystemException&) {
         // a flush that failed is a failed commit, whether or not the file is there

@@ -142,7 +142,6 @@ FilePutInfo FileRepositoryMgr::putCore(const SWCharString& group, const Target& 
                 info.m_url = url;
                 CORBA::String_var ior = m_orb->object_to_string(writer.in());
                 info.m_transferId = ior.in();
-                OpenTransfers::Register(info);
             }
             if (writerOut) *writerOut = writer._retn();
             return info;

@@ -127,8 +127,22 @@ void FileRepositoryObject::ClosePartialReader(bool freeIt) {
                           "FileRepositoryObject::getFileFromRemoteServerPartial: Cannot free reader after transfer\n");
     m_partialReader = PLX_PLXftp_FileSeqReader::_nil();
     m_partialPos = 0;
-    m_pending.clear();
+    DropPending();
+}
+
+void FileRepositoryObject::DropPending() {
+    m_pending.reset();
     m_pendingAt = 0;
+}
+
+uint32_t FileRepositoryObject::TakePending(uint8_t* buffer, uint32_t room) {
+    if (!m_pending) return 0;
+    const std::size_t left = m_pending->length() - m_pendingAt;
+    const uint32_t n = static_cast<uint32_t>(std::min<std::size_t>(room, left));
+    std::memcpy(buffer, m_pending->get_buffer() + m_pendingAt, n);
+    m_pendingAt += n;
+    if (m_pendingAt == m_pending->length()) DropPending();
+    return n;
 }
 
 void FileRepositoryObject::getFileFromRemoteServerPartial(const SWCharString& path, uint8_t* buffer,
@@ -142,8 +156,7 @@ void FileRepositoryObject::getFileFromRemoteServerPartial(const SWCharString& pa
         if (!firstTry || CORBA::is_nil(m_partialReader.in())) {
             if (!CORBA::is_nil(m_partialReader.in())) FreeQuietly(m_partialReader.in());
             m_partialReader = PLX_PLXftp_FileSeqReader::_nil();
-            m_pending.clear();
-            m_pendingAt = 0;
+            DropPending();
             if (firstTry) m_partialPos = 0;
             CORBA::WString_var p = Broker::NewCorbaWString(path.str());
             m_partialReader = setReaderPolicies(m_serverName, m_orb.in(), prop.proxy->get(p.in()), TimeOut());
@@ -156,25 +169,27 @@ void FileRepositoryObject::getFileFromRemoteServerPartial(const SWCharString& pa
             }
         }
         firstTry = false;
-        uint32_t filled = 0;
+        // Each byte is copied once, from the broker's buffer into the
+        // caller's; only the part of a chunk that does not fit is kept.
+        uint32_t filled = TakePending(buffer, count);
         int empty = 0;
         while (filled < count) {
-            if (m_pendingAt < m_pending.size()) {
-                const std::size_t n = std::min<std::size_t>(count - filled, m_pending.size() - m_pendingAt);
-                std::memcpy(buffer + filled, m_pending.data() + m_pendingAt, n);
-                m_pendingAt += n;
-                filled += static_cast<uint32_t>(n);
-                continue;
-            }
             if (m_partialReader->eof()) break;
             PLX_PLXftp_byteStream_var chunk = m_partialReader->getContentImmediate();
-            if (chunk->length() == 0) {
+            const CORBA::ULong length = chunk->length();
+            if (length == 0) {
                 if (++empty > ChunkTransfer::kMaxEmptyChunks) throw FRException(3, 46605, m_serverName);
                 continue;
             }
             empty = 0;
-            m_pending.assign(chunk->get_buffer(), chunk->get_buffer() + chunk->length());
-            m_pendingAt = 0;
+            const uint32_t room = count - filled;
+            const uint32_t n = std::min<uint32_t>(room, length);
+            std::memcpy(buffer + filled, chunk->get_buffer(), n);
+            filled += n;
+            if (n < length) {
+                m_pending.reset(chunk._retn());
+                m_pendingAt = n;
+            }
         }
         m_partialPos += filled;
         return filled;
@@ -216,7 +231,6 @@ FilePutInfo FileRepositoryObject::OpenTransfer(PLX_PLXftp_FileSeqWriter_ptr writ
     info.m_url = m_url;
     CORBA::String_var ior = m_orb->object_to_string(writer);
     info.m_transferId = ior.in();
-    OpenTransfers::Register(info);
     return info;
 }
 
@@ -272,8 +286,6 @@ void FileRepositoryObject::writeWithWriter(const uint8_t* buffer, uint32_t lengt
         if (commit) {
             writer->flush();
             writer->free();
-            CORBA::String_var ior = m_orb->object_to_string(writer.in());
-            OpenTransfers::Take(ior.in());
         } else {
             info = OpenTransfer(writer.in());
         }

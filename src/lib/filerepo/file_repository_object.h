@@ -9,6 +9,7 @@
 #include <omniORB4/CORBA.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -81,6 +82,9 @@ class FileRepositoryObject : public Kestrel400::CRefCount {
     FilePutInfo OpenTransfer(PLX_PLXftp_FileSeqWriter_ptr writer) const;
     uint32_t TimeOut() const;
     void ClosePartialReader(bool freeIt);
+    void DropPending();
+    // Copies up to room bytes of the kept chunk to buffer; the number copied.
+    uint32_t TakePending(uint8_t* buffer, uint32_t room);
 
     Kestrel400::SWCharString m_serverName;
     FRSUrl m_url;
@@ -96,6 +100,8 @@ class FileRepositoryObject : public Kestrel400::CRefCount {
     std::recursive_mutex m_readerLock;
     PLX_PLXftp_FileSeqReader_var m_partialReader;
     uint64_t m_partialPos = 0;        // bytes the stream delivered to the caller
-    std::vector<uint8_t> m_pending;   // bytes of the last chunk not delivered yet
+    // The last chunk, when it did not fit into the read that received it, and
+    // where its bytes not delivered yet begin.
+    std::unique_ptr<PLX_PLXftp_byteStream> m_pending;
     std::size_t m_pendingAt = 0;
 };

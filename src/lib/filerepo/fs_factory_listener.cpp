@@ -1,5 +1,6 @@
 #include "filerepo/fs_factory_listener.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "broker/broker_record.h"
@@ -7,6 +8,7 @@
 #include "filerepo/filerepo_log.h"
 #include "filerepo/fr_exception.h"
 #include "filerepo/frs_id_string.h"
+#include "filerepo/reference_addresses.h"
 #include "plxhelper/service_names.h"
 
 using Kestrel400::SWCharString;
@@ -144,6 +146,23 @@ bool FSFactoryListener_impl::ReportServerFailure(const FRSKey& key) {
     StartTimes::iterator t;
     Servers::iterator s;
     return ChooseServer(g, t, s);
+}
+
+bool FSFactoryListener_impl::IsAddressOfServer(const SWCharString& group, CORBA::Object_ptr reference) {
+    ReferenceAddresses::Addresses named;
+    if (!ReferenceAddresses::Collect(reference, named) || named.empty()) return false;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto g = m_table.find(group);
+    if (g == m_table.end()) return false;
+    for (auto& [startTime, servers] : g->second) {
+        for (auto& [name, entry] : servers) {
+            ReferenceAddresses::Addresses own;
+            ReferenceAddresses::Collect(entry.factory.in(), own);
+            ReferenceAddresses::Collect(entry.fileStore.in(), own);
+            if (std::includes(own.begin(), own.end(), named.begin(), named.end())) return true;
+        }
+    }
+    return false;
 }
 
 bool FSFactoryListener_impl::NextServer(FRSKey& key, Groups::iterator group, StartTimes::iterator& startTime,

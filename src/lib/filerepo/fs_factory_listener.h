@@ -51,6 +51,10 @@ class FSFactoryListener_impl : public Plxlibhelper400::TRVNSimpleFactoryMgrListe
     // Marks the server failed now; whether the group still has a server that
     // can be chosen.
     bool ReportServerFailure(const FRSKey& key);
+    // Whether every address the reference names is an address of one server
+    // the table holds for the group (its factory's or its file store's).
+    // Read from the references alone: nothing is contacted.
+    bool IsAddressOfServer(const Kestrel400::SWCharString& group, CORBA::Object_ptr reference);
 
     uint32_t GetClientTimeOut() const { return m_clientTimeOutMs; }
     CORBA::ORB_ptr GetORB() const { return m_orb.in(); }

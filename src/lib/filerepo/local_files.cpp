@@ -134,6 +134,25 @@ std::size_t Reader::Read(void* buffer, std::size_t count) {
     }
 }
 
+namespace {
+
+// Gives a file that is to replace an existing regular file that file's
+// permission bits and, where the process may, its owner and group. Bits of a
+// group the file could not be given are dropped, so no one reads the new
+// file who could not read the old one. Set-id bits are never copied.
+// False when the mode cannot be set.
+bool TakeOverMode(int fd, const std::string& existing) {
+    struct stat old;
+    if (::stat(existing.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return true;  // a new file: the umask's mode
+    mode_t mode = old.st_mode & 0777;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    struct stat now;
+    if (::fstat(fd, &now) != 0 || now.st_gid != old.st_gid) mode &= ~static_cast<mode_t>(0070);
+    return ::fchmod(fd, mode) == 0;
+}
+
+}  // namespace
+
 AtomicWriter::AtomicWriter(const SWCharString& target) : m_target(Native(target)), m_fd(-1) {
     const std::size_t slash = m_target.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
@@ -149,6 +168,14 @@ AtomicWriter::AtomicWriter(const SWCharString& target) : m_target(Native(target)
         if (m_fd < 0 && errno != EEXIST) break;
     }
     if (m_fd < 0) Fail("cannot create a file beside", m_target);
+    // before any byte is written, so the content is never more readable than the old file
+    if (!TakeOverMode(m_fd, m_target)) {
+        const int error = errno;
+        ::close(m_fd);
+        ::unlink(m_temp.c_str());
+        errno = error;
+        Fail("cannot set the mode of a file beside", m_target);
+    }
 }
 
 AtomicWriter::~AtomicWriter() {

@@ -1,7 +1,9 @@
 // Local files of the transfers. Paths may use "\" or "/" between their parts.
-// A file that a transfer writes goes to a new file beside the target (created
-// 0666 less the umask) and is renamed into place only when all of it was
-// written, so a failed transfer leaves the old file whole.
+// A file that a transfer writes goes to a new file beside the target and is
+// renamed into place only when all of it was written, so a failed transfer
+// leaves the old file whole. The new file has the mode of the file it
+// replaces (its owner and group too where the process may), or 0666 less the
+// umask when there is none.
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,13 @@
 // The file repository's objects as a script meets them: members by name
 // through IDispatch, default properties, results as VARIANTs.
+#include "child_process.h"
 #include "filerepo_com_test_support.h"
+#include "forged_references.h"
+#include "kestrel/object_url.h"
 
 using namespace FileRepoComTest;
 using FileRepoTest::Pattern;
+using Kestrel400::SWCharString;
 
 namespace {
 
@@ -113,6 +117,91 @@ TEST_F(DispatchTest, FailuresReachTheScriptWithTheirDescription) {
     SysFreeString(excep.bstrSource);
     SysFreeString(excep.bstrDescription);
     SysFreeString(excep.bstrHelpFile);
+}
+
+// PutWithoutCommit by name: its commit identifier.
+std::u16string PutWithoutCommit(IDispatch* service, const char16_t* destination, const Bytes& bytes) {
+    ATL::CComVariant url, commitId;
+    VARIANT urlRef, idRef;
+    urlRef.vt = VT_VARIANT | VT_BYREF;
+    urlRef.pvarVal = &url;
+    idRef.vt = VT_VARIANT | VT_BYREF;
+    idRef.pvarVal = &commitId;
+    Call(service, u"PutWithoutCommit", DISPATCH_METHOD, {u"Input", ByteArray(bytes), destination, urlRef, idRef});
+    EXPECT_EQ(VT_BSTR, commitId.vt);
+    return commitId.vt == VT_BSTR ? SWCharString::FromBSTR(commitId.bstrVal).str() : std::u16string();
+}
+
+std::u16string PutId(const char16_t* group, const std::string& ior) {
+    CObUrl id;
+    id.SetClassName(u"FRSFilePutID");
+    id.SetPropString(u"FRSName", group);
+    id.SetPropString(u"TransferID", MakeTransferId(ior));
+    return id.MakeURL().str();
+}
+
+// The identifier is a text: a second process, with its own broker and its
+// own manager of the same CMS, commits it while the server holds the writer.
+// A forged one given to that process is refused there without a connection.
+TEST_F(DispatchTest, AnIdentifierMadeInOneProcessCommitsInAnother) {
+    FileRepoTest::WatchedPort port;
+    const std::u16string id = PutWithoutCommit(store, u"elsewhere.bin", Pattern(70000, 5));
+    ASSERT_FALSE(id.empty());
+    EXPECT_FALSE(IsStored(u"elsewhere.bin"));
+    const std::string forged = SWCharString(PutId(u"Input", FileRepoTest::MakeIor({{0, port.Address(), {}, {}}}))).toUTF8();
+
+    FakeCmsTest::ChildProcess child(
+        {FILEREPO_COMMIT_CHILD, SWCharString(farm.CmsName()).toUTF8(), SWCharString(id).toUTF8(), forged});
+    std::string line;
+    ASSERT_TRUE(child.ReadLine(line, 20000));
+    EXPECT_EQ("0x00000000", line);
+    ASSERT_TRUE(child.ReadLine(line, 20000));
+    EXPECT_EQ("0x80020009 0x80042a80", line);
+    EXPECT_EQ(1, child.WaitForExit(20000));
+    EXPECT_EQ(Pattern(70000, 5), Stored(u"elsewhere.bin"));
+    EXPECT_FALSE(port.Connected());
+}
+
+// Texts that are no identifier of a writer on a tracked server of their
+// group: 48129 / 0x80042A80 to the script, and nothing is contacted.
+TEST_F(DispatchTest, ACommitOfAnythingButAnOpenTransferIsRefusedUntouched) {
+    FileRepoTest::WatchedPort port;
+    const std::u16string open = PutWithoutCommit(store, u"open.bin", Pattern(10));
+    FilePutInfo info;
+    ASSERT_TRUE(ParsePutCommitId(SWCharString(open), info));
+    FileRepoTest::Profile elsewhere{0, port.Address(), {}, {}};
+    FileRepoTest::Profile unknownTag{0x4f4d4f00, {}, {}, {1, 2, 3, 4}};
+    CObUrl otherClass{SWCharString(open)};
+    otherClass.SetClassName(u"FRSFileCopyID");
+
+    const struct Case {
+        const char* what;
+        std::u16string id;
+    } cases[] = {
+        {"a transfer identifier alone", MakeTransferId(info.m_transferId).str()},
+        {"another class", otherClass.MakeURL().str()},
+        {"truncated", open.substr(0, open.size() - 40)},
+        {"an unreadable reference", PutId(u"Input", "IOR:01zz")},
+        {"a reference of no IIOP profile", PutId(u"Input", FileRepoTest::MakeIor({unknownTag}))},
+        {"an untracked host", PutId(u"Input", FileRepoTest::MakeIor({elsewhere}))},
+        {"a group that does not hold the writer", PutId(u"Output", info.m_transferId)},
+    };
+    const unsigned long flushes = farm.Calls(0, "writer.flush");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ATL::CComVariant result;
+        EXCEPINFO excep{};
+        EXPECT_EQ(DISP_E_EXCEPTION, CallByName(store, u"Commit", DISPATCH_METHOD, {c.id.c_str()}, &result, &excep));
+        EXPECT_EQ(static_cast<HRESULT>(0x80042A80), excep.scode);
+        EXPECT_EQ("The commit identifier is not valid.", SWCharString::FromBSTR(excep.bstrDescription).toUTF8());
+        SysFreeString(excep.bstrSource);
+        SysFreeString(excep.bstrDescription);
+        SysFreeString(excep.bstrHelpFile);
+        EXPECT_FALSE(port.Connected());
+    }
+    EXPECT_EQ(flushes, farm.Calls(0, "writer.flush"));
+    Call(store, u"Commit", DISPATCH_METHOD, {open.c_str()});
+    EXPECT_EQ(Pattern(10), Stored(u"open.bin"));
 }
 
 }  // namespace

@@ -114,6 +114,35 @@ TEST_F(LocalCopies, FileCopiesKeepTheOldFileOnFailure) {
     EXPECT_EQ(SWCharString(target), file->getLocalFilePath());
 }
 
+// An overwritten local file keeps its mode through the rename; a new one has
+// what the umask leaves of 0666.
+TEST_F(LocalCopies, CopiesKeepTheModeOfTheFileTheyReplace) {
+    m_farm.Store(0, u"m.bin", Pattern(70000, 3));
+    FileRepositoryMgr::ObjectPtr file = Get(u"frs://Input/m.bin");
+    auto modeOf = [](const std::string& path) {
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    const mode_t oldMask = ::umask(022);
+    for (int mode : {0600, 0640, 0444, 0750, 0604}) {
+        SCOPED_TRACE(mode);
+        const std::string target = m_dir.Path() + "/kept-" + std::to_string(mode);
+        WriteLocal(target, Pattern(5, 1));
+        ASSERT_EQ(0, ::chmod(target.c_str(), static_cast<mode_t>(mode)));
+        file->copyto(SWCharString(target), true);
+        EXPECT_EQ(Pattern(70000, 3), ReadLocal(target));
+        EXPECT_EQ(mode, modeOf(target));
+    }
+    for (mode_t mask : {022, 077, 002}) {
+        SCOPED_TRACE(mask);
+        ::umask(mask);
+        const std::string target = m_dir.Path() + "/new-" + std::to_string(mask);
+        file->copyto(SWCharString(target), true);
+        EXPECT_EQ(static_cast<int>(0666 & ~mask), modeOf(target));
+    }
+    ::umask(oldMask);
+}
+
 TEST_F(LocalCopies, HostileListingsStayInTheTargetFolder) {
     const std::string outside = m_dir.Path() + "/outside";
     fs::create_directory(m_dir.Path() + "/target");

@@ -112,6 +112,28 @@ TEST(Transfers, ReadFailsOverMidStream) {
     EXPECT_EQ(bytes, ReadWhole(*object, bytes.size()));
 }
 
+// Server chunks of 150,000 bytes read 64 KB at a time: the part of a chunk
+// that does not fit waits for the next reads (the server is not asked again
+// for it), and a fail-over while such a part waits goes on at the offset
+// the caller has, not the one the server had sent.
+TEST(Transfers, ChunksLargerThanAReadKeepTheirRemainder) {
+    FrsFarm farm(2);
+    ManagerHolder mgr(farm.CmsName());
+    const Bytes bytes = Pattern(5 * 65536 + 11, 12);
+    farm.StoreOnAll(u"wide.bin", bytes);
+    for (int i = 0; i < 2; ++i) farm.ChunkSize(i, 150000);
+
+    FileRepositoryMgr::ObjectPtr object = mgr->get(Url(u"frs://Input/wide.bin"));
+    const unsigned long before = farm.Calls(0, "reader.getContentImmediate");
+    EXPECT_EQ(bytes, Streamed(*object));
+    EXPECT_EQ(3ul, farm.Calls(0, "reader.getContentImmediate") - before) << "each chunk asked for once";
+
+    // the second chunk of server 0 fails while 18,928 bytes of the first wait
+    farm.Fault(0, "reader.getContentImmediate", before + 4, FakeCms::Control::ff_exit);
+    EXPECT_EQ(bytes, Streamed(*object));
+    EXPECT_EQ(1ul, farm.Calls(1, "reader.seek"));
+}
+
 TEST(Transfers, UploadFailsOverAndIsSentInFull) {
     FrsFarm farm(2);
     ManagerHolder mgr(farm.CmsName());
