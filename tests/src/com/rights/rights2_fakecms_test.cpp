@@ -247,7 +247,7 @@ TEST_F(Rights2FakeCmsComTest, AfterARefusedCommitAChangeReachesTheServerAndAQuer
     control->clearScript("Session");
 
     ASSERT_EQ(S_OK, admin->SetRole(2, 9, object));
-    EXPECT_EQ(1, CountOf(Principal(object, 9), u"Roles")) << "the change was sent, the refused one not";
+    EXPECT_EQ(1, CountOfOut(Principal(object, 9), u"Roles")) << "the change was sent, the refused one not";
     EXPECT_EQ(static_cast<HRESULT>(0x80042A07u), batch->Rollback(&status)) << "no batch is open";
 }
 
