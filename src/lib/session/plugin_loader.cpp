@@ -238,7 +238,7 @@ void PluginLoader::FindPluginDescription(const SWCharString& cmsName, ImplServ_T
             if (!mayRetry || !Plxlibhelper400::IsCommunicationError(e)) throw;
         }
         DropPluginManager(cmsName);
-        SessionTrace(SWCharString(u"Problem connecting to APS  to get pluginMgr for authentication\n ") + cmsName);
+        SESSION_TRACE(u"Problem connecting to APS  to get pluginMgr for authentication\n %1", cmsName);
     }
     // The locally registered entry of the method names its file, whatever
     // the CMS answered; a CMS's name is taken only for a method not
@@ -259,7 +259,7 @@ CSmartRefCountPtr<CLocalPluginManager> PluginLoader::GetPluginManager(const SWCh
     if (!manager)
         Raise(Plxlibhelper400::PLX_E_OUT_OF_MEMORY, 42502, SIMessageParams(), u"Out of memory", __LINE__);
     if (!manager->Initialize(factory, m_iORB, m_iBOA)) {
-        SessionTrace(SWCharString(u"Failed to initialize the plugin manager for log on to server ") + cmsName);
+        SESSION_TRACE(u"Failed to initialize the plugin manager for log on to server %1", cmsName);
         Raise(PLX_E_SESSION_SDK_FAILURE, 42172, SIMessageParams(), u"Could not initialize the plug-in manager to log on",
               __LINE__);
     }
@@ -295,7 +295,7 @@ std::unique_ptr<DllInfoStruct> PluginLoader::LoadPlugin(const CPluginInfo& info,
         }
     }
     if (!plugin->library.IsLoaded()) {
-        SessionTrace(SWCharString(u"Cannot find or load plugin ") + dllName);
+        SESSION_TRACE(u"Cannot find or load plugin %1", dllName);
         Raise(PLX_E_SESSION_SDK_FAILURE, 42046, nameParam, reason + u" : Cannot find or load the dll", __LINE__);
     }
 
