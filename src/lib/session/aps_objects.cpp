@@ -183,7 +183,12 @@ void APSObjects::GetAPSFactory(const SWCharString& name, const SWCharString& soc
                 params.Add(name);
                 break;
         }
-        THROW_GENERIC_CLIENT_EXCEPTION(0x80040801, id, params, message);
+        // The broker layer's own reason (unknown host, nothing answers, the
+        // port) goes with the failure and, at level 0, to the trace.
+        SESSION_TRACE_AT(0, u"CInfoSessionManager::GetAPSFactory: cannot reach the CMS %1: %2", name, errorText);
+        GenericClientException failure(0x80040801, id, params, message);
+        failure.add_Detail(errorText + u". ");
+        Plxlibhelper400::ThrowGenericClientException(failure, __FILE__, __LINE__);
     } catch (...) {
         MapCaught(__LINE__);
     }
