@@ -27,6 +27,12 @@ void SessionLogLine(int level, const char* text,
 void WriteLogEntry(unsigned int id, int level, int category,
                    std::initializer_list<Kestrel400::SWCharString> params = {},
                    const std::source_location& where = std::source_location::current());
+// A log entry whose parameters are built only when it is written.
+#define SESSION_LOG_ENTRY(id, level, category, ...)                              \
+    do {                                                                         \
+        if (::Kestrel400::SLogger::ShouldTrace((level), __FILE__))               \
+            WriteLogEntry((id), (level), (category), __VA_ARGS__);               \
+    } while (0)
 
 // The text a log entry is written as (for those who read the log).
 std::string LogEntryText(unsigned int id, int category,
