@@ -45,11 +45,10 @@ struct PingerTable {
     // the one reference of each.
     std::set<ClientPing_impl*> parked;
 
-    // Unloading ends the parked pingers' threads. Their objects go with the
-    // process: the broker they would release may already be stopping.
+    // Unloading ends the parked pingers with their threads.
     ~PingerTable() {
         CS_Lock hold(lock);
-        for (ClientPing_impl* pinger : parked) pinger->EndThread();
+        for (ClientPing_impl* pinger : parked) pinger->release();
     }
 
     // Takes the parked pinger of key out of the table (one reference for the
