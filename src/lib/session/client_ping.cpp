@@ -101,23 +101,29 @@ void ClientPing_impl::Ping_Service::run() {
 
 bool ClientPing_impl::PlanWait(Clock::time_point nextCycle, Clock::time_point& waitUntil) {
     CS_Lock lock(*this);
-    waitUntil = nextCycle;
-    if (!m_parked) return true;
-    if (Clock::now() >= m_parkedUntil) {
+    const Clock::time_point now = Clock::now();
+    if (m_parked && now >= m_parkedUntil) {
         m_threadEnded = true;
         return false;
     }
-    waitUntil = std::min(nextCycle, m_parkedUntil);
+    // Never longer than kCheckMs, so that a parking is seen without a wake-up.
+    waitUntil = std::min(nextCycle, now + std::chrono::milliseconds(kCheckMs));
+    if (m_parked) waitUntil = std::min(waitUntil, m_parkedUntil);
+    m_wakeAt = waitUntil;
     return true;
 }
 
 void ClientPing_impl::Park(Clock::time_point until) {
+    bool wake = false;
     {
         CS_Lock lock(*this);
         m_parked = true;
         m_parkedUntil = until;
+        // Waking a thread costs the caller more than its logoff's own work:
+        // only a parking that ends before the thread's next look does.
+        wake = until < m_wakeAt;
     }
-    if (m_thread) m_thread->awake();
+    if (wake && m_thread) m_thread->awake();
 }
 
 bool ClientPing_impl::Resume(CORBA::Object_ptr pinger, CInfoSessionManager* manager) {
@@ -134,7 +140,6 @@ bool ClientPing_impl::Resume(CORBA::Object_ptr pinger, CInfoSessionManager* mana
         m_parked = false;
     }
     SetPinger(pinger);
-    m_thread->awake();
     return true;
 }
 

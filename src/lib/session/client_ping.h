@@ -14,7 +14,9 @@
 // A pinger whose last session left may be parked (Park): its thread goes on
 // waiting, sending nothing since no handle is held, and ends by itself when
 // the time given passes, unless a new session takes the pinger back first
-// (Resume). A parked pinger whose thread ended cannot be taken back.
+// (Resume). A parked pinger whose thread ended cannot be taken back. The
+// thread looks at its parking at least every kCheckMs, so parking and taking
+// back need no wake-up of the thread.
 #pragma once
 
 #include <omniORB4/CORBA.h>
@@ -38,6 +40,8 @@ class CInfoSessionManager;
 class ClientPing_impl : public Kestrel400::CS_Wrapper, public Kestrel400::CRefCount {
   public:
     static constexpr long kPeriodMs = 60000;
+    // The longest wait of the thread between two looks at its parking.
+    static constexpr long kCheckMs = 30000;
 
     typedef std::set<std::u16string> HandleSet;
     typedef Kestrel400::SIArray<std::u16string> HandleList;
@@ -77,8 +81,10 @@ class ClientPing_impl : public Kestrel400::CS_Wrapper, public Kestrel400::CRefCo
     HandleList CollectHandleIds(HandleSet failedOver);
     void UpdateFailoverMap(const FailoverMap& map, HandleSet failed);
 
-    // After the last session left: the thread ends by itself at until unless
-    // Resume comes first. Either call wakes the thread to plan its wait anew.
+    // After the last session left: the thread ends by itself at its first
+    // look at the parking from until on (within kCheckMs of it) unless Resume
+    // comes first. Neither call wakes the thread, unless the parking ends
+    // before the thread's next look.
     void Park(Clock::time_point until);
     // Takes a parked pinger back for a new session of manager whose CMS
     // offers pinger (a CMS started anew offers another object, which then
@@ -129,6 +135,7 @@ class ClientPing_impl : public Kestrel400::CS_Wrapper, public Kestrel400::CRefCo
     std::map<std::u16string, HeldHandle> m_handleSet;
     bool m_parked = false;
     Clock::time_point m_parkedUntil;
+    Clock::time_point m_wakeAt;  // the end of the thread's current wait
     bool m_threadEnded = false;
     unsigned long m_threadNumber = 0;
     CInfoSessionManager* m_pSessionManager;

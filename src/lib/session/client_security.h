@@ -7,7 +7,8 @@
 // The pinger table: one pinger per CMS (names compared without regard to
 // case), shared by every client security of that CMS; each holds one
 // reference to it. When the last of them leaves, the pinger, holding no
-// handle, is parked with its thread for 30 s, so that an application that
+// handle, is parked with its thread for 30 s (its thread ends within 30 s
+// more), so that an application that
 // logs on one user at a time does not start a thread per logon: a new
 // session of the CMS takes it back, else its thread ends when the time
 // passes; EndParkedPingers (the session manager's shut-down) and the
