@@ -1,18 +1,23 @@
 // A password logon and logoff through the test plug-in against one fake CMS
 // process on loopback (newest logon generation, one challenge round, the
 // authentication object cached) through the process's session manager,
-// side by side with one bare remote call (the
-// factory's versionInfo). Counters: calls_per_op, the remote requests the
-// client sent per iteration (its broker's outgoing requests, is-a questions
-// included); ratio, the iteration's time over calls_per_op bare calls (the
-// bare call measured in the same run). The first session of a CMS starts its
-// pinger's thread and the last one stops it: BesideASession keeps another
-// session open, so only the logon itself is measured.
+// each iteration beside one bare remote call (the factory's versionInfo) in
+// the same loop (remote_calls.h: calls_per_op, calls_required, ratio and the
+// aim in the label).
+//   PasswordLogonAndLogoff: the CMS's only session; its pinger (and thread)
+//     is kept for the next one. Aim: <= 1.5 x 4 bare calls.
+//   PasswordLogonAndLogoffBesideASession: another session stays open through
+//     the run. Aim: <= 1.5 x 4 bare calls.
+//   LogoffBesideSessions/N: the explicit logoff and release of one session
+//     while N other sessions of the CMS stay open (the logon is not timed).
+//     Aim: the ratio at 3000 within 10 % of the ratio at 0.
+// The registry and plug-in folder the program makes are removed at its end.
 #include <benchmark/benchmark.h>
 
 #include <omniORB4/CORBA.h>
 
 #include <memory>
+#include <vector>
 
 #include "logon_fake_setup.h"
 #include "remote_calls.h"
@@ -30,10 +35,12 @@ namespace {
 using Kestrel400::SWCharString;
 
 struct Setting {
-    Setting() : installation("logon-bench"), registry(installation, "registry") {
+    Setting()
+        : installation(std::make_unique<VmTest::TemporaryDirectory>("logon-bench")),
+          registry(std::make_unique<VmTest::TemporaryRegistry>(*installation, "registry")) {
         if (!manager->Initialize(0, nullptr)) throw std::runtime_error("no session manager");
         orb = Broker::StartBroker();
-        SessionTest::SetUpLogonCms(cms, installation);
+        SessionTest::SetUpLogonCms(cms, *installation);
         FakeCms::Control_var control = cms.Control();
         control->addLogonUser(L"alice", L"Sesame-17", L"");
         control->offerLogon(4, L"");
@@ -44,19 +51,21 @@ struct Setting {
 
     SWCharString Name() const { return SWCharString(cms.Address()); }
 
-    // One logon and its explicit logoff.
-    void LogonAndLogoff() {
+    IntClientSecurity_impl* Logon() {
         IntClientSecurity_impl* security = nullptr;
         bool serverLogon = false;
         const int32_t status = factory->UserLogon(u"alice", u"Sesame-17", Name(), SWCharString(), u"secMeridor", aps,
                                                   "bench", security, serverLogon);
         if (status != 1 || !security) throw std::runtime_error("logon refused");
+        return security;
+    }
+    static void Logoff(IntClientSecurity_impl* security) {
         security->ExplicitLogoff();
         security->release();
     }
 
-    VmTest::TemporaryDirectory installation;
-    VmTest::TemporaryRegistry registry;
+    std::unique_ptr<VmTest::TemporaryDirectory> installation;
+    std::unique_ptr<VmTest::TemporaryRegistry> registry;
     CInfoSessionManager* manager = new CInfoSessionManager;  // lives as long as the program
     FakeCmsTest::FakeCmsProcess cms;
     CORBA::ORB_ptr orb = CORBA::ORB::_nil();
@@ -64,9 +73,11 @@ struct Setting {
     IntProxyFactoryPtr factory;
 };
 
+Setting* g_setting = nullptr;
+
 Setting& TheSetting() {
-    static Setting* setting = new Setting;
-    return *setting;
+    if (!g_setting) g_setting = new Setting;
+    return *g_setting;
 }
 
 ImplServ_TRVNFactory_ptr Factory(Setting& s) {
@@ -76,40 +87,46 @@ ImplServ_TRVNFactory_ptr Factory(Setting& s) {
 
 void BM_BareRemoteCall(benchmark::State& state) {
     ImplServ_TRVNFactory_var factory = Factory(TheSetting());
-    CORBA::WString_var warm = factory->versionInfo();
-    const unsigned long before = SessionBench::RemoteRequests();
-    for (auto _ : state) {
-        CORBA::WString_var version = factory->versionInfo();
-        benchmark::DoNotOptimize(version.in());
-    }
-    state.counters["calls_per_op"] =
-        static_cast<double>(SessionBench::RemoteRequests() - before) / static_cast<double>(state.iterations());
+    SessionBench::RunBareRemoteCalls(state, factory.in());
 }
 
-// kept: a session held open through the run, so that the CMS's pinger (and
-// its thread) outlives each logon instead of coming and going with it.
+// kept: a session held open through the run beside each logon.
 void LogonAndLogoff(benchmark::State& state, bool kept) {
     Setting& s = TheSetting();
-    IntClientSecurity_impl* held = nullptr;
-    bool serverLogon = false;
-    if (kept)
-        s.factory->UserLogon(u"alice", u"Sesame-17", s.Name(), SWCharString(), u"secMeridor", s.aps, "bench", held,
-                             serverLogon);
+    IntClientSecurity_impl* held = kept ? s.Logon() : nullptr;
     ImplServ_TRVNFactory_var factory = Factory(s);
-    SessionBench::MeasureAgainstBareCall(state, factory.in(), [&] { s.LogonAndLogoff(); });
-    if (held) {
-        held->ExplicitLogoff();
-        held->release();
-    }
+    SessionBench::MeasureAgainstBareCall(state, factory.in(), [&] { Setting::Logoff(s.Logon()); },
+                                         SessionBench::Aim{4, 1.5});
+    if (held) Setting::Logoff(held);
 }
 
 void BM_PasswordLogonAndLogoff(benchmark::State& state) { LogonAndLogoff(state, false); }
 void BM_PasswordLogonAndLogoffBesideASession(benchmark::State& state) { LogonAndLogoff(state, true); }
+
+void BM_LogoffBesideSessions(benchmark::State& state) {
+    Setting& s = TheSetting();
+    std::vector<IntClientSecurity_impl*> others;
+    for (int64_t i = 0; i < state.range(0); ++i) others.push_back(s.Logon());
+    ImplServ_TRVNFactory_var factory = Factory(s);
+    IntClientSecurity_impl* next = nullptr;
+    SessionBench::MeasureAgainstBareCall(
+        state, factory.in(), [&] { next = s.Logon(); }, [&] { Setting::Logoff(next); },
+        SessionBench::Aim{0, 0, "the ratio at 3000 within 10 % of the ratio at 0"});
+    for (IntClientSecurity_impl* other : others) Setting::Logoff(other);
+}
 
 }  // namespace
 
 BENCHMARK(BM_BareRemoteCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PasswordLogonAndLogoff)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PasswordLogonAndLogoffBesideASession)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LogoffBesideSessions)->Arg(0)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return SessionBench::RunBenchmarks(argc, argv, [] {
+        if (!g_setting) return;
+        // The folders go; the broker and the sessions' objects stay to the end.
+        g_setting->registry.reset();
+        g_setting->installation.reset();
+    });
+}

@@ -7,11 +7,10 @@
 //   SerialiseAndReestablish: a session serialised, re-established from the
 //     text and released (the server-side session stays).
 //   ClusterLogons (8 threads): logons and logoffs per second.
-// A session stays open on every member through the run, so that the
-// members' pingers (and their threads) outlive each logon.
-// Counters: calls_per_op, the remote requests the client sent per iteration
-// (its broker's outgoing requests, is-a questions included); ratio, the
-// iteration's time over calls_per_op bare calls.
+// A session stays open on every member through the run. Each iteration runs
+// beside one bare call in the same loop (remote_calls.h: calls_per_op,
+// calls_required, ratio and the aim in the label). The registry and plug-in
+// folder the program makes are removed at its end.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -30,10 +29,16 @@ namespace {
 
 using Kestrel400::SWCharString;
 
+// The remote calls each operation requires.
+constexpr double kClusterLogonCalls = 4;  // the logon's round trips and the logoff
+constexpr double kReestablishCalls = 1;   // the session services opened on the stored handle
+
 struct Setting {
-    Setting() : installation("session-bench"), registry(installation, "registry") {
-        cluster = SessionTest::StartLogonCluster(installation);
-        PluginTest::SetInstallationFolder(installation.Path());
+    Setting()
+        : installation(std::make_unique<VmTest::TemporaryDirectory>("session-bench")),
+          registry(std::make_unique<VmTest::TemporaryRegistry>(*installation, "registry")) {
+        cluster = SessionTest::StartLogonCluster(*installation);
+        PluginTest::SetInstallationFolder(installation->Path());
         SessionTest::PersistMembers(*cluster);
         if (!manager->Initialize(0, nullptr)) throw std::runtime_error("no session manager");
         for (int i = 0; i < cluster->Count(); ++i) kept.push_back(Logon(SWCharString(cluster->Name(i))));
@@ -54,16 +59,18 @@ struct Setting {
         session->release();
     }
 
-    VmTest::TemporaryDirectory installation;
-    VmTest::TemporaryRegistry registry;
+    std::unique_ptr<VmTest::TemporaryDirectory> installation;
+    std::unique_ptr<VmTest::TemporaryRegistry> registry;
     std::unique_ptr<FakeCmsTest::FakeCmsCluster> cluster;
     CInfoSessionManager* manager = new CInfoSessionManager;  // lives as long as the program
     std::vector<CInfoSession*> kept;
 };
 
+Setting* g_setting = nullptr;
+
 Setting& TheSetting() {
-    static Setting* setting = new Setting;
-    return *setting;
+    if (!g_setting) g_setting = new Setting;
+    return *g_setting;
 }
 
 ImplServ_TRVNFactory_ptr Factory() {
@@ -73,16 +80,13 @@ ImplServ_TRVNFactory_ptr Factory() {
 
 void BM_BareRemoteCall(benchmark::State& state) {
     ImplServ_TRVNFactory_var factory = Factory();
-    CORBA::WString_var warm = factory->versionInfo();
-    for (auto _ : state) {
-        CORBA::WString_var version = factory->versionInfo();
-        benchmark::DoNotOptimize(version.in());
-    }
+    SessionBench::RunBareRemoteCalls(state, factory.in());
 }
 
 void BM_ClusterLogonAndLogoff(benchmark::State& state) {
     ImplServ_TRVNFactory_var factory = Factory();
-    SessionBench::MeasureAgainstBareCall(state, factory.in(), [] { TheSetting().LogonAndLogoff(); });
+    SessionBench::MeasureAgainstBareCall(state, factory.in(), [] { TheSetting().LogonAndLogoff(); },
+                                         SessionBench::Aim{kClusterLogonCalls, 1.5});
 }
 
 void BM_SerialiseAndReestablish(benchmark::State& state) {
@@ -94,7 +98,7 @@ void BM_SerialiseAndReestablish(benchmark::State& state) {
         if (s.manager->ReestablishSession(source->GetSerializedSession(), &again) != 1 || !again)
             throw std::runtime_error("not re-established");
         again->release();
-    });
+    }, SessionBench::Aim{kReestablishCalls, 1.5});
     source->Logoff();
     source->release();
 }
@@ -113,4 +117,11 @@ BENCHMARK(BM_ClusterLogonAndLogoff)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SerialiseAndReestablish)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClusterLogons)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return SessionBench::RunBenchmarks(argc, argv, [] {
+        if (!g_setting) return;
+        // The folders go; the broker, the cluster and the sessions stay to the end.
+        g_setting->registry.reset();
+        g_setting->installation.reset();
+    });
+}

@@ -1,11 +1,13 @@
 // The cost of a COM method's trace sites: the same method with and without its
 // entry and exit lines, with tracing off, with tracing on for another source
-// file only, and (for scale) traced into a sink that drops the lines.
+// file only, and (for scale) traced into a sink that drops the lines; and a
+// library trace site with tracing off.
 #include <benchmark/benchmark.h>
 
 #include "atl/com_module.h"
 #include "comrt/comrt.h"
 #include "kestrel/slogger.h"
+#include "kestrel/strace.h"
 #include "scomobjectbase.h"
 #include "trace_macros.h"
 
@@ -118,6 +120,26 @@ void BM_MethodWithTraceSites_Traced(benchmark::State& state) {
     Kestrel400::SLogger::SetSink(previous);
 }
 BENCHMARK(BM_MethodWithTraceSites_Traced);
+
+// A library trace site (the session, file repository and RuduZadar traces)
+// with tracing off, whose parameter would cost a text built on the heap:
+// the site is one test and builds nothing. Beside it the same loop without
+// the site.
+void LibraryLoop(benchmark::State& state, bool withSite) {
+    Kestrel400::SLogger::ConfigureTrace("", "");
+    int32_t i = 0;
+    for (auto _ : state) {
+        ++i;
+        if (withSite)
+            KESTREL_TRACE(3, u"ClientPing_impl::remove_session_handle: remove: %1",
+                          Kestrel400::SWCharString(std::to_string(i) + "**********"));
+        benchmark::DoNotOptimize(i);
+    }
+}
+void BM_LibraryLoopWithoutTraceSite(benchmark::State& state) { LibraryLoop(state, false); }
+void BM_LibraryTraceSite_TracingOff(benchmark::State& state) { LibraryLoop(state, true); }
+BENCHMARK(BM_LibraryLoopWithoutTraceSite);
+BENCHMARK(BM_LibraryTraceSite_TracingOff);
 
 }  // namespace
 

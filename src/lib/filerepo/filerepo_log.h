@@ -17,12 +17,7 @@ enum : unsigned int {
     kFRWalkFailed = 35604,
 };
 
-#define FR_TRACE(...)                                                           \
-    do {                                                                        \
-        if (::Kestrel400::SLogger::ShouldTrace(0, __FILE__) &&                  \
-            ::Kestrel400::ShouldTrace_slowpath(0, __FILE__, __LINE__))          \
-            ::Kestrel400::STraceObj(0, __FILE__, __LINE__, 0)(__VA_ARGS__);     \
-    } while (0)
+#define FR_TRACE(...) KESTREL_TRACE(0, __VA_ARGS__)
 
 // A log entry with one insertion text, written as a trace line of file:line.
 void FRLog(const char* file, int line, unsigned int eventId, int level, int category,

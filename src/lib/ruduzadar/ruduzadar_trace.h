@@ -7,12 +7,7 @@
 #include "plxhelper/hresults.h"
 
 // One trace line at level of the calling file (%1..%7 stand for the parameters).
-#define RZ_TRACE(level, ...)                                                            \
-    do {                                                                                \
-        if (::Kestrel400::SLogger::ShouldTrace((level), __FILE__) &&                    \
-            ::Kestrel400::ShouldTrace_slowpath((level), __FILE__, __LINE__))            \
-            ::Kestrel400::STraceObj((level), __FILE__, __LINE__, 0)(__VA_ARGS__);       \
-    } while (0)
+#define RZ_TRACE(level, ...) KESTREL_TRACE((level), __VA_ARGS__)
 
 // Raises GenericClientException with the pass-through message of text and the
 // source position of the raising line.

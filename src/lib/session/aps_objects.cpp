@@ -149,7 +149,7 @@ void APSObjects::GetAPSFactory(const SWCharString& name, const SWCharString& soc
             port = SessionNames::GetPortByName(Plxlibhelper400::AnsiChar_Services::APS_ServiceName,
                                                SessionNames::kDefaultCMSPort);
             if (port == 0) {
-                SessionTrace(
+                SESSION_TRACE(
                     "CInfoSessionManager::GetAPSFactory: cannot find info-aps port number in the service file!");
                 Assert("false", __LINE__);
                 THROW_GENERIC_CLIENT_EXCEPTION(0x80040801, 48104, SIMessageParams(),
@@ -183,7 +183,12 @@ void APSObjects::GetAPSFactory(const SWCharString& name, const SWCharString& soc
                 params.Add(name);
                 break;
         }
-        THROW_GENERIC_CLIENT_EXCEPTION(0x80040801, id, params, message);
+        // The broker layer's own reason (unknown host, nothing answers, the
+        // port) goes with the failure and, at level 0, to the trace.
+        SESSION_TRACE_AT(0, u"CInfoSessionManager::GetAPSFactory: cannot reach the CMS %1: %2", name, errorText);
+        GenericClientException failure(0x80040801, id, params, message);
+        failure.add_Detail(errorText + u". ");
+        Plxlibhelper400::ThrowGenericClientException(failure, __FILE__, __LINE__);
     } catch (...) {
         MapCaught(__LINE__);
     }
@@ -238,7 +243,7 @@ bool APSObjects::GetRuduZadar(const SWCharString& token, CRuduZadarPtr& out) {
     const bool created = CreateRuduZadar(true, token.isEmpty() ? m_BypassURI : token, out);
     if (created) {
         const SWCharString query;
-        SessionTrace(u"primer query " + query + u" to get auth properties");
+        SESSION_TRACE(u"primer query %1 to get auth properties", query);
         CInfoCollectionPtr collection = out->NewCollection();
         const CollectionDetachGuard detach(collection);
         try {
@@ -257,16 +262,16 @@ bool APSObjects::CreateRuduZadar(bool keep, const SWCharString& token, CRuduZada
     try {
         if (!out->Initialize(SWCharString(reference.in()), token, 0, false)) return false;
     } catch (const GenericClientException& e) {
-        if (Plxlibhelper400::IsCommunicationError(e)) SessionTrace("CInfoSessionManager:: the aps factory reference is invalid\n");
+        if (Plxlibhelper400::IsCommunicationError(e)) SESSION_TRACE("CInfoSessionManager:: the aps factory reference is invalid\n");
         throw;
     } catch (const CORBA::COMM_FAILURE&) {
-        SessionTrace("CInfoSessionManager:: the aps factory reference is invalid\n");
+        SESSION_TRACE("CInfoSessionManager:: the aps factory reference is invalid\n");
         THROW_GENERIC_CLIENT_EXCEPTION(0x80040801, 42158, SIMessageParams(), u"the aps factory reference is invalid");
     } catch (const CORBA::SystemException&) {
-        SessionTrace("unable to initialize ruduZadar.\n");
+        SESSION_TRACE("unable to initialize ruduZadar.\n");
         throw;
     } catch (...) {
-        SessionTrace("Unknown exception has occurred");
+        SESSION_TRACE("Unknown exception has occurred");
         throw;
     }
     if (keep) m_RuduZadar = out;
@@ -328,7 +333,7 @@ void APSObjectsMap::GetAPSObjects(APSObjectsPtr& out, const SWCharStringCI& name
         CS_Lock lock(m_Lock);
         APSObjectsPtr* current = m_Entries.Lookup(name);
         if (current && current->get() == out.get()) {
-            SessionTrace("Could not initialize connection to CMS.  Removing it from map");
+            SESSION_TRACE("Could not initialize connection to CMS.  Removing it from map");
             m_Entries.RemoveKey(name);
         }
         out = nullptr;

@@ -64,7 +64,7 @@ CInfoWireObjectPtr IntProxyFactory_impl::QueryAuthenticationObject(const APSObje
         if (!aps->GetRuduZadar(SWCharString(), ruduZadar) || !ruduZadar) return CInfoWireObjectPtr();
         CInfoCollectionPtr collection = ruduZadar->NewCollection();
         const CollectionDetachGuard detach(collection);
-        SessionTrace(u"Executing query " + query + u" to get auth properties");
+        SESSION_TRACE(u"Executing query %1 to get auth properties", query);
         ruduZadar->Query(0, query, collection);
         if (collection->GetValidSize() >= 1) {
             if (collection->GetValidSize() != 1) Assert("collection->GetValidSize() == 1", __LINE__);
@@ -75,10 +75,10 @@ CInfoWireObjectPtr IntProxyFactory_impl::QueryAuthenticationObject(const APSObje
                 return object;
             }
         }
-        SessionTrace(u"Authentication " + method + u" not found.");
+        SESSION_TRACE(u"Authentication %1 not found.", method);
         return CInfoWireObjectPtr();
     } catch (const GenericClientException& e) {
-        SessionTrace(u"Query for authentication " + method + u" failed.  Reason: " + e.get_Reason());
+        SESSION_TRACE(u"Query for authentication %1 failed.  Reason: %2", method, e.get_Reason());
         throw;
     }
 }

@@ -64,7 +64,7 @@ void ApplyListeningPort(const Kestrel400::Registry& key, Broker::OBProperties& p
     const SWCharString upperText = Read(key, u"RequestPortUpper", u"65536");
     int32_t lower = 0, upper = 0;
     if (!SWCharStringConv::FromString(lowerText, lower) || !SWCharStringConv::FromString(upperText, upper)) {
-        WriteLogEntry(49601, kLogLevel, kLogCategory, {SWCharString(u"0"), SWCharString(u"65536")});
+        SESSION_LOG_ENTRY(49601, kLogLevel, kLogCategory, {SWCharString(u"0"), SWCharString(u"65536")});
         return;
     }
     if (lower <= 0) return;
@@ -73,7 +73,7 @@ void ApplyListeningPort(const Kestrel400::Registry& key, Broker::OBProperties& p
     const int32_t first = std::min(lower, kHighestPort);
     const int32_t last = std::clamp(upper, int32_t{1}, kHighestPort);
     if (first > last) {
-        WriteLogEntry(49601, kLogLevel, kLogCategory, {SWCharString(u"0"), SWCharString(u"65536")});
+        SESSION_LOG_ENTRY(49601, kLogLevel, kLogCategory, {SWCharString(u"0"), SWCharString(u"65536")});
         return;
     }
     for (int32_t port = first; port <= last; ++port) {
@@ -88,7 +88,7 @@ void ApplyListeningPort(const Kestrel400::Registry& key, Broker::OBProperties& p
         const SWCharString message = u"Cannot find an unused port between:" + lowerText + u" - " + upperText;
         Kestrel400::SAssert(SWCharString(__FILE__), __LINE__, SWCharString(u"false"), message);
     }
-    WriteLogEntry(49600, kLogLevel, kLogCategory);
+    SESSION_LOG_ENTRY(49600, kLogLevel, kLogCategory, {});
 }
 
 uint32_t ReadTimeOut(const Kestrel400::Registry& key) {

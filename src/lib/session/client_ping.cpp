@@ -1,5 +1,7 @@
 #include "session/client_ping.h"
 
+#include <algorithm>
+#include <atomic>
 
 #include "broker/wide_string.h"
 #include "kestrel/sassert.h"
@@ -56,18 +58,89 @@ std::u16string ClientPing_impl::MaskHandle(const std::u16string& handle) {
 
 // ---- the thread ----
 
+namespace {
+
+std::atomic<int> g_liveThreads{0};
+std::atomic<unsigned long> g_threadsStarted{0};
+
+// Counts the thread out when its run ends, however it ends.
+struct LiveThread {
+    ~LiveThread() { --g_liveThreads; }
+};
+
+}  // namespace
+
+int ClientPing_impl::LiveThreads() { return g_liveThreads.load(); }
+
 ClientPing_impl::Ping_Service::Ping_Service(ClientPing_impl* owner, long periodMs)
     : TerminatingThread("ClientPing"), m_owner(owner), m_periodMs(periodMs) {}
 
 void ClientPing_impl::Ping_Service::run() {
+    const LiveThread counted;
+    const Clock::duration period = std::chrono::milliseconds(m_periodMs);
+    Clock::time_point nextCycle = Clock::now() + period;
     while (!isStopped()) {
-        if (sleep_with_stop_alarm(m_periodMs)) return;
+        Clock::time_point waitUntil;
+        if (!m_owner->PlanWait(nextCycle, waitUntil)) return;
+        const Clock::time_point now = Clock::now();
+        if (waitUntil > now) {
+            // Rounded up, so that the wait never ends before its time.
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(waitUntil - now).count();
+            if (sleep_with_stop_alarm(static_cast<long>(ms))) return;
+            continue;  // woken early (parked or taken back), or the time came: plan again
+        }
+        if (now < nextCycle) continue;  // the parking's end: PlanWait decides
         try {
             m_owner->Ping();
         } catch (...) {
-            SessionTrace("Unknown Exception caught on Pinger thread");
+            SESSION_TRACE("Unknown Exception caught on Pinger thread");
         }
+        nextCycle = Clock::now() + period;
     }
+}
+
+bool ClientPing_impl::PlanWait(Clock::time_point nextCycle, Clock::time_point& waitUntil) {
+    CS_Lock lock(*this);
+    const Clock::time_point now = Clock::now();
+    if (m_parked && now >= m_parkedUntil) {
+        m_threadEnded = true;
+        return false;
+    }
+    // Never longer than kCheckMs, so that a parking is seen without a wake-up.
+    waitUntil = std::min(nextCycle, now + std::chrono::milliseconds(kCheckMs));
+    if (m_parked) waitUntil = std::min(waitUntil, m_parkedUntil);
+    m_wakeAt = waitUntil;
+    return true;
+}
+
+void ClientPing_impl::Park(Clock::time_point until) {
+    bool wake = false;
+    {
+        CS_Lock lock(*this);
+        m_parked = true;
+        m_parkedUntil = until;
+        // Waking a thread costs the caller more than its logoff's own work:
+        // only a parking that ends before the thread's next look does.
+        wake = until < m_wakeAt;
+    }
+    if (wake && m_thread) m_thread->awake();
+}
+
+bool ClientPing_impl::Resume(CORBA::Object_ptr pinger, CInfoSessionManager* manager) {
+    {
+        CS_Lock lock(*this);
+        if (m_threadEnded || !m_thread || manager != m_pSessionManager) return false;
+        CORBA::Object_ptr held = CORBA::is_nil(m_pingerEx) ? static_cast<CORBA::Object_ptr>(m_pinger.in())
+                                                           : static_cast<CORBA::Object_ptr>(m_pingerEx.in());
+        if (!CORBA::is_nil(pinger) && (CORBA::is_nil(held) || !held->_is_equivalent(pinger))) {
+            m_pingerEx = PingerEx::_nil();
+            m_pinger = Pinger::_nil();
+            m_numericIds.clear();
+        }
+        m_parked = false;
+    }
+    SetPinger(pinger);
+    return true;
 }
 
 // ---- the pinger ----
@@ -77,14 +150,35 @@ ClientPing_impl::ClientPing_impl(CORBA::Object_ptr pinger, SWCharString cmsName,
     : m_pSessionManager(manager), m_cmsName(std::move(cmsName)) {
     SetPinger(pinger);
     m_thread = new Ping_Service(this, periodMs);
-    m_thread->start();
+    m_threadNumber = ++g_threadsStarted;
+    ++g_liveThreads;
+    try {
+        m_thread->start();
+    } catch (...) {
+        --g_liveThreads;
+        m_thread = nullptr;
+        throw;
+    }
 }
 
 ClientPing_impl::~ClientPing_impl() { StopThread(); }
 
+void ClientPing_impl::EndThread() { StopThread(); }
+
+void ClientPing_impl::AwaitThreadEnd() {
+    if (m_thread) JoinThread();
+}
+
 void ClientPing_impl::StopThread() {
     if (!m_thread) return;
     m_thread->stop();
+    JoinThread();
+    m_thread = nullptr;
+    CS_Lock lock(*this);
+    m_threadEnded = true;
+}
+
+void ClientPing_impl::JoinThread() {
     do {
         try {
             m_thread->join();
@@ -95,7 +189,6 @@ void ClientPing_impl::StopThread() {
             break;
         }
     } while (m_thread->isAlive());
-    m_thread = nullptr;
 }
 
 void ClientPing_impl::SetPinger(CORBA::Object_ptr pinger) {
@@ -107,93 +200,60 @@ void ClientPing_impl::SetPinger(CORBA::Object_ptr pinger) {
 
 void ClientPing_impl::add_session_handle(const SWCharString& handle) {
     CS_Lock lock(*this);
-    const std::u16string masked = MaskHandle(handle.str());
-    SessionTrace(u"ClientPing_impl::add_session_handle " + SWCharString(masked));
+    SESSION_TRACE(u"ClientPing_impl::add_session_handle %1", SWCharString(MaskHandle(handle.str())));
     // An empty handle names no session: keeping it would only send it on.
     if (handle.isEmpty()) return;
-    const SWCharString added = u"ClientPing_impl::add_session_handle: session handle (" + SWCharString(masked) +
-                               u") added\n";
     if (CORBA::is_nil(m_pingerEx)) {
         long number = 0;
         if (ToNumber(handle, number)) m_numericIds.Add(number);
-        SessionTrace(added);
+        SESSION_TRACE(u"ClientPing_impl::add_session_handle: session handle (%1) added\n",
+                      SWCharString(MaskHandle(handle.str())));
         return;
     }
-    if (m_handleIds.Find(handle.str()) < 0) {
-        SessionTrace(u"ClientPing_impl::add_session_handle: add2: " + SWCharString(masked));
-        m_handleIds.Add(handle.str());
-        m_handleSet.insert(handle.str());
-        m_handleCounts.Add(Kestrel400::CSmartRefCountPtr<HandleCount>(new HandleCount(handle.str(), 1)));
-        SessionTrace(added);
+    const auto [held, added] = m_handleSet.try_emplace(handle.str(), HeldHandle{m_nextOrder, 1});
+    if (added) {
+        SESSION_TRACE(u"ClientPing_impl::add_session_handle: add2: %1", SWCharString(MaskHandle(handle.str())));
+        m_handleIds.emplace(m_nextOrder++, handle.str());
+        SESSION_TRACE(u"ClientPing_impl::add_session_handle: session handle (%1) added\n",
+                      SWCharString(MaskHandle(handle.str())));
         return;
     }
-    for (auto& entry : m_handleCounts) {
-        SessionTrace(u"ClientPing_impl::add_session_handle: " + SWCharString(MaskHandle(entry->m_handle)) + u", " +
-                     SWCharString(std::to_string(entry->m_count)));
-        if (entry->m_handle == handle.str()) {
-            ++entry->m_count;
-            return;
-        }
-    }
-    Assert("false", __LINE__);
-    SessionTrace(u"ClientPing_impl::add_session_handle: add1: " + SWCharString(masked));
-    m_handleCounts.Add(Kestrel400::CSmartRefCountPtr<HandleCount>(new HandleCount(handle.str(), 1)));
+    ++held->second.count;
+    SESSION_TRACE(u"ClientPing_impl::add_session_handle: %1, %2", SWCharString(MaskHandle(handle.str())),
+                  static_cast<int32_t>(held->second.count));
 }
 
 bool ClientPing_impl::remove_session_handle(const SWCharString& handle, bool force) {
     CS_Lock lock(*this);
-    SessionTrace("ClientPing_impl::remove_session_handle");
-    const SWCharString masked(MaskHandle(handle.str()));
+    SESSION_TRACE("ClientPing_impl::remove_session_handle");
     bool answer = false;
     if (CORBA::is_nil(m_pingerEx)) {
         long number = 0;
         if (ToNumber(handle, number)) answer = m_numericIds.Remove(number);
     } else {
-        int position = -1;
-        for (int i = 0; i < m_handleIds.GetSize(); ++i) {
-            SessionTrace(u"ClientPing_impl::remove_session_handle: " + SWCharString(MaskHandle(m_handleIds[i])) +
-                         u", " + SWCharString(std::to_string(i)));
-            if (m_handleIds[i] == handle.str()) {
-                position = i;
-                break;
-            }
-        }
         answer = true;
-        bool remove = false;
-        if (position < 0) {
-            SessionTrace("ClientPing_impl::remove_session_handle: Dont remove it,maybe next time");
-        } else if (force) {
-            // the handle goes, and with it its use count
-            for (int i = m_handleCounts.GetSize() - 1; i >= 0; --i)
-                if (m_handleCounts[i]->m_handle == handle.str()) m_handleCounts.RemoveAt(i);
-            remove = true;
+        const auto held = m_handleSet.find(handle.str());
+        if (held == m_handleSet.end()) {
+            SESSION_TRACE("ClientPing_impl::remove_session_handle: Dont remove it,maybe next time");
         } else {
-            bool counted = false;
-            remove = true;
-            for (int i = 0; i < m_handleCounts.GetSize(); ++i) {
-                HandleCount& entry = *m_handleCounts[i];
-                if (entry.m_handle != handle.str()) continue;
-                counted = true;
-                if (entry.m_count > 0) --entry.m_count;
-                SessionTrace(u"ClientPing_impl::remove_session_handle:CalcuateCount: " + masked + u", " +
-                             SWCharString(std::to_string(entry.m_count)));
-                if (entry.m_count == 0) {
-                    m_handleCounts.RemoveAt(i);
-                    break;
-                }
-                remove = false;
+            // force: the handle goes, and with it its use count
+            if (!force) {
+                if (held->second.count > 0) --held->second.count;
+                SESSION_TRACE(u"ClientPing_impl::remove_session_handle:CalcuateCount: %1, %2",
+                              SWCharString(MaskHandle(handle.str())), static_cast<int32_t>(held->second.count));
             }
-            if (counted && !remove)
-                SessionTrace("ClientPing_impl::remove_session_handle: Dont remove it,maybe next time");
-        }
-        if (remove) {
-            m_handleIds.RemoveAt(position);
-            m_handleSet.erase(handle.str());
-            SessionTrace(u"ClientPing_impl::remove_session_handle: remove: " + masked);
+            if (force || held->second.count == 0) {
+                m_handleIds.erase(held->second.order);
+                m_handleSet.erase(held);
+                SESSION_TRACE(u"ClientPing_impl::remove_session_handle: remove: %1",
+                              SWCharString(MaskHandle(handle.str())));
+            } else {
+                SESSION_TRACE("ClientPing_impl::remove_session_handle: Dont remove it,maybe next time");
+            }
         }
     }
-    SessionTrace(u"ClientPing_impl::remove_session_handle: remove session handle (" + masked +
-                 u"). succeded=" + SWCharString(answer ? u"1" : u"0"));
+    SESSION_TRACE(u"ClientPing_impl::remove_session_handle: remove session handle (%1). succeded=%2",
+                  SWCharString(MaskHandle(handle.str())), static_cast<int32_t>(answer));
     return answer;
 }
 
@@ -215,10 +275,14 @@ ClientPing_impl::HandleSet ClientPing_impl::CollectFailedOverHandles() {
 
 ClientPing_impl::HandleList ClientPing_impl::CollectHandleIds(HandleSet failedOver) {
     CS_Lock lock(*this);
-    if (failedOver.empty()) return m_handleIds;
     HandleList ids;
-    for (const std::u16string& handle : m_handleSet)
-        if (!failedOver.count(handle)) ids.Add(handle);
+    ids.reserve(m_handleIds.size());
+    if (failedOver.empty()) {
+        for (const auto& entry : m_handleIds) ids.Add(entry.second);
+        return ids;
+    }
+    for (const auto& entry : m_handleSet)
+        if (!failedOver.count(entry.first)) ids.Add(entry.first);
     return ids;
 }
 
@@ -257,7 +321,7 @@ void ClientPing_impl::Ping() {
             for (long number : numbers) pinger->Ping(static_cast<CORBA::Long>(number));
         }
     } catch (const CORBA::SystemException&) {
-        SessionTrace("Corba system exception caught on Pinger\n");
+        SESSION_TRACE("Corba system exception caught on Pinger\n");
         if (!CORBA::is_nil(pingerEx)) {
             retryPing(m_cmsName, ids, cycleMap);
             failed.insert(self);
@@ -281,7 +345,7 @@ void ClientPing_impl::Ping() {
                            u" allids = " + MaskedList(list));
             target->PingEx(ToWire(list));
         } catch (const CORBA::SystemException&) {
-            SessionTrace("Corba system exception caught on failed over Pinger\n");
+            SESSION_TRACE("Corba system exception caught on failed over Pinger\n");
             retryPing(SWCharString(cms), list, cycleMap);
             failed.insert(cms);
         }
@@ -330,8 +394,8 @@ void ClientPing_impl::UpdateFailoverMap(const FailoverMap& map, HandleSet failed
 }
 
 ClientPing_impl::HandleList ClientPing_impl::GetHandles() {
+    if (HasPingerEx()) return CollectHandleIds(HandleSet());
     CS_Lock lock(*this);
-    if (!CORBA::is_nil(m_pingerEx)) return m_handleIds;
     HandleList numbers;
     for (long n : m_numericIds) {
         const std::string text = std::to_string(n);
@@ -347,9 +411,8 @@ ClientPing_impl::FailoverMap ClientPing_impl::GetFailover() {
 
 unsigned int ClientPing_impl::GetUseCount(const SWCharString& handle) {
     CS_Lock lock(*this);
-    for (const auto& entry : m_handleCounts)
-        if (entry->m_handle == handle.str()) return entry->m_count;
-    return 0;
+    const auto held = m_handleSet.find(handle.str());
+    return held == m_handleSet.end() ? 0 : held->second.count;
 }
 
 bool ClientPing_impl::HasPingerEx() {

@@ -7,11 +7,23 @@
 //
 // The handles are collected under the pinger's lock; the remote calls, the
 // cluster look-ups and the set-up of other CMSs' connections run outside it,
-// so registrations never wait for a slow CMS.
+// so registrations never wait for a slow CMS. The held handles are kept in
+// the order they were added and indexed by their text, so registering and
+// withdrawing one costs the same beside one session or thousands.
+//
+// A pinger whose last session left may be parked (Park): its thread goes on
+// waiting, sending nothing since no handle is held, and ends by itself when
+// the time given passes, unless a new session takes the pinger back first
+// (Resume). A parked pinger whose thread ended cannot be taken back. The
+// thread looks at its parking at least every kCheckMs, so parking and taking
+// back need no wake-up of the thread.
 #pragma once
 
 #include <omniORB4/CORBA.h>
 
+#include <chrono>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -28,18 +40,15 @@ class CInfoSessionManager;
 class ClientPing_impl : public Kestrel400::CS_Wrapper, public Kestrel400::CRefCount {
   public:
     static constexpr long kPeriodMs = 60000;
+    // The longest wait of the thread between two looks at its parking.
+    static constexpr long kCheckMs = 30000;
 
     typedef std::set<std::u16string> HandleSet;
     typedef Kestrel400::SIArray<std::u16string> HandleList;
     // CMS name to the handles re-routed to it.
     typedef Kestrel400::SIMap<std::u16string, HandleSet> FailoverMap;
 
-    class HandleCount : public Kestrel400::CRefCount {
-      public:
-        HandleCount(const std::u16string& handle, unsigned int count) : m_handle(handle), m_count(count) {}
-        std::u16string m_handle;
-        unsigned int m_count;
-    };
+    typedef std::chrono::steady_clock Clock;
 
     class Ping_Service : public Kestrel400::TerminatingThread {
       public:
@@ -72,26 +81,63 @@ class ClientPing_impl : public Kestrel400::CS_Wrapper, public Kestrel400::CRefCo
     HandleList CollectHandleIds(HandleSet failedOver);
     void UpdateFailoverMap(const FailoverMap& map, HandleSet failed);
 
+    // After the last session left: the thread ends by itself at its first
+    // look at the parking from until on (within kCheckMs of it) unless Resume
+    // comes first. Neither call wakes the thread, unless the parking ends
+    // before the thread's next look.
+    void Park(Clock::time_point until);
+    // Takes a parked pinger back for a new session of manager whose CMS
+    // offers pinger (a CMS started anew offers another object, which then
+    // replaces the held one); false when the thread already ended or the
+    // pinger serves another manager (the pinger is then of no further use).
+    bool Resume(CORBA::Object_ptr pinger, CInfoSessionManager* manager);
+    // Stops and joins the thread (the destructor does the same).
+    void EndThread();
+
     // For those who inspect the pinger.
     HandleList GetHandles();
     FailoverMap GetFailover();
     unsigned int GetUseCount(const Kestrel400::SWCharString& handle);
     bool HasPingerEx();
     bool HasPinger();
+    const Kestrel400::SWCharString& GetCMSName() const { return m_cmsName; }
 
     // A handle as traces show it: its leading decimal digits, then asterisks.
     static std::u16string MaskHandle(const std::u16string& handle);
+    // Pinger threads of the process that run (not yet at the end of run).
+    static int LiveThreads();
+    // The thread's number (the process counts the pinger threads it starts),
+    // for those who check that a parked pinger's thread serves the next session.
+    unsigned long ThreadNumber() const { return m_threadNumber; }
+    // Waits until the thread has ended by itself (a parking that ran out).
+    void AwaitThreadEnd();
 
   private:
+    // The thread's next wait ends at the earlier of nextCycle and the end of
+    // a parking; answers false when the parking ended (the thread is to end).
+    bool PlanWait(Clock::time_point nextCycle, Clock::time_point& waitUntil);
     void StopThread();
+    void JoinThread();
+
+    struct HeldHandle {
+        uint64_t order;        // its key in m_handleIds
+        unsigned int count;    // how many client securities share it
+    };
 
     Tolv1001204::JTCHandleT<Kestrel400::TerminatingThread> m_thread;
     Pinger_var m_pinger;
     PingerEx_var m_pingerEx;
     Kestrel400::SIArray<long> m_numericIds;
-    HandleList m_handleIds;
-    HandleSet m_handleSet;
-    Kestrel400::SIArray<Kestrel400::CSmartRefCountPtr<HandleCount>> m_handleCounts;
+    // The held handles in the order they were added (by a rising number).
+    std::map<uint64_t, std::u16string> m_handleIds;
+    uint64_t m_nextOrder = 0;
+    // The same handles by their text, with their use counts.
+    std::map<std::u16string, HeldHandle> m_handleSet;
+    bool m_parked = false;
+    Clock::time_point m_parkedUntil;
+    Clock::time_point m_wakeAt;  // the end of the thread's current wait
+    bool m_threadEnded = false;
+    unsigned long m_threadNumber = 0;
     CInfoSessionManager* m_pSessionManager;
     Kestrel400::SWCharString m_cmsName;
     FailoverMap m_failover;

@@ -1,6 +1,9 @@
 #include "session/client_security.h"
 
+#include <atomic>
+#include <chrono>
 #include <new>
+#include <set>
 
 #include "kestrel/containers.h"
 #include "kestrel/cs_wrapper.h"
@@ -28,11 +31,33 @@ void Assert(const char* text, int line) {
     if (Kestrel400::ShouldAssert()) Kestrel400::SAssert(__FILE__, line, text);
 }
 
+// How long a pinger whose last session left keeps its thread for the next
+// session of its CMS.
+constexpr std::chrono::milliseconds kDefaultParkingTime{30000};
+std::atomic<long long> g_parkingTimeMs{kDefaultParkingTime.count()};
+
 // The process's pinger table: CMS name to its pinger. The lock also guards
 // the pinger references taken and dropped through the table.
 struct PingerTable {
     Kestrel400::CS_Wrapper lock;
     Kestrel400::SIMap<Kestrel400::SWCharMapStringCI, ClientPing_impl*> pingers;
+    // The parked pingers of the map: no session holds them; the table holds
+    // the one reference of each.
+    std::set<ClientPing_impl*> parked;
+
+    // Unloading ends the parked pingers with their threads.
+    ~PingerTable() {
+        CS_Lock hold(lock);
+        for (ClientPing_impl* pinger : parked) pinger->release();
+    }
+
+    // Takes the parked pinger of key out of the table (one reference for the
+    // caller); null when key has none parked.
+    ClientPing_impl* Unpark(const SWCharStringCI& key) {
+        ClientPing_impl** entry = pingers.Lookup(key);
+        if (!entry || !parked.erase(*entry)) return nullptr;
+        return *entry;
+    }
 };
 
 PingerTable& Pingers() {
@@ -41,6 +66,13 @@ PingerTable& Pingers() {
 }
 
 SWCharString Masked(const SWCharString& handle) { return SWCharString(ClientPing_impl::MaskHandle(handle.str())); }
+
+// The session URI with its handle masked.
+SWCharString MaskedURI(const SWCharString& uri, const SWCharString& handle) {
+    CObUrl masked(uri);
+    masked.SetPropString(Plxlibhelper400::WP_SESSIONID_T, Masked(handle));
+    return masked.MakeURL();
+}
 
 }  // namespace
 
@@ -77,31 +109,52 @@ IntClientSecurity_impl::IntClientSecurity_impl(const SWCharString& cmsName, cons
     } catch (const GenericClientException& e) {
         // A session without a security cache still logs on; asking it for
         // the cache controller raises this failure again.
-        SessionTrace(u"IntClientSecurity_impl: no cache controller: " + e.get_Reason());
+        SESSION_TRACE(u"IntClientSecurity_impl: no cache controller: %1", e.get_Reason());
     }
 }
 
+namespace {
+
+// The CMS's pinger object; nil when it cannot be had.
+CORBA::Object_ptr PingerObjectOf(const APSObjectsPtr& aps) {
+    try {
+        if (aps) return aps->GetPinger();
+    } catch (...) {
+        // The handle is kept all the same; the pinger finds no CMS to ping.
+        SESSION_TRACE("IntClientSecurity_impl: the CMS's pinger could not be reached");
+    }
+    return CORBA::Object::_nil();
+}
+
+}  // namespace
+
 void IntClientSecurity_impl::AddToPinger(const APSObjectsPtr& aps) {
     PingerTable& table = Pingers();
+    CInfoSessionManager* manager = m_proxyFactory ? m_proxyFactory->GetSessionManager() : nullptr;
     ClientPing_impl* pinger = nullptr;
     {
         CS_Lock lock(table.lock);
-        ClientPing_impl** entry = table.pingers.Lookup(SWCharStringCI(m_cmsName));
-        if (entry && *entry) {
+        const SWCharStringCI key(m_cmsName);
+        ClientPing_impl** entry = table.pingers.Lookup(key);
+        if (ClientPing_impl* parked = table.Unpark(key)) {
+            // The table's reference becomes this session's.
+            CORBA::Object_var object = PingerObjectOf(aps);
+            if (parked->Resume(object.in(), manager)) {
+                pinger = parked;
+            } else {
+                table.pingers.RemoveKey(key);
+                parked->release();
+                entry = nullptr;
+            }
+        } else if (entry && *entry) {
             pinger = *entry;
             pinger->addRef();
-        } else {
-            CORBA::Object_var object;
-            try {
-                if (aps) object = aps->GetPinger();
-            } catch (...) {
-                // The handle is kept all the same; the pinger finds no CMS to ping.
-                SessionTrace("IntClientSecurity_impl: the CMS's pinger could not be reached");
-            }
-            pinger = new (std::nothrow)
-                ClientPing_impl(object.in(), m_cmsName, m_proxyFactory ? m_proxyFactory->GetSessionManager() : nullptr);
+        }
+        if (!pinger) {
+            CORBA::Object_var object = PingerObjectOf(aps);
+            pinger = new (std::nothrow) ClientPing_impl(object.in(), m_cmsName, manager);
             if (!pinger) Assert("clientPing", __LINE__);
-            table.pingers.SetAt(SWCharStringCI(m_cmsName), pinger);
+            table.pingers.SetAt(key, pinger);
         }
     }
     // Registered outside the table lock: the pinger takes only its own.
@@ -115,12 +168,34 @@ bool IntClientSecurity_impl::RemoveFromPinger(bool force) {
     ClientPing_impl** entry = table.pingers.Lookup(key);
     if (!entry) return false;
     if (ClientPing_impl* pinger = *entry) {
+        if (table.parked.count(pinger)) return false;  // no session holds it
         if (!m_sSessionHandle.isEmpty()) pinger->remove_session_handle(m_sSessionHandle, force);
-        // The last reference stops and joins the pinger's thread.
+        if (pinger->getCount() == 1) {
+            // The last session: the pinger is parked with its thread for the
+            // next session of the CMS (EndParkedPingers ends it sooner).
+            table.parked.insert(pinger);
+            pinger->Park(ClientPing_impl::Clock::now() + std::chrono::milliseconds(g_parkingTimeMs.load()));
+            return true;
+        }
         if (pinger->release() > 0) return true;
     }
     table.pingers.RemoveKey(key);
     return true;
+}
+
+void IntClientSecurity_impl::EndParkedPingers() {
+    PingerTable& table = Pingers();
+    CS_Lock lock(table.lock);
+    for (ClientPing_impl* pinger : table.parked) {
+        table.pingers.RemoveKey(SWCharStringCI(pinger->GetCMSName()));
+        // The last reference stops and joins the thread.
+        pinger->release();
+    }
+    table.parked.clear();
+}
+
+void IntClientSecurity_impl::SetPingerParkingTime(std::chrono::milliseconds time) {
+    g_parkingTimeMs = time.count();
 }
 
 bool IntClientSecurity_impl::InspectPinger(const SWCharString& cmsName,
@@ -128,24 +203,31 @@ bool IntClientSecurity_impl::InspectPinger(const SWCharString& cmsName,
     PingerTable& table = Pingers();
     CS_Lock lock(table.lock);
     ClientPing_impl** entry = table.pingers.Lookup(SWCharStringCI(cmsName));
-    if (!entry || !*entry) return false;
+    if (!entry || !*entry || table.parked.count(*entry)) return false;
+    look(**entry);
+    return true;
+}
+
+bool IntClientSecurity_impl::InspectParkedPinger(const SWCharString& cmsName,
+                                                 const std::function<void(ClientPing_impl&)>& look) {
+    PingerTable& table = Pingers();
+    CS_Lock lock(table.lock);
+    ClientPing_impl** entry = table.pingers.Lookup(SWCharStringCI(cmsName));
+    if (!entry || !*entry || !table.parked.count(*entry)) return false;
     look(**entry);
     return true;
 }
 
 void IntClientSecurity_impl::Logoff(const char* kind) {
     try {
-        CObUrl maskedUri(m_uri);
-        maskedUri.SetPropString(Plxlibhelper400::WP_SESSIONID_T, Masked(m_sSessionHandle));
-        SessionTrace(SWCharString(u"LOGOFF ") + SWCharString(kind) + u" session logoff: userId[" + m_userId +
-                     u"], m_uri[" + maskedUri.MakeURL() + u"], sessionId[" + m_sessionId +
-                     u"], m_sSessionHandle[" + Masked(m_sSessionHandle) + u"]");
+        SESSION_TRACE("LOGOFF %1 session logoff: userId[%2], m_uri[%3], sessionId[%4], m_sSessionHandle[%5]", kind,
+                      m_userId, MaskedURI(m_uri, m_sSessionHandle), m_sessionId, Masked(m_sSessionHandle));
         m_session->UserLogoff();
     } catch (const CORBA::Exception& e) {
         // The server session counts as ended all the same.
-        SessionTrace(SWCharString(u"UserLogoff failed: ") + SWCharString(e._name()));
+        SESSION_TRACE("UserLogoff failed: %1", e._name());
     } catch (...) {
-        SessionTrace("UserLogoff failed: Unknown exception has occurred.");
+        SESSION_TRACE("UserLogoff failed: Unknown exception has occurred.");
     }
 }
 
@@ -168,7 +250,7 @@ IntClientSecurity_impl::~IntClientSecurity_impl() {
         try {
             m_batchProcess->free();
         } catch (...) {
-            SessionTrace("IntClientSecurity_impl: the batch channel could not be freed");
+            SESSION_TRACE("IntClientSecurity_impl: the batch channel could not be freed");
         }
         m_batchProcess = nullptr;
     }

@@ -6,7 +6,13 @@
 //
 // The pinger table: one pinger per CMS (names compared without regard to
 // case), shared by every client security of that CMS; each holds one
-// reference to it, and the pinger goes with the last of them.
+// reference to it. When the last of them leaves, the pinger, holding no
+// handle, is parked with its thread for 30 s (its thread ends within 30 s
+// more), so that an application that
+// logs on one user at a time does not start a thread per logon: a new
+// session of the CMS takes it back, else its thread ends when the time
+// passes; EndParkedPingers (the session manager's shut-down) and the
+// library's unloading end the parked pingers' threads at once.
 //
 // The cache controller and this context hold a reference to each other; each
 // side's release breaks the cycle once only the other still holds it.
@@ -14,6 +20,7 @@
 
 #include <omniORB4/CORBA.h>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 
@@ -91,9 +98,16 @@ class IntClientSecurity_impl : public CRightsSecurityContext {
     // The leading decimal digits of a session handle.
     static Kestrel400::SWCharString SessionIdOfHandle(const Kestrel400::SWCharString& handle);
     // Runs look on the CMS's pinger under the table lock; false when the CMS
-    // has none.
+    // has none that a session holds.
     static bool InspectPinger(const Kestrel400::SWCharString& cmsName,
                               const std::function<void(ClientPing_impl&)>& look);
+    // The same for the CMS's parked pinger.
+    static bool InspectParkedPinger(const Kestrel400::SWCharString& cmsName,
+                                    const std::function<void(ClientPing_impl&)>& look);
+    // Ends every parked pinger (stops and joins its thread).
+    static void EndParkedPingers();
+    // How long a pinger stays parked (30 s unless set; tests shorten it).
+    static void SetPingerParkingTime(std::chrono::milliseconds time);
 
   private:
     ~IntClientSecurity_impl() override;

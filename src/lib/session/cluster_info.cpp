@@ -34,9 +34,9 @@ void CInfoSessionManager::ClusterInfo::GetApsList(SIArray<SWCharString>& list) {
     for (int i = 0; i < n; ++i) list.SetAt(position++, *m_Members.GetAt((m_Index + i) % n));
     for (int i = 0; i < m; ++i) list.SetAt(position++, m_InactiveMembers.GetAt(i));
     ++m_Index;
-    SessionTrace(u"GetApslist: apsList size: " + SWCharString(std::to_string(list.GetSize())));
-    SessionTrace(u"GetApsListm_Members.GetCount()==" + SWCharString(std::to_string(n)));
-    SessionTrace(u"GetApsList m_InactiveMembers.GetSize()==" + SWCharString(std::to_string(m)));
+    SESSION_TRACE(u"GetApslist: apsList size: %1", static_cast<int32_t>(list.GetSize()));
+    SESSION_TRACE(u"GetApsListm_Members.GetCount()==%1", static_cast<int32_t>(n));
+    SESSION_TRACE(u"GetApsList m_InactiveMembers.GetSize()==%1", static_cast<int32_t>(m));
 }
 
 SWCharString CInfoSessionManager::ClusterInfo::PersistedText() const {
@@ -58,8 +58,9 @@ void CInfoSessionManager::ClusterInfo::SetMembers(const SWCharStringCI& clusterN
 
 void CInfoSessionManager::ClusterInfo::InvalidateAPS(const SWCharStringCI& cms) {
     CS_Lock lock(m_Lock);
-    SessionTrace(u"CInfoSessionManager::ClusterInfo::InvalidateAPS: Removing APS " + cms +
-                 u" from m_Members and adding to Members lists");
+    SESSION_TRACE(u"CInfoSessionManager::ClusterInfo::InvalidateAPS: Removing APS %1 from m_Members and adding to "
+                  u"Members lists",
+                  cms);
     if (m_Members.Remove(cms)) m_InactiveMembers.Add(cms);
     UpdateRegistry(PersistedText());
 }
@@ -67,7 +68,7 @@ void CInfoSessionManager::ClusterInfo::InvalidateAPS(const SWCharStringCI& cms) 
 void CInfoSessionManager::ClusterInfo::UpdateRegistry(const SWCharString& text) {
     if (text.isEmpty()) return;
     const SWCharString lower = text.toLower();
-    SessionTrace(u"CInfoSessionManager::ClusterInfo::UpdateRegistry: Updating " + lower + u" to registry");
+    SESSION_TRACE(u"CInfoSessionManager::ClusterInfo::UpdateRegistry: Updating %1 to registry", lower);
     if (m_CacheManager) {
         m_CacheManager->UpdateCache(m_ClusterName, lower, false);
     } else {

@@ -22,7 +22,7 @@ void CInfoSessionManager::ClusterRefreshThread::run() {
         const long period = PeriodFor(m_Owner->GetClusterCount());
         const bool stopped = m_Wait ? m_Wait(*this, period) : sleep_with_stop_alarm(period);
         if (stopped) {
-            SessionTrace("Terminating cluster refresh thread...\n");
+            SESSION_TRACE("Terminating cluster refresh thread...\n");
             return;
         }
         m_Owner->RefreshStaleClusters();

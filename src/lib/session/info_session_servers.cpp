@@ -72,12 +72,12 @@ void CInfoSession::EmptyServerInfoMap() {
                 Assert("false", __LINE__,
                        SWCharString(u"EmptyServerInfoMap CORBA_release: error type = ") + SWCharString(e._name()));
             } catch (...) {
-                SessionTrace("Unknown exception has occurred when EmptyServerInfoMap");
+                SESSION_TRACE("Unknown exception has occurred when EmptyServerInfoMap");
             }
         }
         m_serverInfoMap.RemoveAll();
     } catch (...) {
-        SessionTrace("Unknown exception has occurred");
+        SESSION_TRACE("Unknown exception has occurred");
     }
 }
 
@@ -102,7 +102,7 @@ void CInfoSession::RefreshCachedServers() {
                 const SWCharString name = Text(object, kPropName);
                 int32_t alive = 0;
                 if (!object->GetPropLong(kPropServerAlive, alive)) alive = 0;
-                SessionTrace(u"Server:" + name + u", Alive: " + SWCharString(std::to_string(alive)));
+                SESSION_TRACE(u"Server:%1, Alive: %2", name, static_cast<int32_t>(alive));
                 if (!alive) continue;
                 try {
                     ServerInfo info;
@@ -120,14 +120,15 @@ void CInfoSession::RefreshCachedServers() {
         }
         m_refreshTime = m_clock();
     } catch (const GenericClientException& e) {
-        const SWCharString text = u"Error: " + e.get_Reason() + u". Detail: " + e.get_Detail();
         if (IsCommunicationError(e))
-            SessionTrace(u"CInfoSession::RefreshCachedServers - the aps factory reference is invalid. " + text);
+            SESSION_TRACE(u"CInfoSession::RefreshCachedServers - the aps factory reference is invalid. "
+                          u"Error: %1. Detail: %2",
+                          e.get_Reason(), e.get_Detail());
         else
-            SessionTrace(text);
+            SESSION_TRACE(u"Error: %1. Detail: %2", e.get_Reason(), e.get_Detail());
         throw;
     } catch (...) {
-        SessionTrace("CInfoSession::RefreshCachedServers - unknown error while querying the APS.");
+        SESSION_TRACE("CInfoSession::RefreshCachedServers - unknown error while querying the APS.");
         THROW_GENERIC_CLIENT_EXCEPTION(E_FAIL, 42177, SIMessageParams(), u"Failed to query for APS name space.");
     }
 }
@@ -150,7 +151,7 @@ CORBA::Object_ptr CInfoSession::FindServer(const SWCharString& name, uint32_t& o
         RefreshCachedServers();
         refreshed = true;
     }
-    SessionTrace(u"Cannot find server " + name + u" or server is not alive");
+    SESSION_TRACE(u"Cannot find server %1 or server is not alive", name);
     return CORBA::Object::_nil();
 }
 
@@ -170,7 +171,7 @@ CServerPtr CInfoSession::GetServerFromName(const SWCharString& name, bool forceR
         uint32_t objectId = 0;
         CORBA::Object_var found = FindServer(name, objectId, forceRefresh);
         if (CORBA::is_nil(found.in())) {
-            SessionTrace(u"GetServerFromName() cannot find server " + name + u" or server is not alive");
+            SESSION_TRACE(u"GetServerFromName() cannot find server %1 or server is not alive", name);
             THROW_GENERIC_CLIENT_EXCEPTION(E_INVALIDARG, 42176, OneParam(name),
                                            u"The server specified is not found or is not alive");
         }

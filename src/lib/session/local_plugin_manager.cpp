@@ -93,7 +93,7 @@ bool LoadRegisteredPlugins(const SWCharString& categoryKey, unsigned int categor
             SWCharString path = categoryKey;
             path += u"\\";
             path += subKey;
-            SessionTrace(SWCharString(u"Getting plugin info from key ( ") + path + u" )\n");
+            SESSION_TRACE(u"Getting plugin info from key ( %1 )\n", path);
             CSmartRefCountPtr<CPluginInfo> info(new (std::nothrow) CPluginInfo(platformVersion));
             if (!info) {
                 Assert(__LINE__, "pInfo != NULL");
@@ -163,7 +163,7 @@ bool CLocalPluginManager::Initialize(ImplServ_TRVNFactory_ptr factory, CORBA::OR
     } catch (const Plxlibhelper400::GenericClientException&) {
         throw;
     } catch (...) {
-        SessionTrace("Unknown exception has occurred.\n");
+        SESSION_TRACE("Unknown exception has occurred.\n");
         throw;
     }
 }
@@ -205,7 +205,7 @@ bool CLocalPluginManager::LoadPluginList(unsigned int category, CPluginInfoArray
             return false;
         }
         if (!info->ParseURL(SWCharString(Broker::FromCorbaWString(urls[i].in())))) {
-            SessionTrace("Skipped a plug-in description that is no object URL\n");
+            SESSION_TRACE("Skipped a plug-in description that is no object URL\n");
             continue;
         }
         if (out) out->Add(info);

@@ -290,7 +290,7 @@ int32_t IntProxyFactory_impl::UserLogon(const SWCharString& user, const SWCharSt
             }
             object->GetPropBool(Plxlibhelper400::WP_SI_UPDATE_DB_CREDENTIAL_ID, updateCredentials);
         } catch (const GenericClientException& e) {
-            SessionTrace(u"Query for authentication " + method + u" failed.  Reason: " + e.get_Reason());
+            SESSION_TRACE(u"Query for authentication %1 failed.  Reason: %2", method, e.get_Reason());
             const auto code = static_cast<unsigned int>(e.get_ErrorCode());
             if (code != 0x80041E01u && code != 0x80041E03u) throw;
             if (loader.HasClientParas(method)) {
@@ -306,7 +306,7 @@ int32_t IntProxyFactory_impl::UserLogon(const SWCharString& user, const SWCharSt
         int32_t length = 0;
         const int32_t code = plugin->StartLogin(user.c_str(), password.c_str(), cmsName.c_str(), &buffer, &length);
         handshake.TakeCredential(code, buffer, length);
-        SessionTrace(u"UserLogon: method " + method + u" on " + cmsName);
+        SESSION_TRACE(u"UserLogon: method %1 on %2", method, cmsName);
         CORBA::ULong status = handshake.First();
         for (int rounds = 0; status == PLX_PLXs_S_CONTINUE_NEEDED; ++rounds) {
             // The CMS and the plug-in end the exchange; one that does not end
@@ -319,7 +319,7 @@ int32_t IntProxyFactory_impl::UserLogon(const SWCharString& user, const SWCharSt
         const int32_t result =
             MakeClientSecurity(cmsName, clusterName, handshake.Bag(), aps, status, clientSecurity, serverLogon);
         if (result == MdrSession::SESSION_STATUS_GRANTED && updateCredentials && clientSecurity) {
-            SessionTrace("Propagating logon credentials to data source credentials.");
+            SESSION_TRACE("Propagating logon credentials to data source credentials.");
             IntUserInfo_impl* info = clientSecurity->GetUserInfo();
             if (!info) Assert("pUserInfo", __LINE__);
             try {
@@ -329,7 +329,7 @@ int32_t IntProxyFactory_impl::UserLogon(const SWCharString& user, const SWCharSt
                 }
             } catch (const GenericClientException& e) {
                 // The logon stands; the data-source credentials stay as they were.
-                SessionTrace(u"Propagating logon credentials failed: " + e.get_Reason());
+                SESSION_TRACE(u"Propagating logon credentials failed: %1", e.get_Reason());
             }
             if (info) info->release();
         }

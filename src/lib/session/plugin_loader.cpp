@@ -64,24 +64,41 @@ T Export(const CSharedLibrary& library, const char* name) {
 // a name without extension "x" as "libx.so" (the platform's loader added
 // ".dll" to a name without one). Links are followed and the file must still
 // lie in the folder; empty when there is no such file.
-std::filesystem::path ResolvePluginFile(const SWCharString& folder, const SWCharString& dllName) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path base = fs::canonical(Kestrel400::SFileSys::NativePath(folder), ec);
-    if (ec || !fs::is_directory(base, ec)) return fs::path();
+// The file names a plug-in named dllName is looked for as: the name itself,
+// then "libx.so" for "x.dll" or "x".
+std::vector<SWCharString> PluginFileCandidates(const SWCharString& dllName) {
     std::vector<SWCharString> candidates{dllName};
     const SWCharString suffix(u".dll");
     if (dllName.length() > suffix.length() && dllName.right(suffix.length()).equalsNoCase(suffix))
         candidates.push_back(SWCharString(u"lib") + dllName.left(dllName.length() - suffix.length()) + u".so");
     else if (dllName.find(u'.') == SWCharString::npos)
         candidates.push_back(SWCharString(u"lib") + dllName + u".so");
-    for (const SWCharString& candidate : candidates) {
+    return candidates;
+}
+
+std::filesystem::path ResolvePluginFile(const SWCharString& folder, const SWCharString& dllName) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path base = fs::canonical(Kestrel400::SFileSys::NativePath(folder), ec);
+    if (ec || !fs::is_directory(base, ec)) return fs::path();
+    for (const SWCharString& candidate : PluginFileCandidates(dllName)) {
         const fs::path file = fs::canonical(base / candidate.toUTF8(), ec);
         if (ec) continue;
         if (file.parent_path() != base || !fs::is_regular_file(file, ec)) continue;
         return file;
     }
     return fs::path();
+}
+
+// Where a plug-in was looked for, for the description of a failed load: the
+// folder and the registry value that names it.
+SWCharString PluginFolderText(const SWCharString& folder, int platformVersion) {
+    const SWCharString value = PluginsBaseDirRegistry(platformVersion).GetFullName() + u"\\CInfoDirectory";
+    if (folder.isEmpty()) return u"no plug-in folder: the registry value " + value + u" is not set";
+    std::error_code ec;
+    const bool exists = std::filesystem::is_directory(std::filesystem::path(Kestrel400::SFileSys::NativePath(folder)), ec);
+    return u"the plug-in folder \"" + folder + u"\"" + (exists ? u"" : u" (no such folder)") +
+           u", named by the registry value " + value;
 }
 
 // Something a plug-in handed out (an error record, a string), handed back to
@@ -238,7 +255,7 @@ void PluginLoader::FindPluginDescription(const SWCharString& cmsName, ImplServ_T
             if (!mayRetry || !Plxlibhelper400::IsCommunicationError(e)) throw;
         }
         DropPluginManager(cmsName);
-        SessionTrace(SWCharString(u"Problem connecting to APS  to get pluginMgr for authentication\n ") + cmsName);
+        SESSION_TRACE(u"Problem connecting to APS  to get pluginMgr for authentication\n %1", cmsName);
     }
     // The locally registered entry of the method names its file, whatever
     // the CMS answered; a CMS's name is taken only for a method not
@@ -259,7 +276,7 @@ CSmartRefCountPtr<CLocalPluginManager> PluginLoader::GetPluginManager(const SWCh
     if (!manager)
         Raise(Plxlibhelper400::PLX_E_OUT_OF_MEMORY, 42502, SIMessageParams(), u"Out of memory", __LINE__);
     if (!manager->Initialize(factory, m_iORB, m_iBOA)) {
-        SessionTrace(SWCharString(u"Failed to initialize the plugin manager for log on to server ") + cmsName);
+        SESSION_TRACE(u"Failed to initialize the plugin manager for log on to server %1", cmsName);
         Raise(PLX_E_SESSION_SDK_FAILURE, 42172, SIMessageParams(), u"Could not initialize the plug-in manager to log on",
               __LINE__);
     }
@@ -279,24 +296,36 @@ std::unique_ptr<DllInfoStruct> PluginLoader::LoadPlugin(const CPluginInfo& info,
         Raise(PLX_E_SESSION_SDK_FAILURE, 42256, SIMessageParams(), u"Cannot allocate memory for DllInfoStruct",
               __LINE__);
 
-    SWCharString reason;
+    SWCharString reason, detail;
+    const SWCharString folder = info.GetBaseDirectory();
+    const auto folderText = [&] { return PluginFolderText(folder, info.m_platformVersion); };
     if (!IsBarePluginFileName(dllName)) {
         reason = u"Not a plug-in file name";
+        detail = u"The plug-in file name \"" + dllName + u"\" is refused: a plug-in is loaded by its bare file name from " +
+                 folderText() + u". ";
     } else {
-        const std::filesystem::path file = ResolvePluginFile(info.GetBaseDirectory(), dllName);
+        const std::filesystem::path file = ResolvePluginFile(folder, dllName);
         if (file.empty()) {
             reason = u"No such file in the plug-in folder";
+            SWCharString names;
+            for (const SWCharString& candidate : PluginFileCandidates(dllName))
+                names += (names.isEmpty() ? u"\"" : u" or \"") + candidate + u"\"";
+            detail = u"Looked for " + names + u" in " + folderText() + u". ";
         } else {
             try {
                 plugin->library.LoadLibraryW(SWCharString(file.string()));
             } catch (const CSharedLibraryException& e) {
                 reason = SWCharString(e.what());
+                detail = u"The loader refused the plug-in file in " + folderText() + u": " + reason + u". ";
             }
         }
     }
     if (!plugin->library.IsLoaded()) {
-        SessionTrace(SWCharString(u"Cannot find or load plugin ") + dllName);
-        Raise(PLX_E_SESSION_SDK_FAILURE, 42046, nameParam, reason + u" : Cannot find or load the dll", __LINE__);
+        SESSION_TRACE_AT(0, u"Cannot find or load plugin %1: %2", dllName, detail);
+        GenericClientException failure(PLX_E_SESSION_SDK_FAILURE, 42046, nameParam,
+                                       reason + u" : Cannot find or load the dll");
+        failure.add_Detail(detail);
+        Plxlibhelper400::ThrowGenericClientException(failure, __FILE__, __LINE__);
     }
 
     const CSharedLibrary& library = plugin->library;

@@ -229,13 +229,13 @@ void CServer::FreeAdminObjects() {
         try {
             entry.second.service->free();
         } catch (...) {
-            SessionTrace("CServer: freeing an administration service failed; the server keeps it.");
+            SESSION_TRACE("CServer: freeing an administration service failed; the server keeps it.");
         }
     }
     if (CORBA::is_nil(m_admin_ptr.in())) return;
     try {
         m_admin_ptr->free();
     } catch (...) {
-        SessionTrace("CServer: freeing the administrator failed; the server keeps it.");
+        SESSION_TRACE("CServer: freeing the administrator failed; the server keeps it.");
     }
 }

@@ -4,8 +4,6 @@
 
 namespace {
 
-const int kTraceLevel = 3;
-
 bool Traced(int level, const std::source_location& where) {
     return Kestrel400::SLogger::ShouldTrace(level, where.file_name());
 }
@@ -15,14 +13,6 @@ void Emit(int level, const Kestrel400::SWCharString& text, const std::source_loc
 }
 
 }  // namespace
-
-void SessionTrace(const char* text, const std::source_location& where) {
-    if (Traced(kTraceLevel, where)) Emit(kTraceLevel, Kestrel400::SWCharString(text ? text : ""), where);
-}
-
-void SessionTrace(const Kestrel400::SWCharString& text, const std::source_location& where) {
-    if (Traced(kTraceLevel, where)) Emit(kTraceLevel, text, where);
-}
 
 void SessionLogLine(int level, const char* text, const std::source_location& where) {
     if (Traced(level, where)) Emit(level, Kestrel400::SWCharString(text ? text : ""), where);

@@ -10,6 +10,7 @@
 #include "comrt/kernel.h"
 #include "kestrel/sassert.h"
 #include "plxhelper/broker_setup.h"
+#include "session/client_security.h"
 #include "session/cluster_info.h"
 #include "session/cluster_refresh_thread.h"
 #include "session/plugin_registry.h"
@@ -78,7 +79,7 @@ bool CInfoSessionManager::InitializeWithServiceFactory(int argc, char** argv) {
 bool CInfoSessionManager::InitializeDefault() { return InitializeWithServiceFactory(0, nullptr); }
 
 bool CInfoSessionManager::Initialize(int argc, char** argv) {
-    SessionTrace("CInfoSessionManager::Initialize start\n");
+    SESSION_TRACE("CInfoSessionManager::Initialize start\n");
     if (!CORBA::is_nil(m_iORB)) return false;
     try {
         Tolv1001204::JTCAdoptCurrentThread adopt;
@@ -94,10 +95,10 @@ bool CInfoSessionManager::Initialize(int argc, char** argv) {
         m_UseSpecifiedCMS = ReadUseSpecifiedCMS();
         return StartClusterRefreshThread();
     } catch (const CORBA::SystemException& e) {
-        SessionTrace(std::string("CInfoSessionManager::Initialize: broker failure ") + e._name());
+        SESSION_TRACE("CInfoSessionManager::Initialize: broker failure %1", e._name());
         return false;
     } catch (...) {
-        SessionTrace("Unkown exception has occurred when Initialize CInfoSessionManager");
+        SESSION_TRACE("Unkown exception has occurred when Initialize CInfoSessionManager");
         return false;
     }
 }
@@ -110,7 +111,7 @@ void CInfoSessionManager::AdoptExistingBroker() {
     int argc = 0;
     m_iBOA = m_iORB->BOA_init(argc, nullptr, kBoaId);
     if (!hadAdapter)
-        SessionTrace(
+        SESSION_TRACE(
             "CInfoSessionManager::Initialize: adapter concurrency model 2: not applicable "
             "(omniORB is always multi-threaded)");
 }
@@ -128,7 +129,7 @@ bool CInfoSessionManager::StartBroker(int argc, char** argv) {
 
     const Broker::TranslatedBroker translated = Broker::TranslateBrokerStartup(startup);
     for (const std::string& line : translated.notApplicable)
-        SessionTrace("CInfoSessionManager::Initialize: " + line);
+        SESSION_TRACE("CInfoSessionManager::Initialize: %1", line.c_str());
     m_BrokerStartup = startup;
     m_iORB = Broker::StartBroker(translated.settings);
 
@@ -141,15 +142,15 @@ bool CInfoSessionManager::StartBroker(int argc, char** argv) {
 }
 
 bool CInfoSessionManager::StartClusterRefreshThread() {
-    SessionTrace("CInfoSessionManager::Initialize, start the cluster refresh thread\n");
+    SESSION_TRACE("CInfoSessionManager::Initialize, start the cluster refresh thread\n");
     ClusterRefreshThread* thread = nullptr;
     try {
         thread = new ClusterRefreshThread(this, &m_ClusterCacheManager, m_RefreshWait);
     } catch (const std::bad_alloc&) {
-        SessionTrace("CInfoSessionManager::Initialize, new ClusterRefreshThread out of memory\n");
+        SESSION_TRACE("CInfoSessionManager::Initialize, new ClusterRefreshThread out of memory\n");
     }
     if (!thread) {
-        SessionTrace("Failed to create ClusterRefreshThread object");
+        SESSION_TRACE("Failed to create ClusterRefreshThread object");
         return false;
     }
     m_RefreshThread = Kestrel400::TerminatingThreadHandle(thread);
@@ -243,7 +244,9 @@ void CInfoSessionManager::ReleaseBroker() {
 }
 
 CInfoSessionManager::~CInfoSessionManager() {
-    SessionTrace("CInfoSessionManager::~CInfoSessionManager");
+    SESSION_TRACE("CInfoSessionManager::~CInfoSessionManager");
+    // Parked pingers hold this manager for their cycles.
+    IntClientSecurity_impl::EndParkedPingers();
     StopRefreshThread();
     m_RefreshThread = nullptr;
     m_ProxyFactory = nullptr;
@@ -254,7 +257,7 @@ CInfoSessionManager::~CInfoSessionManager() {
         m_ServiceFactoryStarted = false;
     }
     ReleaseBroker();
-    SessionTrace("CInfoSessionManager::~CInfoSessionManager ends.");
+    SESSION_TRACE("CInfoSessionManager::~CInfoSessionManager ends.");
 }
 
 Kestrel400::CSmartRefCountPtr<CLocalPluginManager> CInfoSessionManager::GetLocalPluginManager() {

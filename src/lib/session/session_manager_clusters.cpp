@@ -125,8 +125,9 @@ bool CInfoSessionManager::GetApsNameFromCluster(SWCharStringCI& name, CMSList& l
             return true;
         }
     }
-    SessionTrace(u"CInfoSessionManager::GetApsNameFromCluster: First time we connect to cluster " + name +
-                 u". Have to figure out the list of APSes from the registry");
+    SESSION_TRACE(u"CInfoSessionManager::GetApsNameFromCluster: First time we connect to cluster %1. Have to "
+                  u"figure out the list of APSes from the registry",
+                  name);
     const SWCharStringCI requested = name;
     if (!ConnectFromRegistry(requested, requested, name, list))
         THROW_GENERIC_CLIENT_EXCEPTION(kFailure, 48069, Params({requested}), u"Invalid cache information");
@@ -147,7 +148,7 @@ void CInfoSessionManager::GetApsListFromNS(const SWCharStringCI& cms, const SWCh
             const CollectionDetachGuard detach(collection);
             if (!QueryAPSNameSpace(cms, properties, SWCharString(), NativeChar_Services::PLX_APSServer, collection,
                                    true)) {
-                SessionTrace("Error executing query to retrieve cluster members\n");
+                SESSION_TRACE("Error executing query to retrieve cluster members\n");
                 if (sameCMS) {
                     record->Touch();
                     StoreCluster(record);
@@ -183,18 +184,18 @@ void CInfoSessionManager::GetApsListFromNS(const SWCharStringCI& cms, const SWCh
                     if (!CORBA::is_nil(m_iORB)) CORBA::Object_var reference = m_iORB->string_to_object(ior.toUTF8().c_str());
                 } catch (const CORBA::SystemException&) {
                     // an IOR this broker cannot read names no member it can reach
-                    SessionTrace("The ior can't be converted to an object under the current communication protocol");
+                    SESSION_TRACE("The ior can't be converted to an object under the current communication protocol");
                     continue;
                 }
                 work.SetAt(member, ior.toUTF8());
                 if (clusterName.isEmpty()) continue;
                 if (IsAlive(object)) {
-                    SessionTrace(u"CInfoSessionManager::GetApsListFromNS: APS " + member +
-                                 u" is alive.  Adding to active members");
+                    SESSION_TRACE(u"CInfoSessionManager::GetApsListFromNS: APS %1 is alive.  Adding to active members",
+                                  member);
                     active.Add(member);
                 } else if (inactive.Find(member) < 0 && !active.Contains(member)) {
-                    SessionTrace(u"CInfoSessionManager::GetApsListFromNS: APS " + member +
-                                 u" is dead.  Adding to inactive members");
+                    SESSION_TRACE(u"CInfoSessionManager::GetApsListFromNS: APS %1 is dead.  Adding to inactive members",
+                                  member);
                     inactive.Add(member);
                 }
             }
@@ -203,9 +204,9 @@ void CInfoSessionManager::GetApsListFromNS(const SWCharStringCI& cms, const SWCh
                 if (active.Contains(inactive.GetAt(i))) inactive.RemoveAt(i);
 
             if (mismatch || !VerifyAPSConnection(requested, clusterName, work)) {
-                SessionTrace(u"CInfoSessionManager::GetApsListFromNS(): The connected aps/cluster " +
-                             (clusterName.isEmpty() ? SWCharString(cms) : SWCharString(clusterName)) +
-                             u" doesn't match the requested connection to " + requested + u"\n");
+                SESSION_TRACE(u"CInfoSessionManager::GetApsListFromNS(): The connected aps/cluster %1 doesn't match the "
+                              u"requested connection to %2\n",
+                              clusterName.isEmpty() ? SWCharString(cms) : SWCharString(clusterName), requested);
                 SWCharString members;
                 for (const auto& entry : work) {
                     if (!members.isEmpty()) members += u", ";
@@ -241,11 +242,10 @@ void CInfoSessionManager::GetApsListFromNS(const SWCharStringCI& cms, const SWCh
         } catch (const GenericClientException& e) {
             if (e.get_ErrorCode() == kWrongCluster) throw;
             if (Plxlibhelper400::IsCommunicationError(e)) {
-                SessionTrace("the aps factory reference is invalid\n");
+                SESSION_TRACE("the aps factory reference is invalid\n");
                 InvalidateAPS(clusterName, cms, true);
             }
-            SessionTrace(u"Unable to get cluster members. Reason : " + e.get_Reason() + u"  Details : " +
-                         e.get_Detail() + u"\n");
+            SESSION_TRACE(u"Unable to get cluster members. Reason : %1  Details : %2\n", e.get_Reason(), e.get_Detail());
             THROW_GENERIC_CLIENT_EXCEPTION(
                 kFailure, 48074, Params({e.get_Reason()}),
                 u"Cannot retrieve cluster members from APS. Information is not cached locally either.");
@@ -261,7 +261,7 @@ void CInfoSessionManager::GetApsListFromNS(const SWCharStringCI& cms, const SWCh
     } catch (const CORBA::Exception& e) {
         Plxlibhelper400::MapThrowCORBAException(e, __FILE__, __LINE__);
     } catch (...) {
-        SessionTrace("Unknown exception has occurred.");
+        SESSION_TRACE("Unknown exception has occurred.");
         throw;
     }
 }
@@ -300,10 +300,10 @@ bool CInfoSessionManager::QueryAPSNameSpace(const SWCharStringCI& cms, const SWC
                     ++attempt;
                     continue;
                 }
-                SessionTrace("CInfoSessionManager:: the aps factory reference is invalid\n");
+                SESSION_TRACE("CInfoSessionManager:: the aps factory reference is invalid\n");
                 throw;
             } catch (...) {
-                SessionTrace(u"\"" + query + u"\" query failed to retrieve cluster members.\n");
+                SESSION_TRACE(u"\"%1\" query failed to retrieve cluster members.\n", query);
                 throw;
             }
         }
@@ -316,12 +316,12 @@ bool CInfoSessionManager::QueryAPSNameSpace(const SWCharStringCI& cms, const SWC
         MapThrowCORBAException(ce, __FILE__, __LINE__);
     } catch (const GenericClientException& e) {
         if (Plxlibhelper400::IsCommunicationError(e)) {
-            SessionTrace("CInfoSessionManager:: the aps factory reference is invalid");
+            SESSION_TRACE("CInfoSessionManager:: the aps factory reference is invalid");
             InvalidateAPS(SWCharStringCI(), cms, true);
         }
         throw;
     } catch (...) {
-        SessionTrace("Unknown exception has occurred when QueryAPSNameSpace");
+        SESSION_TRACE("Unknown exception has occurred when QueryAPSNameSpace");
         throw;
     }
 }
@@ -346,7 +346,7 @@ bool CInfoSessionManager::RefreshCluster(ClusterInfoPtr& record, CMSList& list, 
             record->GetApsList(list);
             return true;
         } catch (const GenericClientException& e) {
-            SessionTrace(u"Unable to connect to " + member + u", " + e.get_Reason());
+            SESSION_TRACE(u"Unable to connect to %1, %2", member, e.get_Reason());
         }
     }
     return false;
@@ -374,7 +374,7 @@ bool CInfoSessionManager::ConnectFromRegistry(const SWCharStringCI& requested, c
                 return true;
             }
         } catch (const GenericClientException& e) {
-            SessionTrace(u"Unable to connect to " + candidate + u", " + e.get_Reason());
+            SESSION_TRACE(u"Unable to connect to %1, %2", candidate, e.get_Reason());
             last = e;
             failed = true;
         }
@@ -384,7 +384,7 @@ bool CInfoSessionManager::ConnectFromRegistry(const SWCharStringCI& requested, c
 }
 
 void CInfoSessionManager::PutRequestedCMSFirst(const SWCharString& requested, CMSList& list) {
-    SessionTrace(u"apsArray size: " + SWCharString(std::to_string(list.GetSize())));
+    SESSION_TRACE(u"apsArray size: %1", static_cast<int32_t>(list.GetSize()));
     if (list.IsEmpty()) return;
     const SWCharStringCI key = SessionNames::ShortCMSKey(requested);
     if (key == SessionNames::ShortCMSKey(list.GetAt(0))) return;
@@ -399,7 +399,7 @@ void CInfoSessionManager::PutRequestedCMSFirst(const SWCharString& requested, CM
 
 void CInfoSessionManager::InvalidateAPS(const SWCharStringCI& clusterName, const SWCharStringCI& cms,
                                         bool markRuduZadar) {
-    SessionTrace(u"CInfoSessionManager::InvalidateAPS.  Invalidating APS " + cms);
+    SESSION_TRACE(u"CInfoSessionManager::InvalidateAPS.  Invalidating APS %1", cms);
     CS_Lock lock(m_Lock);
     if (markRuduZadar) {
         try {
@@ -409,14 +409,14 @@ void CInfoSessionManager::InvalidateAPS(const SWCharStringCI& clusterName, const
             if (shared)
                 shared->SetFreeOnRelease(false);
             else
-                SessionTrace("m_RuduZadar pointer is null");
+                SESSION_TRACE("m_RuduZadar pointer is null");
         } catch (const GenericClientException&) {
-            SessionTrace("Caught exception when retrieving aps object");
+            SESSION_TRACE("Caught exception when retrieving aps object");
         }
     }
     if (!m_APSObjects.IsMissing(cms)) {
         m_APSObjects.Remove(cms);
-        SessionTrace("CInfoSessionManager::InvalidateAPS: Removed factory from factory map");
+        SESSION_TRACE("CInfoSessionManager::InvalidateAPS: Removed factory from factory map");
     }
     // The cluster loses the member whether or not its connection objects were
     // still held: a CMS that could not be reached has none by now.
@@ -427,7 +427,7 @@ void CInfoSessionManager::InvalidateAPS(const SWCharStringCI& clusterName, const
     if (m_Clusters.Lookup(cluster, record))
         record->InvalidateAPS(cms);
     else
-        SessionTrace(u"Cluster " + cluster + u"not found!");
+        SESSION_TRACE(u"Cluster %1not found!", cluster);
 }
 
 void CInfoSessionManager::AddClusterSession(const SWCharStringCI& clusterName) {

@@ -31,8 +31,7 @@ FileRepositoryMgr::Ptr CInfoSessionManager::GetFileRepositoryMgr(const Kestrel40
         try {
             GetApsNameFromCluster(cluster, list);
         } catch (const Plxlibhelper400::GenericClientException& e) {
-            SessionTrace(u"CInfoSessionManager::GetFileRepositoryMgr: no members of " + cmsName + u": " +
-                         e.get_Reason());
+            SESSION_TRACE(u"CInfoSessionManager::GetFileRepositoryMgr: no members of %1: %2", cmsName, e.get_Reason());
         }
         for (const Kestrel400::SWCharString& member : list) members.push_back(member);
     }

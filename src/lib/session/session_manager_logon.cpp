@@ -133,7 +133,7 @@ int GuardedLogon(CInfoSessionManager& manager, bool usable, IMdrSession** sessio
     *session = nullptr;
     Tolv1001204::JTCAdoptCurrentThread adopt;
     if (!usable) {
-        SessionTrace(std::string("CInfoSessionManager::") + kind.name + ": the session manager is not initialised");
+        SESSION_TRACE("CInfoSessionManager::%1: the session manager is not initialised", kind.name);
         return MdrSession::SESSION_STATUS_UNKNOWN;
     }
     SWCharString tried;
@@ -147,7 +147,7 @@ int GuardedLogon(CInfoSessionManager& manager, bool usable, IMdrSession** sessio
         if (IsCommunicationError(e) && !tried.isEmpty()) manager.InvalidateAPS(SWCharStringCI(), tried, true);
         throw;
     } catch (...) {
-        SessionTrace(kind.unknownTrace);
+        SESSION_TRACE("%1", kind.unknownTrace);
         THROW_GENERIC_CLIENT_EXCEPTION(kUnknownLogonFailure, 42253, SIMessageParams(), kind.unknownText);
     }
 }
@@ -205,7 +205,7 @@ int CInfoSessionManager::Logon(const char16_t* user, const char16_t* password, c
                                                        clusterName, authentication ? authentication : u"", aps,
                                                        clientInfo, security, serverLogon);
                     if (status == MdrSession::SESSION_STATUS_GRANTED && security) {
-                        SessionTrace(u"User: " + SWCharString(user ? user : u"") + u" logged on");
+                        SESSION_TRACE(u"User: %1 logged on", user ? user : u"");
                         *session = NewSession(this, tried, clusterName, SWCharString(), aps, security,
                                               serverLogon, false);
                         return status;
@@ -213,7 +213,7 @@ int CInfoSessionManager::Logon(const char16_t* user, const char16_t* password, c
                 } catch (GenericClientException& e) {
                     if (!IsCommunicationError(e)) throw;
                     InvalidateAPS(clusterName, tried, true);
-                    SessionTrace(u"CInfoSessionManager::Logon:  Invalidated APS " + tried);
+                    SESSION_TRACE(u"CInfoSessionManager::Logon:  Invalidated APS %1", tried);
                     if (last) {
                         AddTriedEntries(e, list, i);
                         throw;
@@ -250,8 +250,9 @@ int32_t CInfoSessionManager::LogonWithTokenOnAPS(TokenAttempt& attempt, SWCharSt
             if (target.isEmpty() || redirectsLeft == 0) return MdrSession::SESSION_STATUS_UNKNOWN;
             next = MemberNamed(attempt.list, target);
             if (next.isEmpty()) {
-                SessionTrace(u"CInfoSessionManager::LogonWithToken: a redirect to " + target +
-                             u", which is no member of the cluster, is not followed");
+                SESSION_TRACE(u"CInfoSessionManager::LogonWithToken: a redirect to %1, which is no member of the cluster, "
+                              u"is not followed",
+                              target);
                 return MdrSession::SESSION_STATUS_UNKNOWN;
             }
         }

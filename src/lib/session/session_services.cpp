@@ -124,15 +124,19 @@ int32_t IntProxyFactory_impl::MakeClientSecurity(const SWCharString& cmsName, co
     // Only a granted logon has a server session to hold.
     if (status != MdrSession::SESSION_STATUS_GRANTED) return status;
     SWCharString handle, userId, tokenPart;
-    if (!bag || !SessionHandleOf(*bag, handle) || handle.isEmpty() || !bag->GetPropString(kPropUserId, userId)) {
-        SessionTrace("MakeClientSecurity: the logon answer names no session handle or user");
+    // Without a handle no session URI can be built: there is no session.
+    if (!bag || !SessionHandleOf(*bag, handle) || handle.isEmpty()) {
+        SESSION_TRACE("MakeClientSecurity: the logon answer names no session handle");
         Assert("false", __LINE__);
         return MdrSession::SESSION_STATUS_UNKNOWN;
     }
+    // The bag is the user information only when it names the user.
+    CPropWireObjectPtr userInfoBag;
+    if (bag->GetPropString(kPropUserId, userId)) userInfoBag = bag;
     bag->GetPropString(kPropTokenPart, tokenPart);
     bag->GetPropBool(kPropServerLogonSession, serverLogon);
-    return CreateSessionServices(cmsName, clusterName, handle, userId, tokenPart, aps, wireStatus, bag, serverLogon,
-                                 clientSecurity);
+    return CreateSessionServices(cmsName, clusterName, handle, userId, tokenPart, aps, wireStatus,
+                                 std::move(userInfoBag), serverLogon, clientSecurity);
 }
 
 int32_t IntProxyFactory_impl::CreateSessionServices(const SWCharString& cmsName, const SWCharString& clusterName,

@@ -406,7 +406,7 @@ int32_t IntUserInfo_impl::SetPreferredViewingLocale(int32_t lcid) {
     const bool unknown = text.isEmpty() && lcid != kLcidNoViewingLocale;
     const bool english = text.equalsNoCase(SWCharString(u"en")) || text.equalsNoCase(SWCharString(u"en-US"));
     if (unknown || (english && lcid != kLcidEnglishUS)) {
-        SessionTrace("IntUserInfo_impl::SetPreferredViewingLocale: Invalide locale lcid");
+        SESSION_TRACE("IntUserInfo_impl::SetPreferredViewingLocale: Invalide locale lcid");
         return MdrSession::SESSION_STATUS_UNKNOWN;
     }
     text = Replaced(text, u'-', u'_');

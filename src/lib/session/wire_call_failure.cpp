@@ -22,7 +22,7 @@ void MapCaughtWireException(const char* file, int line) {
     } catch (const CORBA::Exception& e) {
         Plxlibhelper400::MapThrowCORBAException(e, file, line);
     } catch (...) {
-        SessionTrace("Unknown exception has occurred.");
+        SESSION_TRACE("Unknown exception has occurred.");
         throw;
     }
 }

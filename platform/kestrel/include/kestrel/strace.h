@@ -87,6 +87,16 @@ class STraceObj {
     void WriteNarrow(const char* text, const STraceParameter* params, int count) const;
 };
 
+// One trace site of the calling file at level: text (a format) and its
+// parameters, expressions included, are evaluated only when the line is
+// written, so with tracing off the site costs one test.
+#define KESTREL_TRACE(level, ...)                                                       \
+    do {                                                                                \
+        if (::Kestrel400::SLogger::ShouldTrace((level), __FILE__) &&                    \
+            ::Kestrel400::ShouldTrace_slowpath((level), __FILE__, __LINE__))            \
+            ::Kestrel400::STraceObj((level), __FILE__, __LINE__, 0)(__VA_ARGS__);       \
+    } while (0)
+
 // The text of a line: format with %1..%n replaced by the parameters.
 SWCharString FormatTraceText(const SWCharString& format, const STraceParameter* params, int count);
 

@@ -71,15 +71,21 @@ TEST_F(LogonHandshake, DeniedAndUnknownAnswersBuildNoSession) {
     }
 }
 
-TEST_F(LogonHandshake, AnswersNamingNoSessionAreFailuresWithoutASession) {
+// Only an answer without any session handle is a failure: no session URI
+// can be built from it. One without the user id is a session whose user
+// information is empty.
+TEST_F(LogonHandshake, AnswersWithoutAHandleFailAndWithoutAUserIdHaveNoUserInformation) {
     struct Case {
         const char* what;
         bool withoutHandle, withoutUserId, handleAsNumber;
         int32_t expected;
+        bool userInfo;
     } const cases[] = {
-        {"no handle", true, false, false, -1},
-        {"no user id", false, true, false, -1},
-        {"handle as a number", false, false, true, 1},
+        {"no handle", true, false, false, -1, false},
+        {"no handle and no user id", true, true, false, -1, false},
+        {"no user id", false, true, false, 1, false},
+        {"handle as a number", false, false, true, 1, true},
+        {"handle as a number, no user id", false, true, true, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,11 +97,15 @@ TEST_F(LogonHandshake, AnswersNamingNoSessionAreFailuresWithoutASession) {
         ClientSecurityHolder security;
         EXPECT_EQ(c.expected, Logon(kAlice, kAlicePassword, security));
         EXPECT_EQ(c.expected == 1, static_cast<bool>(security));
-        if (security) {
-            // the long property as decimal text: digits only
+        if (!security) continue;
+        EXPECT_FALSE(security->GetSessionID().isEmpty());
+        EXPECT_EQ(1, PingerUses(security->GetSessionHandle()));
+        // the long property as decimal text: digits only
+        if (c.handleAsNumber) {
             EXPECT_EQ(security->GetSessionHandle(), security->GetSessionID());
-            EXPECT_FALSE(security->GetSessionID().isEmpty());
         }
+        EXPECT_EQ(c.userInfo, static_cast<bool>(security->GetUserInfoBag()));
+        EXPECT_EQ(c.userInfo, !security->GetUserId().isEmpty());
     }
 }
 

@@ -41,6 +41,7 @@ class PluginLoading : public ::testing::Test {
             PluginTest::Install(*s_installation, stem);
         PluginTest::Install(*s_elsewhere, "testauth");
         std::filesystem::create_symlink(s_elsewhere->File("libtestauth.so"), s_installation->File("liboutside.so"));
+        std::ofstream(s_installation->File("libbroken.so")) << "not a shared library\n";
         PluginTest::SetInstallationFolder(s_installation->Path());
         PluginTest::RegisterPlugin(u"testauth", u"testauth", u"1", u"Test Logon");
 
@@ -54,6 +55,7 @@ class PluginLoading : public ::testing::Test {
                      Description(u"absolute", SWCharString(s_elsewhere->File("libtestauth.so")).str()),
                      Description(u"folder", u"sub/testauth.dll"), Description(u"drive", u"C:testauth.dll"),
                      Description(u"missing", u"absent.dll"), Description(u"outside", u"outside.dll"),
+                     Description(u"broken", u"broken.dll"),
                      Description(u"nofree", u"testauth_nofree.dll"),
                      Description(u"nofreeparas", u"testauth_nofreeparas.dll"),
                      Description(u"v3", u"libtestauth_v3.so"), Description(u"initnoerror", u"testauth_initnoerror"),
@@ -211,6 +213,50 @@ TEST_F(PluginLoading, PluginsAreRefusedWithTheReasonsCode) {
         ASSERT_EQ(1u, e.get_MessageParams().size());
         EXPECT_NE(std::string::npos, e.get_MessageParams()[0].toUTF8().find("version number is 3"));
     }
+}
+
+// The message keeps its text; the description says what to change: the
+// file looked for, the folder and the registry value naming it, or the
+// loader's own reason.
+TEST_F(PluginLoading, APluginThatCannotBeLoadedIsDescribedByFileFolderAndRegistryValue) {
+    const std::string folder = s_installation->Path();
+    const std::string value = "\\Meridor\\Options\\CInfoDirectory";
+    struct Case {
+        const char16_t* method;
+        std::vector<std::string> parts;
+    } const cases[] = {
+        {u"missing", {"\"absent.dll\" or \"libabsent.so\"", folder, value}},
+        {u"outside", {"\"outside.dll\"", folder, value}},
+        {u"parent", {"\"..\\libtestauth.so\"", "bare file name", folder, value}},
+        {u"broken", {"libbroken.so", folder, value}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SWCharString(c.method).toUTF8());
+        SWCharString name(c.method);
+        GenericClientException e;
+        try {
+            Load(name);
+            ADD_FAILURE() << "loaded";
+        } catch (const GenericClientException& caught) {
+            e = caught;
+        }
+        EXPECT_EQ(42046u, e.get_MessageId());
+        EXPECT_NE(std::string::npos, e.get_Text().toUTF8().find(" : Cannot find or load the dll"));
+        const std::string detail = e.get_Detail().toUTF8();
+        for (const std::string& part : c.parts) EXPECT_NE(std::string::npos, detail.find(part)) << detail;
+    }
+
+    // Without the registry value the description says that it is not set.
+    PluginTest::SetInstallationFolder("");
+    SWCharString name(u"missing");
+    GenericClientException e;
+    try {
+        Load(name);
+    } catch (const GenericClientException& caught) {
+        e = caught;
+    }
+    PluginTest::SetInstallationFolder(s_installation->Path());
+    EXPECT_NE(std::string::npos, e.get_Detail().toUTF8().find("CInfoDirectory is not set")) << e.get_Detail().toUTF8();
 }
 
 TEST_F(PluginLoading, AnUnregisteredMethodLoadsTheCmsNamedFileFromTheFolder) {
