@@ -160,6 +160,11 @@ class MdCOMMeridorSession
                              void** out, Setup&& setup);
     // A new rights object for the getter traceName, its interface iid in *out.
     HRESULT MakeRightsChild(const char16_t* traceName, REFIID iid, void** out);
+    // One attempt of get_AdminService: the binding (a named server looked up
+    // in a fresh list when refresh is true), then the new registered child;
+    // the library's exceptions are left to the caller's retry.
+    HRESULT MakeAdminService(const Kestrel400::SWCharString& serverName, const Kestrel400::SWCharString& serviceName,
+                             bool refresh, ISServiceAdmin** admin_service);
 
     // Reconnect's steps after the throttle (the object lock held).
     HRESULT RunReconnect(IUnknown* pChild);

@@ -240,7 +240,7 @@ bool MdCOMMeridorSession::ReconnectIntegratedService(IUnknown* child, CInfoSessi
         SWCharString serverName, serviceName;
         admin->GetNames(&serverName, &serviceName);
         SAdminServiceBinding binding;
-        if (FindAdminService(session, serverName, serviceName, &binding) != 0) return false;
+        if (FindAdminService(session, serverName, serviceName, false, &binding) != 0) return false;
         return SUCCEEDED(admin->SetWorkerObjects(binding.worker.get(), binding.server.get(), binding.progId,
                                                  static_cast<ISMeridorSession*>(this), locale, false));
     }
