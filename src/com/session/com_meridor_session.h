@@ -25,6 +25,7 @@
 #include "kestrel/refcount.h"
 #include "kestrel/swcharstring.h"
 #include "scomobjectbase.h"
+#include "session_uri_text.h"
 #include "trace_formatters.h"
 
 class CInfoSession;
@@ -193,6 +194,3 @@ HRESULT MdCOMMeridorSession::Boundary(Body&& body) {
 // The trace text of an ISMeridorSession out-parameter: the MdCOMMeridorSession behind it.
 SDK_DEFINE_TRACE_OBJECT_FORMATTER(ISMeridorSession, MdCOMMeridorSession)
 
-// The session library's session URI as text, its buffer sized from the URI
-// (empty when the session has none).
-Kestrel400::SWCharString SessionURIText(IMdrSession& session);

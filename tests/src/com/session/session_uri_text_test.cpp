@@ -5,7 +5,7 @@
 #include "session/info_session.h"
 // (the COM layer's headers after it)
 
-#include "com_meridor_session.h"
+#include "session_uri_text.h"
 
 namespace {
 
