@@ -70,7 +70,7 @@ STDMETHODIMP MdCOMMeridorSession::get_SerializedSession(BSTR* pSerializedMeridor
 }
 
 STDMETHODIMP MdCOMMeridorSession::get_SessionURI(BSTR* sessionURI) {
-    SESSION_PROPERTY(u"MdCOMMeridorSession::get_SessionURI", sessionURI, TraceStringFromOutBSTR,
+    SESSION_PROPERTY(u"MdCOMMeridorSession::get_SessionURI", sessionURI, TraceStringFromOutSessionURI,
                      [&](CInfoSession& s) { return NewBSTR(SessionURIText(s), sessionURI); });
 }
 

@@ -1,3 +1,4 @@
+#include "session/client_ping.h"
 #include "session/info_session.h"
 // (the COM layer's headers after it)
 
@@ -5,7 +6,10 @@
 
 #include <vector>
 
+#include "kestrel/object_url.h"
 #include "kestrel/sassert.h"
+#include "plxhelper/property_names.h"
+#include "trace_formatters.h"
 
 namespace {
 
@@ -21,4 +25,16 @@ Kestrel400::SWCharString SessionURIText(IMdrSession& session) {
     }
     if (Kestrel400::ShouldAssert()) Kestrel400::SAssert(__FILE__, __LINE__, "GetServiceURI");
     return Kestrel400::SWCharString();
+}
+
+Kestrel400::SWCharString TraceStringFromOutSessionURI(const BSTR* uri) {
+    const Kestrel400::SWCharString text = uri ? Kestrel400::SWCharString::FromBSTR(*uri) : Kestrel400::SWCharString();
+    if (text.isEmpty()) return text;
+    CObUrl url(text);
+    if (!url.IsValid()) return Kestrel400::SWCharString(kTraceSecretText);
+    Kestrel400::SWCharString handle;
+    if (url.GetPropString(Plxlibhelper400::WP_SESSIONID_T, handle))
+        url.SetPropString(Plxlibhelper400::WP_SESSIONID_T,
+                          Kestrel400::SWCharString(ClientPing_impl::MaskHandle(handle.str())));
+    return url.MakeURL();
 }

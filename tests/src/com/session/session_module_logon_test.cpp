@@ -4,7 +4,7 @@
 // taken up again, tokens, user information and logoff, through the vtable
 // and through IDispatch by name; refused logons hand nothing out; with every
 // trace site of the module on, no password, token or serialised session in
-// the trace file.
+// the trace file, and the session handle masked.
 #include <functional>
 #include <memory>
 #include <string>
@@ -307,7 +307,8 @@ TEST_F(SessionModuleLogon, AScriptLogsOnReadsAndLogsOffByName) {
     VariantClear(&result);
 }
 
-// Last: the trace of every call before, and of a token logon.
+// Last: the trace of every call before, and of a token logon; the session
+// handle shows masked only.
 TEST_F(SessionModuleLogon, ZzNoSecretInAnyTraceLine) {
     ISMeridorSession* session = nullptr;
     ASSERT_EQ(S_OK, Logon(kPassword, &session));
@@ -317,6 +318,12 @@ TEST_F(SessionModuleLogon, ZzNoSecretInAnyTraceLine) {
     BSTR token = nullptr, serialised = nullptr;
     ASSERT_EQ(S_OK, tokens->CreateLogonToken(computer, 1, 1, &token));
     ASSERT_EQ(S_OK, session->get_SerializedSession(&serialised));
+    // The session handle inside the session URI.
+    const std::u16string uri = Read(&ISMeridorSession::get_SessionURI, session);
+    const size_t handleAt = uri.find(u"SI_SESSIONID=");
+    ASSERT_NE(std::u16string::npos, handleAt) << ComTest::Narrow(uri);
+    const std::u16string handle = uri.substr(handleAt + 13, uri.find(u'&', handleAt) - handleAt - 13);
+    ASSERT_FALSE(handle.empty());
     ISMeridorSession* byToken = nullptr;
     m_mgr->LogonWithToken(token, &byToken);
     if (byToken) byToken->Release();
@@ -332,7 +339,12 @@ TEST_F(SessionModuleLogon, ZzNoSecretInAnyTraceLine) {
     const std::string trace = Trace();
     EXPECT_NE(std::string::npos, trace.find("MdCOMSessionMgr::Logon"));
     EXPECT_NE(std::string::npos, trace.find("MdCOMMeridorSession::get_SerializedSession"));
+    EXPECT_NE(std::string::npos, trace.find("MdCOMMeridorSession::get_SessionURI"));
     EXPECT_NE(std::string::npos, trace.find("********"));
+    EXPECT_EQ(std::string::npos, trace.find(ComTest::Narrow(handle))) << ComTest::Narrow(handle);
+    std::string masked = ComTest::Narrow(handle);
+    for (size_t i = masked.find_first_not_of("0123456789"); i < masked.size(); ++i) masked[i] = '*';
+    EXPECT_NE(std::string::npos, trace.find("SI_SESSIONID=" + masked)) << masked;
     const std::u16string secrets[] = {kPassword, Text(token), Text(serialised), u"Demo-Token-7"};
     for (const std::u16string& secret : secrets) {
         ASSERT_GT(secret.size(), 8u);  // not the mask itself
