@@ -25,6 +25,7 @@
 #include "kestrel/refcount.h"
 #include "kestrel/swcharstring.h"
 #include "scomobjectbase.h"
+#include "shared_impl.h"
 #include "session_uri_text.h"
 #include "trace_formatters.h"
 
@@ -179,7 +180,9 @@ class MdCOMMeridorSession
     bool ReinitialiseService(IUnknown* child, const ChildEntry& entry, CInfoSession& session);
     static uint32_t Ticks();
 
-    Kestrel400::CSmartRefCountPtr<CInfoSession> m_pImplSession;
+    // The library session: read by every call without the object lock,
+    // replaced (Logoff, Reconnect, the set-up) only under it.
+    SSharedImpl<CInfoSession> m_pImplSession;
     ATL::CComPtr<ISSessionMgr> m_pSessionMgr;
     std::map<IUnknown*, ChildEntry> m_children;
     uint32_t m_lastReconnectTime;
