@@ -8,6 +8,7 @@
 // nobody holding it takes another lock.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
@@ -22,18 +23,19 @@ class SSharedImpl {
         std::shared_lock<std::shared_mutex> hold(m_lock);
         return m_impl;
     }
-    bool IsEmpty() const {
-        std::shared_lock<std::shared_mutex> hold(m_lock);
-        return !m_impl;
-    }
+    // Whether there is none, without the lock: what a Get after it finds may
+    // differ when a replacement runs meanwhile.
+    bool IsEmpty() const { return m_empty.load(std::memory_order_acquire); }
     // Puts impl in place; answers the object it replaced.
     [[nodiscard]] Kestrel400::CSmartRefCountPtr<T> Exchange(Kestrel400::CSmartRefCountPtr<T> impl) {
         std::unique_lock<std::shared_mutex> hold(m_lock);
         std::swap(m_impl, impl);
+        m_empty.store(!m_impl, std::memory_order_release);
         return impl;
     }
 
   private:
     mutable std::shared_mutex m_lock;
     Kestrel400::CSmartRefCountPtr<T> m_impl;
+    std::atomic<bool> m_empty{true};
 };

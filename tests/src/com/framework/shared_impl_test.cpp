@@ -27,6 +27,7 @@ TEST(SharedImpl, AReaderKeepsItsObjectAcrossAReplacement) {
     EXPECT_TRUE(slot.IsEmpty());
     EXPECT_FALSE(slot.Get());
     EXPECT_FALSE(slot.Exchange(CSmartRefCountPtr<Impl>(new Impl(1))));
+    EXPECT_FALSE(slot.IsEmpty());
     CSmartRefCountPtr<Impl> held = slot.Get();
     ASSERT_TRUE(held);
     CSmartRefCountPtr<Impl> replaced = slot.Exchange(CSmartRefCountPtr<Impl>(new Impl(2)));
