@@ -10,6 +10,11 @@
 //
 // After Logoff every method reports "User has logged off". No library
 // exception leaves a method. Serialised sessions are never traced.
+//
+// Locks: the object lock guards the children registry and every replacement
+// of the library session (Reconnect and get_AdminService hold it for their
+// whole run, get_Service too); calls read the library session without it,
+// under the library session's own shared lock, which is always taken last.
 #pragma once
 
 #include <cstdint>
