@@ -1,15 +1,27 @@
 // The user session's COM layer against a cluster of three fake CMS processes
 // on loopback ("@grove"), logged on once through SessionMgr:
 //   PropertyThroughVtable / PropertyThroughInvoke: the session's Locale read
-//     through the vtable and through IDispatch::Invoke (no remote call).
+//     through the vtable and through IDispatch::Invoke (no remote call); the
+//     vtable read also from 4 threads at once, where CPU per call above the
+//     one thread's is the frame's contention.
 //   RemoteMethodThroughCom: a profile string stored through the user
 //     information object (one remote call), beside
 //   RemoteMethodBare: the same call on the session library's user
 //     information, and BareRemoteCall: the factory's versionInfo.
+//   RemoteMethodFromThreads/threads:N: N threads share the one user
+//     information object; each stores the profile string through the COM
+//     object and, in the same loop, through the library's object (the
+//     anchor), alternating which goes first. ratio: COM calls per second
+//     over the library's (aim >= 0.95); com_cpu_extra_us: the CPU a COM call
+//     uses beyond the library call.
 // The COM layer's share of a remote call is RemoteMethodThroughCom minus
-// RemoteMethodBare.
+// RemoteMethodBare. The cluster, the registry folder and the plug-in copy
+// are removed when the benchmarks have run.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -42,16 +54,29 @@ struct Setting {
         if (FAILED(session->get_UserInfo(&userInfo))) throw std::runtime_error("no user information");
     }
 
+    ~Setting() {
+        if (userInfo) userInfo->Release();
+        if (session) {
+            session->Logoff();
+            session->Release();
+        }
+        if (manager) manager->Release();
+        cluster.reset();
+    }
+
     VmTest::TemporaryDirectory installation;
     VmTest::TemporaryRegistry registry;
     std::unique_ptr<FakeCmsTest::FakeCmsCluster> cluster;
-    ISSessionMgr* manager = nullptr;  // these live as long as the program
+    ISSessionMgr* manager = nullptr;
     ISMeridorSession* session = nullptr;
     ISUserInfo* userInfo = nullptr;
 };
 
+// Made by the first benchmark that needs it, ended by main after the last.
+std::unique_ptr<Setting> g_setting;
+
 Setting& TheSetting() {
-    static Setting* setting = new Setting;
+    static Setting* setting = (g_setting = std::make_unique<Setting>()).get();
     return *setting;
 }
 
@@ -102,6 +127,58 @@ void BM_RemoteMethodBare(benchmark::State& state) {
     });
 }
 
+// Microseconds of this thread's CPU and of the wall clock.
+struct Clocks {
+    static Clocks Now() {
+        timespec cpu{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        return {std::chrono::steady_clock::now(), static_cast<double>(cpu.tv_sec) * 1e6 + cpu.tv_nsec / 1e3};
+    }
+    std::chrono::steady_clock::time_point wall;
+    double cpuUs;
+};
+
+struct Spent {
+    double wallUs = 0, cpuUs = 0;
+    template <class Call>
+    void Add(Call&& call) {
+        const Clocks start = Clocks::Now();
+        call();
+        const Clocks end = Clocks::Now();
+        wallUs += std::chrono::duration<double, std::micro>(end.wall - start.wall).count();
+        cpuUs += end.cpuUs - start.cpuUs;
+    }
+};
+
+void BM_RemoteMethodFromThreads(benchmark::State& state) {
+    ISUserInfo* info = TheSetting().userInfo;
+    Kestrel400::CSmartRefCountPtr<IntUserInfo_impl> impl = static_cast<CComUserInfo*>(info)->GetImpl();
+    ATL::CComBSTR name(u"Colour"), value(u"teal");
+    const auto throughCom = [&] {
+        if (info->put_ProfileString(name, value) != S_OK) throw std::runtime_error("put_ProfileString failed");
+    };
+    const auto throughLibrary = [&] {
+        if (impl->SetProfileString(u"Colour", u"teal") != 0) throw std::runtime_error("SetProfileString failed");
+    };
+    throughCom();
+    throughLibrary();
+    Spent com, library;
+    bool comFirst = false;
+    for (auto _ : state) {
+        comFirst = !comFirst;
+        if (comFirst) com.Add(throughCom);
+        library.Add(throughLibrary);
+        if (!comFirst) com.Add(throughCom);
+    }
+    const double n = static_cast<double>(state.iterations());
+    const auto perThread = [](double v) { return benchmark::Counter(v, benchmark::Counter::kAvgThreads); };
+    state.counters["com_us"] = perThread(com.wallUs / n);
+    state.counters["library_us"] = perThread(library.wallUs / n);
+    state.counters["ratio"] = perThread(com.wallUs > 0 ? library.wallUs / com.wallUs : 0);
+    state.counters["aim"] = perThread(0.95);
+    state.counters["com_cpu_extra_us"] = perThread((com.cpuUs - library.cpuUs) / n);
+}
+
 void BM_BareRemoteCall(benchmark::State& state) {
     ImplServ_TRVNFactory_var factory = Factory();
     SessionBench::RunBareRemoteCalls(state, factory.in());
@@ -109,10 +186,18 @@ void BM_BareRemoteCall(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PropertyThroughVtable)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_PropertyThroughVtable)->Unit(benchmark::kNanosecond)->Threads(1)->Threads(4);
 BENCHMARK(BM_PropertyThroughInvoke)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_RemoteMethodThroughCom)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RemoteMethodBare)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareRemoteCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RemoteMethodFromThreads)->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_setting.reset();
+    return 0;
+}

@@ -8,7 +8,13 @@ namespace Tolv1001204 {
 JTCAdoptCurrentThread::JTCAdoptCurrentThread() {
     detail::ThreadRecord& record = detail::CurrentRecord();
     if (record.adoptDepth == 0 && !record.current) {
-        JTCThreadHandle thread(new JTCThread(JTCThread::Adopted{}));
+        JTCThreadHandle thread = std::move(record.ended);
+        if (thread && thread->_refCount() == 1) {
+            std::lock_guard<std::mutex> lock(thread->m_mutex);
+            thread->m_alive = true;
+        } else {
+            thread = new JTCThread(JTCThread::Adopted{});
+        }
         record.omniDummy = detail::EnsureOmniThread();
         record.adopted = thread;
         record.current = thread.get();
@@ -28,6 +34,7 @@ JTCAdoptCurrentThread::~JTCAdoptCurrentThread() {
         thread->m_alive = false;
     }
     thread->m_endedCondition.notify_all();
+    record.ended = std::move(thread);
 }
 
 }  // namespace Tolv1001204

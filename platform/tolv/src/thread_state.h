@@ -11,6 +11,10 @@ namespace Tolv1001204::detail {
 struct ThreadRecord {
     JTCThread* current = nullptr;  // the started or adopted thread running here
     JTCThreadHandle adopted;       // the thread object of an adoption
+    // The thread object of the last adoption that ended here, kept for the
+    // next one (a thread adopted per call makes no object per call); only
+    // revived while nobody else holds it.
+    JTCThreadHandle ended;
     unsigned adoptDepth = 0;
     bool omniDummy = false;  // the adoption made a dummy omni_thread
 };

@@ -63,7 +63,7 @@ MdCOMMeridorSession::~MdCOMMeridorSession() {
     SDK_TRACE_DESTRUCTOR(this, u"MdCOMMeridorSession");
     try {
         SComMethodGuard adopt;  // the release may log the server session off
-        m_pImplSession.reset();
+        m_pImplSession.Exchange(nullptr).reset();
     } catch (...) {
         Assert("Exception releasing the library session", __LINE__);
     }
@@ -75,8 +75,7 @@ void MdCOMMeridorSession::SetImplInfoSession(IMdrSession* session) {
     SObjectLock hold(this);
     CInfoSession* info = dynamic_cast<CInfoSession*>(session);
     if (session && !info) Assert("m_pImplSession", __LINE__);
-    if (info) info->addRef();
-    m_pImplSession = CSmartRefCountPtr<CInfoSession>(info);
+    m_pImplSession.Exchange(CSmartRefCountPtr<CInfoSession>::AddRef(info)).reset();
     if (info) m_ObjectLocale = info->GetLocale();
 }
 
@@ -86,18 +85,13 @@ void MdCOMMeridorSession::SetSessionManager(ISSessionMgr* sessionMgr) {
 }
 
 CSmartRefCountPtr<CInfoSession> MdCOMMeridorSession::ImplInfoSessionPtr() {
-    CSmartRefCountPtr<CInfoSession> copy;
-    {
-        SObjectLock hold(this);
-        copy = m_pImplSession;
-    }
+    CSmartRefCountPtr<CInfoSession> copy = m_pImplSession.Get();
     if (!copy) SDK_THROW(kSessionLoggedOff, kMsgLoggedOff, SIMessageParams(), "User has logged off");
     return copy;
 }
 
 bool MdCOMMeridorSession::IsLoggedOff() {
-    SObjectLock hold(this);
-    return !m_pImplSession;
+    return m_pImplSession.IsEmpty();
 }
 
 HRESULT MdCOMMeridorSession::ReportLoggedOff() const {
@@ -178,12 +172,9 @@ STDMETHODIMP MdCOMMeridorSession::Logoff() {
     SObjectLock hold(this);
     SDK_TRACE_IN(u"MdCOMMeridorSession::Logoff");
     const HRESULT hr = Boundary([&]() -> HRESULT {
-        if (m_pImplSession) {
-            SComMethodGuard guard;
-            CSmartRefCountPtr<CInfoSession> session = m_pImplSession;
-            m_pImplSession.reset();
-            session->Logoff();
-        }
+        SComMethodGuard guard;  // the logoff and the release call the server
+        CSmartRefCountPtr<CInfoSession> session = m_pImplSession.Exchange(nullptr);
+        if (session) session->Logoff();
         return S_OK;
     });
     SDK_TRACE_OUT(u"MdCOMMeridorSession::Logoff", hr, SWCharString());

@@ -10,6 +10,11 @@
 //
 // After Logoff every method reports "User has logged off". No library
 // exception leaves a method. Serialised sessions are never traced.
+//
+// Locks: the object lock guards the children registry and every replacement
+// of the library session (Reconnect and get_AdminService hold it for their
+// whole run, get_Service too); calls read the library session without it,
+// under the library session's own shared lock, which is always taken last.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +30,8 @@
 #include "kestrel/refcount.h"
 #include "kestrel/swcharstring.h"
 #include "scomobjectbase.h"
+#include "shared_impl.h"
+#include "session_uri_text.h"
 #include "trace_formatters.h"
 
 class CInfoSession;
@@ -160,6 +167,11 @@ class MdCOMMeridorSession
                              void** out, Setup&& setup);
     // A new rights object for the getter traceName, its interface iid in *out.
     HRESULT MakeRightsChild(const char16_t* traceName, REFIID iid, void** out);
+    // One attempt of get_AdminService: the binding (a named server looked up
+    // in a fresh list when refresh is true), then the new registered child;
+    // the library's exceptions are left to the caller's retry.
+    HRESULT MakeAdminService(const Kestrel400::SWCharString& serverName, const Kestrel400::SWCharString& serviceName,
+                             bool refresh, ISServiceAdmin** admin_service);
 
     // Reconnect's steps after the throttle (the object lock held).
     HRESULT RunReconnect(IUnknown* pChild);
@@ -173,7 +185,9 @@ class MdCOMMeridorSession
     bool ReinitialiseService(IUnknown* child, const ChildEntry& entry, CInfoSession& session);
     static uint32_t Ticks();
 
-    Kestrel400::CSmartRefCountPtr<CInfoSession> m_pImplSession;
+    // The library session: read by every call without the object lock,
+    // replaced (Logoff, Reconnect, the set-up) only under it.
+    SSharedImpl<CInfoSession> m_pImplSession;
     ATL::CComPtr<ISSessionMgr> m_pSessionMgr;
     std::map<IUnknown*, ChildEntry> m_children;
     uint32_t m_lastReconnectTime;
@@ -188,6 +202,3 @@ HRESULT MdCOMMeridorSession::Boundary(Body&& body) {
 // The trace text of an ISMeridorSession out-parameter: the MdCOMMeridorSession behind it.
 SDK_DEFINE_TRACE_OBJECT_FORMATTER(ISMeridorSession, MdCOMMeridorSession)
 
-// The session library's session URI as text, its buffer sized from the URI
-// (empty when the session has none).
-Kestrel400::SWCharString SessionURIText(IMdrSession& session);

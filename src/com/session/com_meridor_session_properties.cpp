@@ -7,8 +7,6 @@
 #include "session/info_session.h"
 // (the COM layer's headers after it)
 
-#include <vector>
-
 #include "com_boundary.h"
 #include "com_meridor_session.h"
 #include "com_user_info.h"
@@ -23,9 +21,6 @@ using Plxlibhelper400::SIMessageParams;
 
 namespace {
 
-constexpr int kFirstURIBuffer = 1024;      // characters, terminator included
-constexpr int kLargestURIBuffer = 1 << 20;  // no URI is longer
-
 HRESULT Refuse(unsigned int messageId, const SIMessageParams& params = SIMessageParams()) {
     return ReportPelloranError(CLSID_MeridorSession, IID_ISMeridorSession, messageId, params, E_INVALIDARG);
 }
@@ -36,14 +31,6 @@ HRESULT NewBSTR(const SWCharString& text, BSTR* out) {
 }
 
 }  // namespace
-
-SWCharString SessionURIText(IMdrSession& session) {
-    for (int size = kFirstURIBuffer; size <= kLargestURIBuffer; size *= 2) {
-        std::vector<char16_t> buffer(static_cast<size_t>(size), u'\0');
-        if (session.GetServiceURI(buffer.data(), size)) return SWCharString(buffer.data());
-    }
-    return SWCharString();
-}
 
 // The frame of a property: the per-call frame, the logged-off test, the
 // entry line, the out-pointer test; then body(session) under the boundary
@@ -83,7 +70,7 @@ STDMETHODIMP MdCOMMeridorSession::get_SerializedSession(BSTR* pSerializedMeridor
 }
 
 STDMETHODIMP MdCOMMeridorSession::get_SessionURI(BSTR* sessionURI) {
-    SESSION_PROPERTY(u"MdCOMMeridorSession::get_SessionURI", sessionURI, TraceStringFromOutBSTR,
+    SESSION_PROPERTY(u"MdCOMMeridorSession::get_SessionURI", sessionURI, TraceStringFromOutSessionURI,
                      [&](CInfoSession& s) { return NewBSTR(SessionURIText(s), sessionURI); });
 }
 

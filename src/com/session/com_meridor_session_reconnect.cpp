@@ -108,7 +108,7 @@ size_t MdCOMMeridorSession::RegisteredChildren() {
 STDMETHODIMP MdCOMMeridorSession::Reconnect(IUnknown* pChild) {
     SDK_TRACE_IN(u"MdCOMMeridorSession::Reconnect");
     SObjectLock hold(this);
-    if (!m_pImplSession) {
+    if (m_pImplSession.IsEmpty()) {
         SDK_TRACE_OUT(u"MdCOMMeridorSession::Reconnect", kSessionLoggedOff, TraceStringFromPointer(pChild));
         return ReportLoggedOff();
     }
@@ -124,14 +124,15 @@ HRESULT MdCOMMeridorSession::RunReconnect(IUnknown* pChild) {
     HRESULT hr = S_OK;
     try {
         SComMethodGuard adopt;
-        CSmartRefCountPtr<CInfoSession> successor(m_pImplSession->ReconnectWithFailover());
+        CSmartRefCountPtr<CInfoSession> current = m_pImplSession.Get();
+        CSmartRefCountPtr<CInfoSession> successor(current ? current->ReconnectWithFailover() : nullptr);
         if (!successor) {
             Assert("ReconnectWithFailover", __LINE__);
             hr = ReportPelloranError(CLSID_MeridorSession, IID_ISMeridorSession, kMsgReconnectFailed,
                                      SIMessageParams(), kSessionReconnectFailed);
         } else {
-            m_pImplSession->SetLogoffOnRelease(false);
-            m_pImplSession = successor;
+            current->SetLogoffOnRelease(false);
+            m_pImplSession.Exchange(successor).reset();
             RebindChildren(*successor);
         }
     } catch (const GenericClientException& e) {
@@ -240,7 +241,7 @@ bool MdCOMMeridorSession::ReconnectIntegratedService(IUnknown* child, CInfoSessi
         SWCharString serverName, serviceName;
         admin->GetNames(&serverName, &serviceName);
         SAdminServiceBinding binding;
-        if (FindAdminService(session, serverName, serviceName, &binding) != 0) return false;
+        if (FindAdminService(session, serverName, serviceName, false, &binding) != 0) return false;
         return SUCCEEDED(admin->SetWorkerObjects(binding.worker.get(), binding.server.get(), binding.progId,
                                                  static_cast<ISMeridorSession*>(this), locale, false));
     }

@@ -10,6 +10,8 @@
 #include "session/service_admin.h"
 // (the COM layer's headers after it)
 
+#include <utility>
+
 #include "com_boundary.h"
 #include "com_cache_controller.h"
 #include "com_meridor_session.h"
@@ -18,6 +20,7 @@
 #include "com_rights.h"
 #include "com_session_access.h"
 #include "error_reporting.h"
+#include "plxhelper/communication_error.h"
 #include "rights2_object.h"
 #include "scommethodguard.h"
 #include "service_admin.h"
@@ -36,12 +39,13 @@ constexpr const char16_t* kWorkerlessServerKinds[] = {u"VantixReportsProcessingS
 
 // A new child of class T, count held while setup(child) gives it what it
 // needs; then its interface iid in *out. A failure or an exception of the
-// set-up releases the child.
-template <class T, class Setup>
-HRESULT MakeChild(REFIID iid, void** out, Setup&& setup) {
+// set-up releases the child; a failed creation is answered by
+// notCreated(its result).
+template <class T, class Setup, class NotCreated>
+HRESULT MakeChild(REFIID iid, void** out, Setup&& setup, NotCreated&& notCreated) {
     ATL::CComObject<T>* child = nullptr;
     const HRESULT created = SComCreateObject(&child);
-    if (FAILED(created)) return created;
+    if (FAILED(created)) return notCreated(created);
     struct Hold {
         ATL::CComObject<T>* p;
         ~Hold() { p->Release(); }
@@ -52,12 +56,17 @@ HRESULT MakeChild(REFIID iid, void** out, Setup&& setup) {
     return child->QueryInterface(iid, out);
 }
 
+template <class T, class Setup>
+HRESULT MakeChild(REFIID iid, void** out, Setup&& setup) {
+    return MakeChild<T>(iid, out, std::forward<Setup>(setup), [](HRESULT created) { return created; });
+}
+
 }  // namespace
 
 unsigned int FindAdminService(CInfoSession& session, const SWCharString& serverName, const SWCharString& serviceName,
-                              SAdminServiceBinding* binding) {
+                              bool refresh, SAdminServiceBinding* binding) {
     binding->server = serverName.isEmpty() ? CServerPtr(session.GetAPSServer())  // with a reference for us
-                                           : session.GetServerFromName(serverName, false);
+                                           : session.GetServerFromName(serverName, refresh);
     if (!binding->server) return kMsgNoServerChosen;
     const SWCharString kind = binding->server->GetServerKind();
     for (const char16_t* workerless : kWorkerlessServerKinds) {
@@ -150,25 +159,50 @@ STDMETHODIMP MdCOMMeridorSession::get_SecCacheAdmin(ISCacheControllerAdmin** pCa
     return hr;
 }
 
+HRESULT MdCOMMeridorSession::MakeAdminService(const SWCharString& serverName, const SWCharString& serviceName,
+                                              bool refresh, ISServiceAdmin** admin_service) {
+    CSmartRefCountPtr<CInfoSession> session = ImplInfoSessionPtr();
+    SAdminServiceBinding binding;
+    const unsigned int missing = FindAdminService(*session, serverName, serviceName, refresh, &binding);
+    if (missing)
+        return ReportPelloranError(CLSID_MeridorSession, IID_ISMeridorSession, missing, SIMessageParams(),
+                                   E_INVALIDARG);
+    return MakeChild<MdCOMServiceAdmin>(
+        IID_ISServiceAdmin, reinterpret_cast<void**>(admin_service),
+        [&](MdCOMServiceAdmin& admin) {
+            admin.SetSession(static_cast<ISMeridorSession*>(this));
+            admin.m_ObjectLocale = m_ObjectLocale;
+            admin.SetNames(serverName, serviceName);
+            return admin.SetWorkerObjects(binding.worker.get(), binding.server.get(), binding.progId,
+                                          static_cast<ISMeridorSession*>(this), m_ObjectLocale, true);
+        },
+        [&](HRESULT) {
+            const SWCharString assertion =
+                u"Could not create admin service: " + serviceName + u" for server: " + serverName;
+            return ReportNotCreated(u"MdCOMMeridorSession::get_AdminService", kMsgAdminServiceNotCreated, E_FAIL,
+                                    assertion.toUTF8().c_str(), __LINE__);
+        });
+}
+
 STDMETHODIMP MdCOMMeridorSession::get_AdminService(BSTR ServerName, BSTR ServiceName, ISServiceAdmin** admin_service) {
     SESSION_METHOD_FRAME(u"MdCOMMeridorSession::get_AdminService", admin_service);
+    const SWCharString serverName = SWCharString::FromBSTR(ServerName);
+    const SWCharString serviceName = SWCharString::FromBSTR(ServiceName);
+    // Held for the whole run: the reconnect and the new child's registration
+    // take it again on this thread.
+    SObjectLock hold(this);
     HRESULT hr = Boundary([&]() -> HRESULT {
-        CSmartRefCountPtr<CInfoSession> session = ImplInfoSessionPtr();
-        const SWCharString serverName = SWCharString::FromBSTR(ServerName);
-        const SWCharString serviceName = SWCharString::FromBSTR(ServiceName);
-        SAdminServiceBinding binding;
-        const unsigned int missing = FindAdminService(*session, serverName, serviceName, &binding);
-        if (missing)
-            return ReportPelloranError(CLSID_MeridorSession, IID_ISMeridorSession, missing, SIMessageParams(),
-                                       E_INVALIDARG);
-        return MakeChild<MdCOMServiceAdmin>(
-            IID_ISServiceAdmin, reinterpret_cast<void**>(admin_service), [&](MdCOMServiceAdmin& admin) {
-                admin.SetSession(static_cast<ISMeridorSession*>(this));
-                admin.m_ObjectLocale = m_ObjectLocale;
-                admin.SetNames(serverName, serviceName);
-                return admin.SetWorkerObjects(binding.worker.get(), binding.server.get(), binding.progId,
-                                              static_cast<ISMeridorSession*>(this), m_ObjectLocale, true);
-            });
+        for (bool retried = false;; retried = true) {
+            try {
+                return MakeAdminService(serverName, serviceName, retried, admin_service);
+            } catch (const Plxlibhelper400::GenericClientException& e) {
+                // Once: for the CMS the session logs on again; for a named
+                // server its list is read afresh.
+                const bool again = !retried && (serverName.isEmpty() ? TryReconnect(e)
+                                                                     : Plxlibhelper400::IsCommunicationError(e));
+                if (!again) throw;
+            }
+        }
     });
     SDK_TRACE_OUT(u"MdCOMMeridorSession::get_AdminService", hr,
                   SDK_TRACE_STORED(hr, TraceStringFromOutISServiceAdmin(admin_service)));

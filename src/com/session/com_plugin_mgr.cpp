@@ -5,6 +5,7 @@
 #include "com_service_object.h"
 #include "error_reporting.h"
 #include "kestrel/sassert.h"
+#include "session_uri_text.h"
 #include "trace_macros.h"
 
 using Kestrel400::SWCharString;
@@ -29,8 +30,7 @@ HRESULT CComPluginManagerFactory::GetPluginManager(ISPluginManager** pPluginMgr)
         if (FAILED(hr) || !internal) return FAILED(hr) ? hr : E_NOINTERFACE;
         ATL::CComBSTR reference;
         reference.Attach(session->GetAPSFactoryString().AllocSysString());
-        ATL::CComBSTR uri;
-        uri.Attach(SessionURIText(*session));
+        ATL::CComBSTR uri(SessionURIText(*session).c_str());
         // Only a manager bound to the session is handed out.
         hr = internal->SetCOMSession(m_access.comSession);
         if (SUCCEEDED(hr)) hr = internal->SetImplPointers(reference, uri);

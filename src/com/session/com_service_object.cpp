@@ -8,6 +8,7 @@
 #include "atl/com_ptr.h"
 #include "error_reporting.h"
 #include "kestrel/sassert.h"
+#include "session_uri_text.h"
 
 using Kestrel400::SWCharString;
 
@@ -67,12 +68,6 @@ HRESULT CreateObjectFromProgId(const SWCharString& name, REFIID iid, void** out)
                                   out);
 }
 
-BSTR SessionURIText(CInfoSession& session) {
-    char16_t uri[kServiceURIBufferSize] = {0};
-    if (!session.GetServiceURI(uri, kServiceURIBufferSize)) Assert(SWCharString(u"GetServiceURI"), __LINE__);
-    return SysAllocString(uri);
-}
-
 HRESULT CComServiceFactory::CreateServiceObject(const SWCharString& name, CServer* server, IDispatch** out) {
     CInfoSessionPtr session = m_access.infoSession();
     ATL::CComPtr<IDispatch> object;
@@ -85,8 +80,7 @@ HRESULT CComServiceFactory::CreateServiceObject(const SWCharString& name, CServe
     }
     ATL::CComBSTR reference;
     if (server) reference.Attach(server->GetServerIOR().AllocSysString());
-    ATL::CComBSTR uri;
-    uri.Attach(SessionURIText(*session));
+    ATL::CComBSTR uri(SessionURIText(*session).c_str());
     HRESULT hr = internal->SetCOMSession(m_access.comSession);
     if (SUCCEEDED(hr)) hr = internal->SetImplPointers(reference, uri);
     if (SUCCEEDED(hr)) *out = object.Detach();

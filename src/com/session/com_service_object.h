@@ -3,7 +3,8 @@
 // versioned ProgID ("VantixMeridor.Name" becomes "VantixMeridor12.Name.1"),
 // created in process and then given what it needs through ISInternalService:
 // the session itself, the stringified reference of its server (or none) and
-// the session URI. An object without ISInternalService is never handed out.
+// the whole session URI (SessionURIText, as a reconnect gives it again). An
+// object without ISInternalService is never handed out.
 //
 // The CLSIDs found for versioned ProgIDs are cached for the process (a
 // failed look-up is not); the cache's lock is never held while an object is
@@ -18,8 +19,6 @@
 inline constexpr char16_t kProgIdVersion[] = u"12";
 inline constexpr char16_t kProgIdSuffix[] = u".1";
 inline constexpr char16_t kProgIdPrefix[] = u"VantixMeridor.";
-// Characters of the session URI buffer, terminator included.
-inline constexpr int kServiceURIBufferSize = 512;
 
 // The versioned ProgID of name: the part before its first ".", version, ".",
 // the rest after that first ".", suffix.
@@ -30,10 +29,6 @@ Kestrel400::SWCharString BuildProgId(const Kestrel400::SWCharString& name, const
 HRESULT CreateInstanceByProgId(const Kestrel400::SWCharString& progId, REFIID iid, void** out);
 // The same for a version-independent name of this platform version.
 HRESULT CreateObjectFromProgId(const Kestrel400::SWCharString& name, REFIID iid, void** out);
-
-// The session URI as a BSTR (an assertion, and the empty text, when it does
-// not fit the buffer).
-BSTR SessionURIText(CInfoSession& session);
 
 class CComServiceFactory {
   public:

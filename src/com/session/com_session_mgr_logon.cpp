@@ -4,10 +4,13 @@
 // Each forwards to the session library's logon and wraps the library session
 // it gives in a new user session object.
 //
-// A logon that hands out no user session fails (message 33112,
-// E_ACCESSDENIED) and leaves the out-pointer null; the library session is
-// released whenever no user session is made of it. Passwords, tokens and
-// serialised sessions are traced as asterisks only.
+// A password logon the CMS does not grant fails (message 33112,
+// E_ACCESSDENIED); a token or a serialised session the library does not take
+// is no failure: S_OK with a null session, which callers test for. Either way
+// the out-pointer stays null and the library session is released whenever no
+// user session is made of it. A serialised text that cannot be parsed fails
+// as the wire helper reports it. Passwords, tokens and serialised sessions
+// are traced as asterisks only.
 #include "session/info_session.h"
 #include "session/session_manager.h"
 // (the COM layer's headers after it)
@@ -39,6 +42,13 @@ SWCharString SessionText(HRESULT hr, ISMeridorSession* const* session) {
 HRESULT RefuseLogon() {
     return ReportPelloranError(CLSID_SessionMgr, IID_ISSessionMgrBackwardCompatible, kMsgLogonNotGranted,
                                SIMessageParams(), E_ACCESSDENIED);
+}
+
+// A token or serialised session the library did not take: nothing handed
+// out, and no failure.
+HRESULT HandNothingOut(IMdrSession* library) {
+    CSmartRefCountPtr<IMdrSession> dropped(library);
+    return S_OK;
 }
 
 SWCharString Text(BSTR value) { return SWCharString::FromBSTR(value); }
@@ -137,10 +147,7 @@ HRESULT MdCOMSessionMgr::LogonWithTokenCommon(const SWCharString& token, ISMerid
         const std::string info = PrepareLogonInfo(logonInfo, useLocalHost);
         IMdrSession* library = nullptr;
         const int r = m_sessionManager->LogonWithToken(token.c_str(), false, info.c_str(), &library);
-        if (r != 1) {
-            CSmartRefCountPtr<IMdrSession> dropped(library);
-            return RefuseLogon();
-        }
+        if (r != 1) return HandNothingOut(library);
         return WrapLibrarySession(library, false, meridorSession);
     });
     return HandNothingOnFailure(hr, meridorSession);
@@ -211,10 +218,7 @@ STDMETHODIMP MdCOMSessionMgr::GetSession(BSTR serializedMeridorSession, ISMerido
     HRESULT hr = SDK_COM_BOUNDARY(CLSID_SessionMgr, IID_ISSessionMgr, [&]() -> HRESULT {
         IMdrSession* library = nullptr;
         const int r = m_sessionManager->ReestablishSession(serialized, &library);
-        if (r != 1) {
-            CSmartRefCountPtr<IMdrSession> dropped(library);
-            return RefuseLogon();
-        }
+        if (r != 1) return HandNothingOut(library);
         return WrapLibrarySession(library, true, meridorSession);
     });
     hr = HandNothingOnFailure(hr, meridorSession);

@@ -70,17 +70,12 @@ void CComUserInfo::SetImpl(CUserInfo* userInfo, LCID locale) {
     IntUserInfo_impl* impl = dynamic_cast<IntUserInfo_impl*>(userInfo);
     if (userInfo && !impl && Kestrel400::ShouldAssert())
         Kestrel400::SAssert(__FILE__, __LINE__, "m_userInfo");
-    if (impl) impl->addRef();
-    m_userInfo = impl;
+    m_userInfo.Exchange(CSmartRefCountPtr<IntUserInfo_impl>::AddRef(impl)).reset();
     m_ObjectLocale = locale;
 }
 
 CSmartRefCountPtr<IntUserInfo_impl> CComUserInfo::GetImpl() const {
-    CSmartRefCountPtr<IntUserInfo_impl> copy;
-    {
-        SObjectLock hold(const_cast<CComUserInfo*>(this));
-        copy = m_userInfo;
-    }
+    CSmartRefCountPtr<IntUserInfo_impl> copy = m_userInfo.Get();
     if (!copy) SdkRaiseInvalidImplementation("m_userInfo", __FILE__, __LINE__, "Invalid internal m_userInfo");
     return copy;
 }

@@ -17,6 +17,7 @@
 #include "kestrel/swcharstring.h"
 #include "reconnect.h"
 #include "scomobjectbase.h"
+#include "shared_impl.h"
 #include "trace_formatters.h"
 
 class CUserInfo;
@@ -89,7 +90,8 @@ class CComUserInfo : public SComObjectBase,
     template <class Write>
     HRESULT WriteText(BSTR name, BSTR value, Write write);
 
-    Kestrel400::CSmartRefCountPtr<IntUserInfo_impl> m_userInfo;
+    // Read by every call without the object lock; replaced by SetImpl.
+    SSharedImpl<IntUserInfo_impl> m_userInfo;
 };
 
 // The trace text of an ISUserInfo out-parameter: the CComUserInfo behind it.

@@ -181,6 +181,27 @@ TEST(JTCAdoptCurrentThread, ForeignThreadIsUnknownUntilAdoptedAndAdoptionsNest) 
     }).join();
 }
 
+// A thread adopted call after call keeps one thread object while nobody else
+// holds it: alive for each adoption, ended between them.
+TEST(JTCAdoptCurrentThread, AnEndedAdoptionsObjectNobodyHoldsServesTheNextOne) {
+    std::thread([] {
+        const JTCThread* first = nullptr;
+        {
+            JTCAdoptCurrentThread adopt;
+            first = JTCThread::currentThread().get();
+        }
+        for (int i = 0; i < 3; ++i) {
+            JTCAdoptCurrentThread adopt;
+            JTCThreadHandle now = JTCThread::currentThread();
+            EXPECT_EQ(first, now.get()) << i;
+            EXPECT_TRUE(now->isAlive()) << i;
+            EXPECT_TRUE(now->isAdopted()) << i;
+        }
+        EXPECT_THROW(JTCThread::currentThread(), JTCUnknownThreadException);
+        EXPECT_EQ(omni_thread::self(), nullptr);
+    }).join();
+}
+
 TEST(JTCAdoptCurrentThread, LeavesAThreadsOwnOmniThreadAndStartedThreadsAlone) {
     std::thread([] {
         omni_thread::create_dummy();

@@ -1,6 +1,8 @@
 // The per-call frame: thread adoption for the call, the object's locale
-// installed and removed, and the check of an object locale never set.
+// installed and removed, the check of an object locale never set, and a
+// caller's thread known to omniORB from its first call until it ends.
 #include <gtest/gtest.h>
+#include <omnithread.h>
 
 #include <string>
 #include <thread>
@@ -91,6 +93,38 @@ TEST_F(MethodGuard, InstallsTheObjectLocaleForTheCallAndNests) {
     EXPECT_TRUE(m_reports.empty());
     german->Release();
     french->Release();
+}
+
+// Each call's adoption ends with the call, but omniORB's record of the
+// thread is made once: later calls register nothing anew. A thread's own
+// record is left alone.
+TEST_F(MethodGuard, AForeignThreadIsKnownToOmniOrbFromItsFirstCallOn) {
+    OnForeignThread([] {
+        EXPECT_EQ(omni_thread::self(), nullptr);
+        omni_thread* first = nullptr;
+        {
+            SComMethodGuard guard(nullptr);
+            first = omni_thread::self();
+            EXPECT_NE(first, nullptr);
+        }
+        EXPECT_FALSE(IsAdopted());
+        EXPECT_EQ(omni_thread::self(), first);
+        for (int i = 0; i < 3; ++i) {
+            SComMethodGuard guard(nullptr);
+            EXPECT_EQ(omni_thread::self(), first) << i;
+        }
+    });
+    OnForeignThread([] {
+        omni_thread::create_dummy();
+        omni_thread* own = omni_thread::self();
+        {
+            SComMethodGuard guard(nullptr);
+            EXPECT_EQ(omni_thread::self(), own);
+        }
+        EXPECT_EQ(omni_thread::self(), own);
+        omni_thread::release_dummy();  // the thread's to release, and the frame's end leaves it so
+        EXPECT_EQ(omni_thread::self(), nullptr);
+    });
 }
 
 TEST_F(MethodGuard, ObjectLocaleNeverSetIsReportedAndTheMethodStillRuns) {

@@ -4,12 +4,18 @@
 // parameter, the cluster members and the system information, some through
 // IDispatch by name, and the file repository service finding a file on the
 // cluster's file repository server; after a reconnect the rights and the
-// service administration still answer.
+// service administration still answer; an administration object asked for
+// first after a lost CMS reconnects the session, and one of a named server
+// whose connection is lost is looked up once in a fresh server list.
 #include "logon_cluster_support.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "broker/broker_record.h"
 #include "broker/wide_string.h"
+#include "plxhelper/communication_error.h"
 #include "session/service_admin.h"
 // (the COM layer's headers after it)
 
@@ -19,6 +25,7 @@ namespace {
 
 using ComTest::Arg;
 using ComTest::Failed;
+using ComTest::Text;
 using Kestrel400::SWCharString;
 
 class SessionChildrenTest : public SessionTest::ComSessionSuite {
@@ -229,6 +236,106 @@ TEST_F(SessionChildrenTest, RightsAndServiceAdministrationStillAnswerAfterARecon
     ATL::CComBSTR object(u"#5"), type(u"Folder");
     EXPECT_EQ(S_OK, cache->CacheBool(9, object, type));
     Cluster().Restart(lost);
+}
+
+// The session's CMS lost before any child was made: the administration
+// object's own call meets the loss, the session logs on elsewhere and the
+// call runs again; the same by name as a script asks.
+TEST_F(SessionChildrenTest, AnAdministrationObjectAskedForFirstAfterALostCmsIsMadeOnTheNextMember) {
+    KnowFailoverToken();
+    const ATL::CComBSTR service = FirstAdminService();
+    ASSERT_TRUE(service.Length() > 0);
+    ATL::CComBSTR cms(u"");
+    for (const bool byName : {false, true}) {
+        const SWCharString first = ApsName();
+        const int lost = MemberIndex(first);
+        g_now += 5000;
+        Cluster().Kill(lost);
+        ATL::CComPtr<ISServiceAdmin> admin;
+        if (byName) {
+            VARIANT result;
+            VariantInit(&result);
+            ComTest::DispatchError error;
+            ASSERT_EQ(S_OK, ComTest::Invoke(m_session, u"AdminService", DISPATCH_PROPERTYGET,
+                                            {Arg(u""), Arg(Text(service).c_str())}, &result, &error))
+                << ComTest::Narrow(error.description);
+            ASSERT_EQ(VT_DISPATCH, result.vt);
+            ASSERT_EQ(S_OK, result.pdispVal->QueryInterface(IID_ISServiceAdmin, reinterpret_cast<void**>(&admin)));
+            VariantClear(&result);
+        } else {
+            const ComTest::Failure made = Failed(m_session->get_AdminService(cms, service, &admin));
+            ASSERT_EQ(S_OK, made.hr) << ComTest::Narrow(made.description);
+        }
+        EXPECT_NE(first, ApsName()) << byName;
+        ExpectParameterRead(admin);
+        EXPECT_EQ(1u, Object()->RegisteredChildren());
+        Cluster().Restart(lost);
+        KnowMarkedToken(lost);
+    }
+}
+
+// A named server that went away and came back elsewhere: the first attempt
+// meets the lost connection, the server list is read afresh and the call runs
+// again, with no reconnect of the session; a server that is still lost after
+// the fresh list is reported.
+TEST_F(SessionChildrenTest, ANamedServerWhoseConnectionIsLostIsLookedUpOnceInAFreshList) {
+    FakeCmsTest::FakeCmsProcess elsewhere;
+    {
+        FakeCms::Control_var control = elsewhere.Control();
+        CORBA::Object_var administrator = control->lookup("Administrator");
+        control->registerService(L"PLXa.Administrator", administrator.in());
+    }
+    CORBA::ORB_var orb = Broker::StartBroker();
+    CORBA::Object_var factory = elsewhere.Object("Factory");
+    CORBA::String_var elsewhereIor = orb->object_to_string(factory.in());
+    std::vector<FakeCmsTest::FakeCmsCluster::ServerObject> objects = Cluster().OwnServerObjects();
+    const std::string memberIor = objects[0].ior;
+    objects.push_back({"node1.Admin", Cluster().ClusterName(), true, elsewhereIor.in()});
+    objects.push_back({"node2.Admin", Cluster().ClusterName(), true, elsewhereIor.in()});
+    Cluster().SeedServerObjects(objects);
+
+    // Both servers read while they answer; then their process is lost, and
+    // one of them comes back on a member.
+    ATL::CComBSTR node1(u"node1.Admin"), node2(u"node2.Admin");
+    ATL::CComBSTR service;
+    for (BSTR server : {node1.m_str, node2.m_str}) {
+        ATL::CComPtr<ISStringEnum> names;
+        ASSERT_EQ(S_OK, m_session->get_ServiceNames(server, vmServiceAdminServices, &names));
+        VARIANT first = Arg(1);
+        service.Empty();
+        ASSERT_EQ(S_OK, names->get_Item(first, &service));
+    }
+    elsewhere.Kill();
+    objects[objects.size() - 2].ior = memberIor;
+    Cluster().SeedServerObjects(objects);
+    const SWCharString cms = ApsName();
+    g_now += 5000;
+
+    ATL::CComPtr<ISServiceAdmin> admin;
+    const ComTest::Failure made = Failed(m_session->get_AdminService(node1, service, &admin));
+    ASSERT_EQ(S_OK, made.hr) << ComTest::Narrow(made.description);
+    ExpectParameterRead(admin);
+    admin.Release();
+    const ComTest::Failure lost = Failed(m_session->get_AdminService(node2, service, &admin));
+    EXPECT_TRUE(Plxlibhelper400::IsCommunicationError(lost.hr)) << std::hex << lost.hr;
+    EXPECT_EQ(nullptr, admin.p);
+    EXPECT_EQ(cms, ApsName());  // no reconnect for a named server
+    Cluster().SeedServerObjects();
+}
+
+HRESULT NoMarshaler(IUnknown*, IUnknown**) { return E_OUTOFMEMORY; }
+
+TEST_F(SessionChildrenTest, AnAdministrationObjectThatCannotBeCreatedIsReportedAsSuch) {
+    const ATL::CComBSTR service = FirstAdminService();
+    ATL::CComBSTR cms(u"");
+    ISServiceAdmin* admin = reinterpret_cast<ISServiceAdmin*>(m_session);  // not null on purpose
+    const SComMarshalerFactory previous = SComSetMarshalerFactory(&NoMarshaler);
+    const ComTest::Failure made = Failed(m_session->get_AdminService(cms, service, &admin));
+    SComSetMarshalerFactory(previous);
+    EXPECT_EQ(E_FAIL, made.hr);
+    EXPECT_EQ(u"Could not create the administration object of the service.", made.description);
+    EXPECT_EQ(nullptr, admin);
+    EXPECT_EQ(0u, Object()->RegisteredChildren());
 }
 
 TEST_F(SessionChildrenTest, AfterLogoffNoChildIsMade) {

@@ -1,8 +1,8 @@
 // The logons of SessionMgr against a cluster of three fake CMS processes, as
 // they wrap the library session: a logon whose user locale cannot be read
 // still hands its session out (the failure is only traced); refused token
-// logons fail and hand nothing out; a token the CMS knows gives a session of
-// its user.
+// logons hand nothing out and are no failure; a token the CMS knows gives a
+// session of its user.
 #include "logon_cluster_support.h"
 // (the COM layer's headers after it)
 
@@ -62,16 +62,18 @@ TEST_F(MeridorSessionLogon, AUserLocaleThatCannotBeReadIsTracedAndTheSessionHand
     session->Release();
 }
 
-TEST_F(MeridorSessionLogon, RefusedTokensFailAndHandNothingOut) {
+TEST_F(MeridorSessionLogon, RefusedTokensHandNothingOutAndAreNoFailure) {
     const Kestrel400::SWCharString unknown = Name(0) + u"@no-such-token";
     ATL::CComBSTR token(unknown.c_str());
     ISMeridorSession* session = reinterpret_cast<ISMeridorSession*>(m_mgr);
     const ComTest::Failure byToken = Failed(m_mgr->LogonWithToken(token, &session));
-    EXPECT_EQ(E_ACCESSDENIED, byToken.hr);
-    EXPECT_EQ(u"Access denied: the CMS did not grant the logon.", byToken.description);
+    EXPECT_EQ(S_OK, byToken.hr);
+    EXPECT_EQ(u"<none>", byToken.description);
     EXPECT_EQ(nullptr, session);
     session = reinterpret_cast<ISMeridorSession*>(m_mgr);
-    EXPECT_EQ(E_ACCESSDENIED, Failed(m_mgr->LogonWithTokenEx(token, nullptr, &session)).hr);
+    const ComTest::Failure byTokenEx = Failed(m_mgr->LogonWithTokenEx(token, nullptr, &session));
+    EXPECT_EQ(S_OK, byTokenEx.hr);
+    EXPECT_EQ(u"<none>", byTokenEx.description);
     EXPECT_EQ(nullptr, session);
 }
 

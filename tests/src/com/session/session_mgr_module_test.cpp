@@ -250,10 +250,15 @@ TEST_F(SessionMgrModule, LogonsToACmsThatCannotBeReachedFailAndHandNothingOut) {
     principal->Release();
 }
 
-// Last: the trace of every call before.
+// Last: the trace of this test's own calls, which reach every kind of secret,
+// and of every call before it.
 TEST_F(SessionMgrModule, ZzNoSecretInAnyTraceLine) {
     ATL::CComBSTR user(u"alice"), password(kPassword), cms(u"cms-a"), method(u"secMeridor"), token(kToken),
-        serialised(kSerialised), socks(kSocksUri);
+        serialised(kSerialised), socks(kSocksUri), address(u"192.0.2.7");
+    ISMeridorLogonInformation* info = nullptr;
+    ASSERT_EQ(S_OK, m_mgr->CreateLogonInfo(&info));
+    EXPECT_EQ(S_OK, info->put_ReportedIP(address));
+    info->Release();
     ISMeridorSession* session = nullptr;
     EXPECT_TRUE(FAILED(m_mgr->Logon(user, password, cms, method, &session)));
     EXPECT_TRUE(FAILED(m_mgr->LogonWithToken(token, &session)));

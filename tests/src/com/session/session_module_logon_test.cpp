@@ -4,7 +4,7 @@
 // taken up again, tokens, user information and logoff, through the vtable
 // and through IDispatch by name; refused logons hand nothing out; with every
 // trace site of the module on, no password, token or serialised session in
-// the trace file.
+// the trace file, and the session handle masked.
 #include <functional>
 #include <memory>
 #include <string>
@@ -207,24 +207,63 @@ TEST_F(SessionModuleLogon, EveryLogonGivesASessionOfTheUser) {
     info->Release();
 }
 
-TEST_F(SessionModuleLogon, RefusedLogonsFailAndHandNothingOut) {
+TEST_F(SessionModuleLogon, ARefusedPasswordLogonFailsAndHandsNothingOut) {
     ISMeridorSession* session = reinterpret_cast<ISMeridorSession*>(m_mgr);  // not null on purpose
     const ComTest::Failure wrong = Failed(Logon(u"not-the-password", &session));
     EXPECT_TRUE(FAILED(wrong.hr));
     EXPECT_NE(u"<none>", wrong.description);
     EXPECT_EQ(nullptr, session);
+}
 
-    // A token and a serialised session the library does not take.
+// A token or a serialised session the library does not take hands out no
+// session and is no failure; a text that is no serialised session at all
+// fails as the wire helper reports it. Through the vtable and by name.
+TEST_F(SessionModuleLogon, RefusedTokensAndSerialisedSessionsGiveANullSession) {
     const std::u16string unknownToken = Cms() + u"@no-such-token";
-    ATL::CComBSTR token(unknownToken.c_str()), serialised(u"not a serialised session");
-    session = reinterpret_cast<ISMeridorSession*>(m_mgr);
-    const ComTest::Failure byToken = Failed(m_mgr->LogonWithToken(token, &session));
-    EXPECT_EQ(E_ACCESSDENIED, byToken.hr) << std::hex << byToken.hr << " " << ComTest::Narrow(byToken.description);
-    EXPECT_EQ(nullptr, session);
-    session = reinterpret_cast<ISMeridorSession*>(m_mgr);
-    const ComTest::Failure bySerialised = Failed(m_mgr->GetSession(serialised, &session));
-    EXPECT_TRUE(FAILED(bySerialised.hr));
-    EXPECT_EQ(u"Malformed property bag text at position 0: expected \"PB\"", bySerialised.description);
+    const std::u16string noCluster = u"PB1{183=s\"" + Cms() + u"\";352=s\"" + Cms() + u"@Demo-Token-7\";}";
+    struct Case {
+        const char* what;
+        const char16_t* method;
+        std::u16string text;
+        HRESULT hr;
+        const char16_t* description;  // of the error object; null: none
+    } cases[] = {
+        {"a token the CMS does not know", u"LogonWithToken", unknownToken, S_OK, nullptr},
+        {"a serialised session without a token", u"GetSession", u"PB1{}", S_OK, nullptr},
+        {"the empty serialised session", u"GetSession", u"", S_OK, nullptr},
+        {"a serialised session without a cluster", u"GetSession", noCluster, S_OK, nullptr},
+        {"a text that is no serialised session", u"GetSession", u"not a serialised session", E_INVALIDARG,
+         u"Malformed property bag text at position 0: expected \"PB\""},
+    };
+    for (const Case& c : cases) {
+        ATL::CComBSTR text(static_cast<int>(c.text.size()), c.text.c_str());
+        ISMeridorSession* session = reinterpret_cast<ISMeridorSession*>(m_mgr);  // not null on purpose
+        const ComTest::Failure direct = Failed(c.method == std::u16string(u"GetSession")
+                                                   ? m_mgr->GetSession(text, &session)
+                                                   : m_mgr->LogonWithToken(text, &session));
+        EXPECT_EQ(c.hr, direct.hr) << c.what << " " << ComTest::Narrow(direct.description);
+        EXPECT_EQ(c.description ? c.description : u"<none>", direct.description) << c.what;
+        EXPECT_EQ(nullptr, session) << c.what;
+
+        VARIANT result;
+        VariantInit(&result);
+        ComTest::DispatchError error;
+        const HRESULT byName =
+            ComTest::Invoke(m_mgr, c.method, DISPATCH_METHOD, {Arg(c.text.c_str())}, &result, &error);
+        EXPECT_EQ(c.description ? DISP_E_EXCEPTION : S_OK, byName) << c.what;
+        if (c.description) {
+            EXPECT_EQ(c.hr, error.scode) << c.what;
+            EXPECT_EQ(c.description, error.description) << c.what;
+        } else {
+            EXPECT_EQ(VT_DISPATCH, result.vt) << c.what;
+            EXPECT_EQ(nullptr, result.pdispVal) << c.what;
+        }
+        VariantClear(&result);
+    }
+    // The Ex form of the token logon answers the same.
+    ATL::CComBSTR token(unknownToken.c_str());
+    ISMeridorSession* session = reinterpret_cast<ISMeridorSession*>(m_mgr);
+    EXPECT_EQ(S_OK, Failed(m_mgr->LogonWithTokenEx(token, nullptr, &session)).hr);
     EXPECT_EQ(nullptr, session);
 }
 
@@ -268,7 +307,8 @@ TEST_F(SessionModuleLogon, AScriptLogsOnReadsAndLogsOffByName) {
     VariantClear(&result);
 }
 
-// Last: the trace of every call before, and of a token logon.
+// Last: the trace of every call before, and of a token logon; the session
+// handle shows masked only.
 TEST_F(SessionModuleLogon, ZzNoSecretInAnyTraceLine) {
     ISMeridorSession* session = nullptr;
     ASSERT_EQ(S_OK, Logon(kPassword, &session));
@@ -278,6 +318,12 @@ TEST_F(SessionModuleLogon, ZzNoSecretInAnyTraceLine) {
     BSTR token = nullptr, serialised = nullptr;
     ASSERT_EQ(S_OK, tokens->CreateLogonToken(computer, 1, 1, &token));
     ASSERT_EQ(S_OK, session->get_SerializedSession(&serialised));
+    // The session handle inside the session URI.
+    const std::u16string uri = Read(&ISMeridorSession::get_SessionURI, session);
+    const size_t handleAt = uri.find(u"SI_SESSIONID=");
+    ASSERT_NE(std::u16string::npos, handleAt) << ComTest::Narrow(uri);
+    const std::u16string handle = uri.substr(handleAt + 13, uri.find(u'&', handleAt) - handleAt - 13);
+    ASSERT_FALSE(handle.empty());
     ISMeridorSession* byToken = nullptr;
     m_mgr->LogonWithToken(token, &byToken);
     if (byToken) byToken->Release();
@@ -293,7 +339,12 @@ TEST_F(SessionModuleLogon, ZzNoSecretInAnyTraceLine) {
     const std::string trace = Trace();
     EXPECT_NE(std::string::npos, trace.find("MdCOMSessionMgr::Logon"));
     EXPECT_NE(std::string::npos, trace.find("MdCOMMeridorSession::get_SerializedSession"));
+    EXPECT_NE(std::string::npos, trace.find("MdCOMMeridorSession::get_SessionURI"));
     EXPECT_NE(std::string::npos, trace.find("********"));
+    EXPECT_EQ(std::string::npos, trace.find(ComTest::Narrow(handle))) << ComTest::Narrow(handle);
+    std::string masked = ComTest::Narrow(handle);
+    for (size_t i = masked.find_first_not_of("0123456789"); i < masked.size(); ++i) masked[i] = '*';
+    EXPECT_NE(std::string::npos, trace.find("SI_SESSIONID=" + masked)) << masked;
     const std::u16string secrets[] = {kPassword, Text(token), Text(serialised), u"Demo-Token-7"};
     for (const std::u16string& secret : secrets) {
         ASSERT_GT(secret.size(), 8u);  // not the mask itself

@@ -2,8 +2,9 @@
 // ProgID for a session logged on to the fake cluster: what each object is
 // given, the server names that choose how the class is found, classes that
 // are missing, not loadable or without ISInternalService, objects whose
-// binding fails (never handed out, always released), and the process-wide
-// ProgID cache.
+// binding fails (never handed out, always released), the process-wide
+// ProgID cache, and a session URI longer than any fixed buffer handed out
+// whole.
 #include "session_cluster_suite.h"
 // (the COM layer's headers after it)
 
@@ -14,6 +15,7 @@
 #include "com_plugin_mgr.h"
 #include "com_service_object.h"
 #include "session_test_support.h"
+#include "session_uri_text.h"
 
 namespace {
 
@@ -23,6 +25,31 @@ using SessionHelperTest::BindingOf;
 using SessionHelperTest::ServiceModule;
 
 constexpr HRESULT kRefused = static_cast<HRESULT>(0x80040555u);
+
+// A library session on the CMS of another whose URI is a long one: the server
+// objects are the CMS's, the URI is uri.
+class LongUriSession : public CInfoSession {
+  public:
+    LongUriSession(CInfoSession& on, CInfoSessionManager* manager, std::u16string uri)
+        : CInfoSession(on.GetAPSName(), SWCharString(), SWCharString(), Factory(on).in(), nullptr, manager, 1200,
+                       false, true),
+          m_uri(std::move(uri)) {}
+    bool GetServiceURI(char16_t* buffer, int size) override {
+        if (!buffer || size < 1) return false;
+        buffer[0] = u'\0';
+        if (m_uri.size() >= static_cast<size_t>(size)) return false;
+        std::copy(m_uri.begin(), m_uri.end(), buffer);
+        buffer[m_uri.size()] = u'\0';
+        return true;
+    }
+
+  private:
+    static ImplServ_TRVNFactory_var Factory(CInfoSession& on) {
+        CServerPtr cms(on.GetAPSServer());
+        return cms->GetServerPointer();
+    }
+    std::u16string m_uri;
+};
 
 class SessionServicesTest : public SessionHelperTest::ClusterSuite {
   protected:
@@ -37,11 +64,7 @@ class SessionServicesTest : public SessionHelperTest::ClusterSuite {
         EXPECT_EQ(0, ServiceModule::Instance().Live());  // nothing kept, nothing leaked
         ClusterSuite::TearDown();
     }
-    std::u16string SessionURI() {
-        char16_t uri[kServiceURIBufferSize] = {0};
-        m_session->GetServiceURI(uri, kServiceURIBufferSize);
-        return uri;
-    }
+    std::u16string SessionURI() { return SessionURIText(*m_session).str(); }
     std::u16string CmsReference() {
         CServerPtr cms(m_session->GetAPSServer());
         return cms->GetServerIOR().c_str();
@@ -198,6 +221,27 @@ TEST_F(SessionServicesTest, APluginManagerWhoseBindingFailsIsReleasedWithItsFail
     EXPECT_EQ(SessionHelperTest::kLoggedOff, loggedOff.GetPluginManager(&manager));
     EXPECT_EQ(nullptr, manager);
     SetErrorInfo(0, nullptr);
+}
+
+// Longer than the buffers these objects had (512 characters) and than the
+// first buffer the text is read into: what a reconnect hands the objects
+// again, whole.
+TEST_F(SessionServicesTest, AServiceAndAPluginManagerGetALongSessionUriWhole) {
+    const std::u16string uri = u"127.0.0.1:1?SI_SESSIONID=" + std::u16string(1500, u'7') + u"ab";
+    Kestrel400::CSmartRefCountPtr<LongUriSession> session(new LongUriSession(*m_session, m_manager.get(), uri));
+    ASSERT_EQ(uri, SessionURIText(*session).str());  // as a reconnect re-binds the objects
+    CComServiceFactory services;
+    services.Init(AccessTo(session.get(), &m_comSession));
+    IDispatch* service = nullptr;
+    ASSERT_EQ(S_OK, services.GetService(nullptr, ATL::CComBSTR(u"TestSvc.Echo"), &service));
+    EXPECT_EQ(uri, BindingOf(service).uri);
+    service->Release();
+    CComPluginManagerFactory plugins;
+    plugins.Init(AccessTo(session.get(), &m_comSession));
+    ISPluginManager* manager = nullptr;
+    ASSERT_EQ(S_OK, plugins.GetPluginManager(&manager));
+    EXPECT_EQ(uri, BindingOf(manager).uri);
+    manager->Release();
 }
 
 TEST_F(SessionServicesTest, AClassFoundOnceIsNotLookedUpAgain) {

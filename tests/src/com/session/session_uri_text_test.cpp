@@ -1,11 +1,13 @@
 // The session URI as the user session hands it out: its buffer is sized
-// from the URI, so a long URI is handed out whole.
+// from the URI, so a long URI is handed out whole; as trace lines show it,
+// its session handle masked.
 #include <gtest/gtest.h>
 
 #include "session/info_session.h"
 // (the COM layer's headers after it)
 
-#include "com_meridor_session.h"
+#include "comrt/comrt.h"
+#include "session_uri_text.h"
 
 namespace {
 
@@ -43,6 +45,27 @@ TEST(SessionUriText, ShortAndLongUrisAreHandedOutWhole) {
         Kestrel400::CSmartRefCountPtr<UriSession> session(new UriSession(uri));
         EXPECT_EQ(uri, SessionURIText(*session).str()) << length;
     }
+}
+
+TEST(SessionUriText, TraceLinesShowTheHandleMasked) {
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"cms:6400?SI_SESSIONID=4021ab", u"cms:6400?SI_SESSIONID=4021**"},
+        {u"cms?SI_SESSIONID=4021ab&SI_SERVER_LOGON_SESSION=1", u"cms?SI_SESSIONID=4021**&SI_SERVER_LOGON_SESSION=1"},
+        {u"cms?SI_SESSIONID=secret", u"cms?SI_SESSIONID=******"},
+        {u"cms?SI_SESSIONID=", u"cms?SI_SESSIONID="},
+        {u"cms?OTHER=4021ab", u"cms?OTHER=4021ab"},  // no handle to mask
+        {u"cms?SI_SESSIONID=40%zz", u"********"},      // no object URL: nothing of it
+        {u"", u""},
+    };
+    for (const auto& [uri, traced] : cases) {
+        BSTR text = SysAllocString(uri);
+        EXPECT_EQ(Kestrel400::SWCharString(traced), TraceStringFromOutSessionURI(&text))
+            << Kestrel400::SWCharString(uri).toUTF8();
+        SysFreeString(text);
+    }
+    BSTR none = nullptr;
+    EXPECT_EQ(Kestrel400::SWCharString(), TraceStringFromOutSessionURI(&none));
+    EXPECT_EQ(Kestrel400::SWCharString(), TraceStringFromOutSessionURI(nullptr));
 }
 
 }  // namespace

@@ -241,10 +241,12 @@ TEST_F(UserInfoComTest, WithoutALibraryObjectEveryMethodReportsInsteadOfThrowing
 TEST_F(UserInfoComTest, ACommunicationFailureReconnectsOnceAndRetriesWithTheNewObject) {
     CSmartRefCountPtr<IntUserInfo_impl> good(m_security->GetUserInfo());
     m_session.onReconnect = [&] { Object()->SetImpl(good.get(), 1033); };
+    ATL::CComBSTR name(u"Colour"), value;
+    ASSERT_EQ(S_OK, m_info->put_ProfileString(name, ATL::CComBSTR(u"teal")));  // what the retry reads
 
     Object()->SetImpl(Unreachable().get(), 1033);
-    ATL::CComBSTR name(u"Colour"), value;
     ASSERT_EQ(S_OK, m_info->get_ProfileString(name, &value));
+    EXPECT_EQ(u"teal", Text(value));
     EXPECT_EQ(1, m_session.ReconnectCount());
 
     Object()->SetImpl(Unreachable().get(), 1033);
