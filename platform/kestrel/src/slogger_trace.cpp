@@ -1,4 +1,5 @@
 // Tracing: configuration per source file, the switches and the trace lines.
+#include <fcntl.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -188,6 +189,16 @@ void EmitLine(int level, SWCharString body) {
     SLogger::Write(level, line.c_str());
 }
 
+// Opens the trace file for appending. A file made here is readable by its
+// owner alone; a file that is there already keeps its mode.
+FILE* OpenTraceFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "a");
+    if (!file) close(fd);
+    return file;
+}
+
 // Reads the environment when the library is loaded.
 struct TraceStartUp {
     TraceStartUp() { SLogger::ConfigureTraceFromEnvironment(); }
@@ -226,7 +237,7 @@ void ConfigureEntries(std::vector<TraceEntry> entries, const std::string& output
             config.output = nullptr;
         }
         config.outputPath = outputFile;
-        if (!config.output && !outputFile.empty() && any) config.output = std::fopen(outputFile.c_str(), "a");
+        if (!config.output && !outputFile.empty() && any) config.output = OpenTraceFile(outputFile);
     }
     if (any && !outputFile.empty() && !config.output)
         SLogger::Write(

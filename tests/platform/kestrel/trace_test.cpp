@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -137,6 +138,35 @@ TEST_F(TraceTest, TraceFileTakesTheLines) {
     m_lines = lines;
     EXPECT_EQ(Text(0), "first 1");
     EXPECT_EQ(Text(1), "second");
+}
+
+TEST_F(TraceTest, ANewTraceFileIsTheOwnersAloneAndAnExistingOneKeepsItsMode) {
+    char folder[] = "/tmp/vm_trace_mode_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    struct Case {
+        const char* name;
+        int existingMode;  // -1: no file yet
+        int expectedMode;
+    } cases[] = {{"new.log", -1, 0600}, {"open.log", 0644, 0644}, {"group.log", 0640, 0640}};
+    for (const Case& c : cases) {
+        const std::string path = std::string(folder) + "/" + c.name;
+        if (c.existingMode >= 0) {
+            std::ofstream(path) << "before\n";
+            ASSERT_EQ(chmod(path.c_str(), c.existingMode), 0);
+        }
+        SLogger::ConfigureTrace("*=0", path);
+        STraceObj(0, __FILE__, __LINE__, 0)("written");
+        SLogger::ConfigureTrace("", "");
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 0777, static_cast<mode_t>(c.expectedMode)) << c.name;
+        std::ifstream in(path);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("written"), std::string::npos) << c.name;
+        EXPECT_EQ(text.find("before") != std::string::npos, c.existingMode >= 0) << "appended: " << c.name;
+        std::remove(path.c_str());
+    }
+    rmdir(folder);
 }
 
 TEST(TraceTextTest, Placeholders) {

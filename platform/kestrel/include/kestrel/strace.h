@@ -21,6 +21,8 @@
 //                  stands for "*=N".
 //   VM_TRACE_FILE  the file the lines are appended to; without it they go to
 //                  the logger's sink (SLogger::SetSink, standard error by default).
+//                  A file made for it is readable and writable by its owner
+//                  alone (0600); a file that is there already keeps its mode.
 // Every line starts with the UTC time, the process id and the thread id:
 //   "2026-12-26 09:41:35.123 4711 4712 " followed by the text.
 #pragma once
