@@ -123,7 +123,10 @@ HiveIndex Registry::WriteHive(RootKind root, const std::vector<std::u16string>& 
 
 HiveIndex ClassesWriteHive(const RegKey& machine, const RegKey& user,
                            const std::vector<std::u16string>& fullPath) {
-    for (size_t count = fullPath.size(); count > 0; --count) {
+    // Only keys inside Software\Classes decide: the user's Software (or an
+    // empty Software\Classes of the user's) says nothing about the classes.
+    const size_t classesDepth = ClassesPath().size();
+    for (size_t count = fullPath.size(); count > classesDepth; --count) {
         if (machine.Find(fullPath, count)) return kMachineHive;
         if (user.Find(fullPath, count)) return kUserHive;
     }
