@@ -72,6 +72,11 @@ TEST_F(TraceTest, LevelsPerSourceFilePattern) {
         {"*=3,x.cpp=-1", "/work/x.cpp", 0, false},  // the last matching entry decides
         {"x.cpp=-1;*=3", "/work/x.cpp", 3, true},
         {"*=9", "y.cpp", 7, true},  // levels above 7 count as 7
+        // Names as this build writes them, relative to the source root.
+        {"src/com/framework/*=3", "src/com/framework/x.cpp", 3, true},
+        {"src/com/*=3", "src/lib/x.cpp", 3, false},
+        {"*/framework/*=3", "src/com/framework/x.cpp", 3, true},
+        {"framework/x.cpp=3", "src/com/framework/x.cpp", 3, true},
     };
     for (const Case& c : cases) {
         SLogger::ConfigureTrace(c.config, "");
@@ -79,6 +84,27 @@ TEST_F(TraceTest, LevelsPerSourceFilePattern) {
         EXPECT_EQ(SLogger::ShouldTrace(c.level, c.file), c.traced)
             << c.config << " " << c.file << " " << c.level;
         EXPECT_EQ(ShouldTrace_slowpath(c.level, c.file, 10), c.traced) << c.config << " " << c.file;
+    }
+}
+
+TEST_F(TraceTest, SourceFilesAreNamedFromTheSourceRoot) {
+    EXPECT_STREQ(__FILE__, "tests/platform/kestrel/trace_test.cpp");
+    for (const char* config :
+         {"tests/platform/kestrel/*=0", "trace_test.cpp=0", "kestrel/trace_test.cpp=0"}) {
+        SLogger::ConfigureTrace(config, "");
+        EXPECT_TRUE(SLogger::ShouldTrace(0, __FILE__)) << config;
+    }
+}
+
+TEST_F(TraceTest, ContinuationLinesCarryTheHeader) {
+    SLogger::ConfigureTrace("*=0", "");
+    STraceObj(0, __FILE__, __LINE__, 0)("first\nsecond\r\n\nfourth: %1\n\n", "a\nb");
+    ASSERT_EQ(m_lines.size(), 5u);
+    const std::string header = m_lines[0].substr(0, m_lines[0].size() - Text(0).size());
+    const char* const texts[] = {"first", "second", "", "fourth: a", "b"};
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        EXPECT_EQ(Text(i), texts[i]) << i;
+        EXPECT_EQ(m_lines[i].substr(0, header.size()), header) << "one entry, one header: " << i;
     }
 }
 
