@@ -40,7 +40,8 @@ class Registry {
     std::mutex& Mutex() { return m_Mutex; }
 
     // The folders of the hive files: VM_REGISTRY_DIR for both when it is set;
-    // else the machine-wide folder (a build setting) for the machine's and
+    // else the machine-wide folder (a build setting: absolute, or relative to
+    // the folder of the runtime library) for the machine's and
     // $XDG_CONFIG_HOME/vantixmeridor, else ~/.config/vantixmeridor, for the user's.
     static std::string MachineFolder();
     static std::string UserFolder();
