@@ -2,18 +2,27 @@
 # Installs the build into a temporary prefix and uses it as an application
 # developer would, from the installed files alone: builds the consumer with
 # pkg-config and with find_package, registers the installed module with the
-# installed vmregsvr in a temporary registry, runs both consumers, unregisters.
-#   install_test.sh BUILD_DIR CONSUMER_SOURCE_DIR CMAKE CXX
+# installed vmregsvr, runs both consumers, unregisters. The registry is the
+# installed tree's own machine hive (found from the installed libdir, by
+# default PREFIX/etc/vantixmeridor) when the build's machine registry folder
+# follows the prefix (MACHINE_REGISTRY is relative to libdir), else a
+# temporary one (VM_REGISTRY_DIR).
+#   install_test.sh BUILD_DIR CONSUMER_SOURCE_DIR CMAKE CXX MACHINE_REGISTRY
 set -euo pipefail
-build=$1 consumer=$2 cmake=$3 cxx=$4
+build=$1 consumer=$2 cmake=$3 cxx=$4 machine_registry=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "install test: $*" >&2; exit 1; }
-# Nothing of the build tree may help the installed files.
+# Nothing of the build tree may help the installed files, nor the user's own registry.
 unset LD_LIBRARY_PATH
-export VM_REGISTRY_DIR=$work/registry
-
+export XDG_CONFIG_HOME=$work/config
 prefix=$work/prefix
+if [[ $machine_registry == /* ]]; then
+  export VM_REGISTRY_DIR=$work/registry
+else
+  unset VM_REGISTRY_DIR
+fi
+
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 pc=$(find "$prefix" -name vantixmeridor.pc | head -1)
 [ -n "$pc" ] || fail "no vantixmeridor.pc installed"
@@ -25,6 +34,12 @@ libdir=$(pkg-config --variable=libdir vantixmeridor)
 "$cxx" -std=c++20 -Wall -Wextra -Werror "$consumer/consumer.cpp" -o "$work/consumer-pkg-config" \
   $(pkg-config --cflags --libs vantixmeridor) "-Wl,-rpath,$libdir"
 module=$(realpath "$(pkg-config --variable=module vantixmeridor)")
+if [ -n "${VM_REGISTRY_DIR:-}" ]; then
+  machine_hive=$VM_REGISTRY_DIR/HKEY_LOCAL_MACHINE.reg
+else
+  machine_hive=$(realpath -m "$libdir/$machine_registry")/HKEY_LOCAL_MACHINE.reg
+  case $machine_hive in "$(realpath -m "$prefix")"/*) ;; *) fail "the machine hive $machine_hive is outside $prefix" ;; esac
+fi
 
 # find_package
 "$cmake" -S "$consumer" -B "$work/consumer-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
@@ -35,6 +50,7 @@ module=$(realpath "$(pkg-config --variable=module vantixmeridor)")
 regsvr=$prefix/bin/vmregsvr
 out=$("$regsvr" "$module") || fail "vmregsvr did not register $module"
 [ "$out" = "vmregsvr: registered $module" ] || fail "vmregsvr said: $out"
+grep -qF "$(basename "$module")" "$machine_hive" 2>/dev/null || fail "the registration is not in $machine_hive"
 for program in "$work/consumer-pkg-config" "$work/consumer-cmake/consumer"; do
   echo "== $(basename "$program")"
   "$program" || fail "$program failed"
@@ -57,4 +73,5 @@ help=$("$prefix/bin/vmdemocms" --help) || fail "vmdemocms --help failed"
 
 "$regsvr" -u -s "$module" || fail "vmregsvr did not unregister $module"
 if "$work/consumer-pkg-config" >/dev/null; then fail "the class is still registered"; fi
-echo "install test: installed, built twice, registered, called, unregistered"
+grep -qF "$(basename "$module")" "$machine_hive" 2>/dev/null && fail "the registration is still in $machine_hive"
+echo "install test: installed, built twice, registered in $machine_hive, called, unregistered"

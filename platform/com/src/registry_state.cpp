@@ -1,13 +1,17 @@
 #include "registry_state.h"
 
+#include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
-// The machine-wide folder comes from the build (VM_MACHINE_REGISTRY_DIR).
+// The machine-wide folder comes from the build (VM_MACHINE_REGISTRY_DIR): an
+// absolute folder, or one relative to the folder this library was loaded
+// from, so that an installed tree finds the etc folder of its own prefix.
 #ifndef VM_MACHINE_REGISTRY_DIR
-#define VM_MACHINE_REGISTRY_DIR "/etc/vantixmeridor"
+#define VM_MACHINE_REGISTRY_DIR "../etc/vantixmeridor"
 #endif
 
 namespace comrt::registry {
@@ -27,11 +31,23 @@ const char* SharedFolder() {
     const char* folder = std::getenv("VM_REGISTRY_DIR");
     return folder && *folder ? folder : nullptr;
 }
+
+// The folder of the file this code was loaded from (libcomrt.so, or the
+// program that links the runtime statically).
+std::filesystem::path LoadedFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&LoadedFolder), &info) == 0 || !info.dli_fname) return {};
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::absolute(info.dli_fname, error);
+    return error ? std::filesystem::path() : file.parent_path();
+}
 }  // namespace
 
 std::string Registry::MachineFolder() {
     if (const char* folder = SharedFolder()) return folder;
-    return VM_MACHINE_REGISTRY_DIR;
+    const std::filesystem::path configured(VM_MACHINE_REGISTRY_DIR);
+    if (configured.is_absolute()) return configured.string();
+    return (LoadedFolder() / configured).lexically_normal().string();
 }
 
 std::string Registry::UserFolder() {
@@ -123,7 +139,10 @@ HiveIndex Registry::WriteHive(RootKind root, const std::vector<std::u16string>& 
 
 HiveIndex ClassesWriteHive(const RegKey& machine, const RegKey& user,
                            const std::vector<std::u16string>& fullPath) {
-    for (size_t count = fullPath.size(); count > 0; --count) {
+    // Only keys inside Software\Classes decide: the user's Software (or an
+    // empty Software\Classes of the user's) says nothing about the classes.
+    const size_t classesDepth = ClassesPath().size();
+    for (size_t count = fullPath.size(); count > classesDepth; --count) {
         if (machine.Find(fullPath, count)) return kMachineHive;
         if (user.Find(fullPath, count)) return kUserHive;
     }

@@ -40,7 +40,8 @@ class Registry {
     std::mutex& Mutex() { return m_Mutex; }
 
     // The folders of the hive files: VM_REGISTRY_DIR for both when it is set;
-    // else the machine-wide folder (a build setting) for the machine's and
+    // else the machine-wide folder (a build setting: absolute, or relative to
+    // the folder of the runtime library) for the machine's and
     // $XDG_CONFIG_HOME/vantixmeridor, else ~/.config/vantixmeridor, for the user's.
     static std::string MachineFolder();
     static std::string UserFolder();
@@ -66,7 +67,8 @@ class Registry {
     // The keys found at a root's locations, in read order (none: no such key).
     std::vector<const RegKey*> FindKeys(RootKind root, const std::vector<std::u16string>& path);
     // The hive a change of a key goes to: for classes, the machine's unless the
-    // key (or, for a new key, its nearest existing parent) is only the user's.
+    // key (or, for a new key, its nearest existing parent below Software\Classes)
+    // is only the user's.
     HiveIndex WriteHive(RootKind root, const std::vector<std::u16string>& path);
     // The first error text of the hives of a root (empty if none).
     std::string ErrorText(RootKind root);
@@ -85,7 +87,9 @@ std::vector<std::u16string> ClassesPath();  // Software\Classes
 
 // The hive a change of a classes key goes to (fullPath within the hive,
 // starting with Software\Classes): the machine's, unless the key, or for a new
-// key its nearest existing parent, is the user's alone.
+// key its nearest existing parent below Software\Classes, is the user's alone.
+// (When the machine hive may not be written, vmregsvr maps HKEY_CLASSES_ROOT
+// to the user's Software\Classes instead.)
 HiveIndex ClassesWriteHive(const RegKey& machine, const RegKey& user,
                            const std::vector<std::u16string>& fullPath);
 

@@ -2,9 +2,13 @@
 #include "kestrel/sassert.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "kestrel/slogger.h"
+#include "kestrel/strace.h"
 #include "kestrel/swcharstring_conv.h"
 
 namespace Kestrel400 {
@@ -18,6 +22,12 @@ struct ObserverState {
 ObserverState& Observer() {
     static ObserverState* state = new ObserverState;
     return *state;
+}
+
+// VM_ASSERT=stderr: the user asked for the reports on standard error.
+bool StandardErrorWanted() {
+    const char* value = std::getenv("VM_ASSERT");
+    return value && std::strcmp(value, "stderr") == 0;
 }
 }  // namespace
 
@@ -56,7 +66,11 @@ void SAssert(const SWCharString& file, int line, const SWCharString& expression,
     report.expression = expression;
     report.message = message;
     try {
-        SLogger::Write(0, FormatAssertReport(report));
+        const SWCharString text = FormatAssertReport(report);
+        const bool traced = !g_traceIsOff.load(std::memory_order_relaxed);
+        if (traced) STraceObj(kAssertTraceLevel, nullptr, line, kAssertTraceKind)(u"%1", text);
+        if (StandardErrorWanted() && !(traced && SLogger::TraceReachesStandardError()))
+            std::fprintf(stderr, "%s\n", text.toUTF8().c_str());
         ObserverState& state = Observer();
         std::lock_guard<std::mutex> lock(state.mutex);
         if (state.observer) state.observer(report);

@@ -61,4 +61,21 @@ void SLogger::Write(int level, const char* utf8Line) {
 
 void SLogger::Write(int level, const SWCharString& line) { Write(level, line.toUTF8().c_str()); }
 
+void SLogger::Write(int level, const std::vector<std::string>& utf8Lines) {
+    SinkState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    for (const std::string& line : utf8Lines) {
+        if (state.sink)
+            state.sink(level, line);
+        else
+            DefaultSink(level, line);
+    }
+}
+
+bool SLogger::DefaultSinkInUse() {
+    SinkState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return !state.sink;
+}
+
 }  // namespace Kestrel400

@@ -1,4 +1,5 @@
 // Tracing: configuration per source file, the switches and the trace lines.
+#include <fcntl.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -171,21 +172,45 @@ std::string LineHeader() {
     return header;
 }
 
-void EmitLine(int level, SWCharString body) {
-    while (!body.isEmpty() && (body[body.length() - 1] == u'\n' || body[body.length() - 1] == u'\r'))
-        body.resize(body.length() - 1);
-    const std::string line = LineHeader() + body.toUTF8();
+// One entry: every line of the body, continuation lines included, starts
+// with the same header; line ends at the end are the logger's.
+void EmitLine(int level, const SWCharString& body) {
+    const std::string header = LineHeader();
+    const std::string text = body.toUTF8();
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        size_t stop = end;
+        if (stop > start && text[stop - 1] == '\r') --stop;
+        lines.push_back(header + text.substr(start, stop - start));
+        start = end + 1;
+    }
+    while (lines.size() > 1 && lines.back().size() == header.size()) lines.pop_back();
     TraceConfig& config = Config();
     {
         std::lock_guard<std::mutex> lock(config.outputMutex);
         if (config.output) {
-            std::fputs(line.c_str(), config.output);
-            std::fputc('\n', config.output);
+            for (const std::string& line : lines) {
+                std::fputs(line.c_str(), config.output);
+                std::fputc('\n', config.output);
+            }
             std::fflush(config.output);
             return;
         }
     }
-    SLogger::Write(level, line.c_str());
+    SLogger::Write(level, lines);
+}
+
+// Opens the trace file for appending. A file made here is readable by its
+// owner alone; a file that is there already keeps its mode.
+FILE* OpenTraceFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "a");
+    if (!file) close(fd);
+    return file;
 }
 
 // Reads the environment when the library is loaded.
@@ -226,7 +251,7 @@ void ConfigureEntries(std::vector<TraceEntry> entries, const std::string& output
             config.output = nullptr;
         }
         config.outputPath = outputFile;
-        if (!config.output && !outputFile.empty() && any) config.output = std::fopen(outputFile.c_str(), "a");
+        if (!config.output && !outputFile.empty() && any) config.output = OpenTraceFile(outputFile);
     }
     if (any && !outputFile.empty() && !config.output)
         SLogger::Write(
@@ -262,6 +287,16 @@ void SLogger::StopTrace() {
     if (!config) return;
     if (config->output) std::fclose(config->output);
     delete config;
+}
+
+bool SLogger::TraceReachesStandardError() {
+    if (g_traceIsOff.load(std::memory_order_relaxed)) return false;
+    {
+        TraceConfig& config = Config();
+        std::lock_guard<std::mutex> lock(config.outputMutex);
+        if (config.output) return false;
+    }
+    return DefaultSinkInUse();
 }
 
 bool ShouldTrace_slowpath(int level, const char* sourceFile, int /*line*/) {

@@ -148,12 +148,12 @@ SWCharString& SWCharString::trim() {
 }
 
 SWCharString& SWCharString::makeLower() {
-    for (char16_t& c : m_s) c = FoldCase(c);
+    FoldCaseInPlace(m_s);
     return *this;
 }
 
 SWCharString& SWCharString::makeUpper() {
-    for (char16_t& c : m_s) c = UpperCase(c);
+    UpperCaseInPlace(m_s);
     return *this;
 }
 

@@ -326,6 +326,76 @@ TEST_F(RegistryTest, ClassesRootOverlaysTheUsersClassesOnTheMachines) {
     for (HKEY key : {machine, user, both, userOnly}) RegCloseKey(key);
 }
 
+// Where a key new to HKEY_CLASSES_ROOT goes, made by RegCreateKeyExW and by
+// an import: the machine's Software\Classes unless its nearest existing parent
+// below Software\Classes is the user's alone.
+TEST_F(RegistryTest, ANewClassesKeyGoesToTheMachineUnlessItsParentIsTheUsersAlone) {
+    struct Case {
+        const char* what;
+        std::vector<const char16_t*> machineKeys, userKeys;
+        const char16_t* created;  // below HKEY_CLASSES_ROOT
+        bool inUserHive;
+    } cases[] = {
+        {"the user's Software has no Classes", {}, {u"Software\\Vendor"}, u"Fresh", false},
+        {"the same, with the machine's Software",
+         {u"Software\\Other"},
+         {u"Software\\Vendor"},
+         u"Fresh\\Deep",
+         false},
+        {"the user's Software\\Classes is empty", {}, {u"Software\\Classes"}, u"Fresh", false},
+        {"the parent is the user's alone", {}, {u"Software\\Classes\\UserOnly"}, u"UserOnly\\New", true},
+        {"the nearest parent is the user's alone",
+         {u"Software\\Classes\\M"},
+         {u"Software\\Classes\\M\\U"},
+         u"M\\U\\New\\Deeper",
+         true},
+        {"the parent is in both",
+         {u"Software\\Classes\\Both"},
+         {u"Software\\Classes\\Both"},
+         u"Both\\New",
+         false},
+    };
+    for (const Case& c : cases) {
+        for (const bool imported : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (imported ? " (imported)" : ""));
+            VmTest::TemporaryRegistry registry("vmregistry-classes");
+            for (const char16_t* path : c.machineKeys) RegCloseKey(Create(HKEY_LOCAL_MACHINE, path));
+            for (const char16_t* path : c.userKeys) RegCloseKey(Create(HKEY_CURRENT_USER, path));
+            const std::u16string created(c.created);
+            if (imported) {
+                const std::string reg = registry.File("new.reg");
+                WriteText(reg, "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\" +
+                                   std::string(created.begin(), created.end()) + "]\n\"v\"=\"1\"\n");
+                ASSERT_EQ(ComRtRegImportFile(reg.c_str(), nullptr), ERROR_SUCCESS);
+            } else {
+                HKEY key = Create(HKEY_CLASSES_ROOT, c.created);
+                EXPECT_EQ(SetString(key, u"v", u"1"), ERROR_SUCCESS);
+                RegCloseKey(key);
+            }
+            const std::u16string inHive = u"Software\\Classes\\" + created;
+            EXPECT_EQ(GetString(HKEY_CURRENT_USER, inHive.c_str(), u"v"), c.inUserHive ? u"1" : u"<error 2>");
+            EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, inHive.c_str(), u"v"),
+                      c.inUserHive ? u"<error 2>" : u"1");
+            EXPECT_EQ(GetString(HKEY_CLASSES_ROOT, c.created, u"v"), u"1");
+        }
+    }
+
+    // When the machine hive may not be written, vmregsvr maps the classes root
+    // to the user's Software\Classes: a new key then is the user's.
+    RegCloseKey(Create(HKEY_CURRENT_USER, u"Software\\Vendor"));
+    HKEY userClasses = Create(HKEY_CURRENT_USER, u"Software\\Classes");
+    ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, userClasses), ERROR_SUCCESS);
+    RegCloseKey(userClasses);
+    RegCloseKey(Create(HKEY_CLASSES_ROOT, u"Fresh"));
+    ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr), ERROR_SUCCESS);
+    HKEY probe = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Classes\\Fresh", 0, KEY_READ, &probe),
+              ERROR_SUCCESS);
+    RegCloseKey(probe);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\Fresh", 0, KEY_READ, &probe),
+              ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(RegistryTest, ClassesRootWorksWithNoHiveFiles) {
     EXPECT_EQ(SubKeyNames(HKEY_CLASSES_ROOT), Names{});
     HKEY key = nullptr;

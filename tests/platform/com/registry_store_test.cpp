@@ -199,3 +199,29 @@ TEST_F(RegistryTest, APredefinedKeyMappedElsewhereReadsAndWritesThere) {
     EXPECT_EQ(RegOverridePredefKey(HKEY_USERS, nullptr), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, reinterpret_cast<HKEY>(0x7)), ERROR_INVALID_HANDLE);
 }
+
+// Without VM_REGISTRY_DIR the machine hive is in the folder the build set,
+// found from the runtime library's place when it is relative (an installed
+// tree uses its own prefix's etc folder), and the user's in XDG_CONFIG_HOME.
+TEST_F(RegistryTest, WithoutAFolderOfItsOwnTheMachineHiveFollowsTheRuntimeLibrary) {
+    const char* previousConfig = getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = previousConfig ? previousConfig : "";
+    setenv("XDG_CONFIG_HOME", (m_Folder + "/config").c_str(), 1);
+    unsetenv("VM_REGISTRY_DIR");
+    ComRtRegReload();
+    char* machine = nullptr;
+    char* user = nullptr;
+    EXPECT_EQ(ComRtRegHiveFile(HKEY_LOCAL_MACHINE, &machine, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(ComRtRegHiveFile(HKEY_CURRENT_USER, &user, nullptr), ERROR_SUCCESS);
+    const std::string machinePath = machine ? machine : "", userPath = user ? user : "";
+    CoTaskMemFree(machine);
+    CoTaskMemFree(user);
+    setenv("VM_REGISTRY_DIR", m_Folder.c_str(), 1);
+    if (previousConfig)
+        setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    ComRtRegReload();
+    EXPECT_EQ(machinePath, VM_BUILD_MACHINE_REGISTRY_DIR "/HKEY_LOCAL_MACHINE.reg");
+    EXPECT_EQ(userPath, m_Folder + "/config/vantixmeridor/HKEY_CURRENT_USER.reg");
+}

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <iterator>
+#include <regex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,7 +39,7 @@ using SAssertTest = Capture;
 using SResManagerTest = Capture;
 }  // namespace
 
-TEST_F(SAssertTest, ReportsThroughTheLoggerAndReturns) {
+TEST_F(SAssertTest, ReportsToTheObserverAndReturns) {
     ASSERT_TRUE(ShouldAssert());
     SAssert("scomobjectbase", 65, "m_ObjectLocale!=0", "SComObjectBase");
     ASSERT_EQ(m_reports.size(), 1u);
@@ -43,13 +47,75 @@ TEST_F(SAssertTest, ReportsThroughTheLoggerAndReturns) {
     EXPECT_EQ(m_reports[0].line, 65);
     EXPECT_EQ(m_reports[0].expression, u"m_ObjectLocale!=0");
     EXPECT_EQ(m_reports[0].message, u"SComObjectBase");
-    ASSERT_EQ(m_lines.size(), 1u);
-    EXPECT_EQ(m_lines[0], "Assertion failed: m_ObjectLocale!=0 - SComObjectBase (scomobjectbase(65))");
+    EXPECT_EQ(FormatAssertReport(m_reports[0]),
+              u"Assertion failed: m_ObjectLocale!=0 - SComObjectBase (scomobjectbase(65))");
+    EXPECT_TRUE(m_lines.empty()) << "tracing is off: nothing is logged";
 
     KESTREL_ASSERT(1 + 1 == 2);  // holds: nothing reported
     SetShouldAssert(false);
     KESTREL_ASSERT_MSG(false, "not reported while switched off");
     EXPECT_EQ(m_reports.size(), 1u);
+}
+
+// A refused call (an unknown locale cookie) reports an assertion: on standard
+// error only when VM_ASSERT=stderr asks, in the trace whenever tracing is
+// configured (whatever the files' levels), once on standard error when the
+// trace goes there too.
+TEST_F(SAssertTest, StandardErrorOnlyWhenAskedTheTraceWhenConfigured) {
+    struct Case {
+        const char* trace;     // ConfigureTrace's levels
+        const char* vmAssert;  // nullptr: unset
+        bool defaultSink;      // trace lines go to standard error
+        int onStandardError;   // reports seen there
+        bool traced;           // a trace line reached the sink
+    } cases[] = {
+        {"", nullptr, true, 0, false},
+        {"", "stderr", true, 1, false},
+        {"", "yes", true, 0, false},
+        {"other.cpp=0", nullptr, false, 0, true},
+        {"other.cpp=-1,elsewhere.cpp=2", "", false, 0, true},
+        {"*=0", "stderr", true, 1, false},
+        {"other.cpp=0", "stderr", false, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.trace) + " VM_ASSERT=" + (c.vmAssert ? c.vmAssert : "(unset)"));
+        m_lines.clear();
+        if (c.vmAssert)
+            setenv("VM_ASSERT", c.vmAssert, 1);
+        else
+            unsetenv("VM_ASSERT");
+        SLogger::ConfigureTrace(c.trace, "");
+        const SLogger::Sink capture = c.defaultSink ? SLogger::SetSink(nullptr) : SLogger::Sink();
+        testing::internal::CaptureStderr();
+        SResManager::ThreadUninitialize(0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.defaultSink) SLogger::SetSink(capture);
+        SLogger::ConfigureTrace("", "");
+        unsetenv("VM_ASSERT");
+
+        size_t seen = 0;
+        for (size_t at = err.find("Assertion failed: "); at != std::string::npos;
+             at = err.find("Assertion failed: ", at + 1))
+            ++seen;
+        EXPECT_EQ(seen, static_cast<size_t>(c.onStandardError)) << err;
+        if (seen) {
+            EXPECT_NE(
+                err.find("cookie != 0 && cookie <= depth - SResManager::ThreadUninitialize: unknown cookie "
+                         "(platform/kestrel/src/sresmanager.cpp("),
+                std::string::npos)
+                << "relative to the source root: " << err;
+        }
+        ASSERT_EQ(m_lines.size(), c.traced ? 1u : 0u);
+        if (c.traced) {
+            EXPECT_TRUE(
+                std::regex_search(m_lines[0], std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \d+ \d+ )"
+                                                         R"(Assertion failed: cookie != 0)")))
+                << m_lines[0];
+            EXPECT_NE(m_lines[0].find(" (platform/kestrel/src/sresmanager.cpp("), std::string::npos)
+                << m_lines[0];
+        }
+    }
+    EXPECT_EQ(m_reports.size(), std::size(cases)) << "the observer sees every report";
 }
 
 TEST_F(SResManagerTest, ThreadLocalesNestAndStayOnTheirThread) {

@@ -109,6 +109,58 @@ TEST(SWCharString, CaseFoldingCoversMoreThanAscii) {
     EXPECT_NE(SWCharString(u"abc"), u"ABC");  // plain comparison is by code unit
 }
 
+// Every script folds as Unicode's simple case folding says; text keeps its
+// length (a Deseret letter is a surrogate pair in either case).
+TEST(SWCharString, CaseFoldingFollowsUnicodeInEveryScript) {
+    struct Case {
+        const char* script;
+        const char16_t *upper, *lower;
+    } same[] = {
+        {"Georgian Mtavruli", u"\u1C90\u1C91\u1C92", u"\u10D0\u10D1\u10D2"},
+        {"Georgian Asomtavruli", u"\u10A0\u10C5", u"\u2D00\u2D25"},
+        {"Cherokee", u"\u13A0\u13A1\u13F0", u"\uAB70\uAB71\u13F8"},
+        {"Deseret", u"\U00010400\U00010427x", u"\U00010428\U0001044FX"},
+        {"Greek final sigma", u"\u03A3\u0391\u03A3", u"\u03C3\u03B1\u03C2"},
+        {"Kelvin sign", u"\u212A", u"k"},
+        {"Glagolitic", u"\u2C00", u"\u2C30"},
+        {"Adlam", u"\U0001E900", u"\U0001E922"},
+    };
+    for (const Case& c : same) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(SWCharString(c.upper).compareNoCase(c.lower), 0);
+        EXPECT_EQ(SWCharStringCI(c.upper), SWCharStringCI(c.lower));
+        EXPECT_EQ(std::hash<SWCharStringCI>()(c.upper), std::hash<SWCharStringCI>()(c.lower));
+        EXPECT_EQ(SWCharString(c.upper).toLower(), SWCharString(c.lower).toLower());
+        EXPECT_EQ(SWCharString(c.upper).toLower().length(), SWCharString(c.upper).length());
+    }
+    // Folding and upper-casing map the code point of a surrogate pair.
+    EXPECT_EQ(SWCharString(u"\U00010400a").toLower(), u"\U00010428a");
+    EXPECT_EQ(SWCharString(u"\U00010428a").toUpper(), u"\U00010400A");
+    EXPECT_EQ(SWCharString(u"\uAB70\u10D0").toUpper(), u"\u13A0\u1C90");
+    EXPECT_EQ(SWCharString(u"\uAB70").toLower(), u"\u13A0") << "Cherokee folds to its capitals";
+
+    struct Different {
+        const char16_t *a, *b;
+    } different[] = {
+        {u"\u10D0", u"\u10D1"},
+        {u"\u00DF", u"ss"},  // simple folding: no change of length
+        {u"\U00010400", u"\U00010401"},
+        {u"\U00010400", u"\xD801"},  // a pair against its lone high half
+        {u"i", u"\u0130"},           // dotted capital I has no simple folding
+    };
+    for (const Different& d : different) {
+        EXPECT_NE(SWCharString(d.a).compareNoCase(d.b), 0) << SWCharString(d.a).toUTF8();
+        EXPECT_EQ(SWCharString(d.a).compareNoCase(d.b), -SWCharString(d.b).compareNoCase(d.a));
+    }
+    // A lone surrogate is left as it is, and compares as itself.
+    const std::u16string lone{u'A', char16_t(0xDC00), u'b'};
+    EXPECT_EQ(SWCharString(lone).toLower(), SWCharString(std::u16string{u'a', char16_t(0xDC00), u'b'}));
+    EXPECT_EQ(SWCharString(lone).compareNoCase(std::u16string{u'a', char16_t(0xDC00), u'B'}), 0);
+    EXPECT_EQ(Kestrel400::FoldCase(char16_t(0xD801)), char16_t(0xD801));
+    EXPECT_EQ(Kestrel400::FoldCase(u'\u1C90'), u'\u10D0');
+    EXPECT_EQ(Kestrel400::UpperCase(u'\uAB70'), u'\u13A0');
+}
+
 TEST(SWCharStringCI, MapsFindKeysInAnyCase) {
     std::map<SWCharStringCI, int> ordered;
     ordered[u"CMS1.corp:6400"] = 1;

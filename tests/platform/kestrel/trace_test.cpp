@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -71,6 +72,11 @@ TEST_F(TraceTest, LevelsPerSourceFilePattern) {
         {"*=3,x.cpp=-1", "/work/x.cpp", 0, false},  // the last matching entry decides
         {"x.cpp=-1;*=3", "/work/x.cpp", 3, true},
         {"*=9", "y.cpp", 7, true},  // levels above 7 count as 7
+        // Names as this build writes them, relative to the source root.
+        {"src/com/framework/*=3", "src/com/framework/x.cpp", 3, true},
+        {"src/com/*=3", "src/lib/x.cpp", 3, false},
+        {"*/framework/*=3", "src/com/framework/x.cpp", 3, true},
+        {"framework/x.cpp=3", "src/com/framework/x.cpp", 3, true},
     };
     for (const Case& c : cases) {
         SLogger::ConfigureTrace(c.config, "");
@@ -78,6 +84,27 @@ TEST_F(TraceTest, LevelsPerSourceFilePattern) {
         EXPECT_EQ(SLogger::ShouldTrace(c.level, c.file), c.traced)
             << c.config << " " << c.file << " " << c.level;
         EXPECT_EQ(ShouldTrace_slowpath(c.level, c.file, 10), c.traced) << c.config << " " << c.file;
+    }
+}
+
+TEST_F(TraceTest, SourceFilesAreNamedFromTheSourceRoot) {
+    EXPECT_STREQ(__FILE__, "tests/platform/kestrel/trace_test.cpp");
+    for (const char* config :
+         {"tests/platform/kestrel/*=0", "trace_test.cpp=0", "kestrel/trace_test.cpp=0"}) {
+        SLogger::ConfigureTrace(config, "");
+        EXPECT_TRUE(SLogger::ShouldTrace(0, __FILE__)) << config;
+    }
+}
+
+TEST_F(TraceTest, ContinuationLinesCarryTheHeader) {
+    SLogger::ConfigureTrace("*=0", "");
+    STraceObj(0, __FILE__, __LINE__, 0)("first\nsecond\r\n\nfourth: %1\n\n", "a\nb");
+    ASSERT_EQ(m_lines.size(), 5u);
+    const std::string header = m_lines[0].substr(0, m_lines[0].size() - Text(0).size());
+    const char* const texts[] = {"first", "second", "", "fourth: a", "b"};
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        EXPECT_EQ(Text(i), texts[i]) << i;
+        EXPECT_EQ(m_lines[i].substr(0, header.size()), header) << "one entry, one header: " << i;
     }
 }
 
@@ -137,6 +164,35 @@ TEST_F(TraceTest, TraceFileTakesTheLines) {
     m_lines = lines;
     EXPECT_EQ(Text(0), "first 1");
     EXPECT_EQ(Text(1), "second");
+}
+
+TEST_F(TraceTest, ANewTraceFileIsTheOwnersAloneAndAnExistingOneKeepsItsMode) {
+    char folder[] = "/tmp/vm_trace_mode_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    struct Case {
+        const char* name;
+        int existingMode;  // -1: no file yet
+        int expectedMode;
+    } cases[] = {{"new.log", -1, 0600}, {"open.log", 0644, 0644}, {"group.log", 0640, 0640}};
+    for (const Case& c : cases) {
+        const std::string path = std::string(folder) + "/" + c.name;
+        if (c.existingMode >= 0) {
+            std::ofstream(path) << "before\n";
+            ASSERT_EQ(chmod(path.c_str(), c.existingMode), 0);
+        }
+        SLogger::ConfigureTrace("*=0", path);
+        STraceObj(0, __FILE__, __LINE__, 0)("written");
+        SLogger::ConfigureTrace("", "");
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 0777, static_cast<mode_t>(c.expectedMode)) << c.name;
+        std::ifstream in(path);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("written"), std::string::npos) << c.name;
+        EXPECT_EQ(text.find("before") != std::string::npos, c.existingMode >= 0) << "appended: " << c.name;
+        std::remove(path.c_str());
+    }
+    rmdir(folder);
 }
 
 TEST(TraceTextTest, Placeholders) {

@@ -1,8 +1,14 @@
 // Diagnostic assertions. SAssert reports a broken expectation (source file,
-// line, expression text and an optional message) through the logger and
-// returns: it never stops the program and never changes a result. Callers
-// ask ShouldAssert() first; it answers true unless assertions were switched
-// off with SetShouldAssert(false).
+// line, expression text and an optional message) and returns: it never stops
+// the program and never changes a result. Callers ask ShouldAssert() first; it
+// answers true unless assertions were switched off with SetShouldAssert(false).
+//
+// A report is a trace entry of a level of its own: it is written whenever
+// tracing is configured at all (kestrel/strace.h), whatever the levels of the
+// source files, as "Assertion failed: EXPRESSION - MESSAGE (FILE(LINE))".
+// Nothing reaches standard error unless the environment variable VM_ASSERT is
+// "stderr" (then each report is written there too, once, also while tracing
+// is off). The observer, if one is set, sees every report.
 #pragma once
 
 #include <functional>
@@ -10,6 +16,10 @@
 #include "kestrel/swcharstring.h"
 
 namespace Kestrel400 {
+
+// The trace level and kind of a report's trace entry (see STraceObj).
+constexpr int kAssertTraceLevel = 0;
+constexpr int kAssertTraceKind = 3;
 
 struct SAssertReport {
     SWCharString file;

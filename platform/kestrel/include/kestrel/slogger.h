@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kestrel/swcharstring.h"
 
@@ -32,6 +33,13 @@ class SLogger {
     static Sink SetSink(Sink sink);
     static void Write(int level, const SWCharString& line);
     static void Write(int level, const char* utf8Line);
+    // The lines of one entry, kept together.
+    static void Write(int level, const std::vector<std::string>& utf8Lines);
+    // Whether a trace line written now reaches standard error: tracing is
+    // configured, without a trace file, and the sink is the default one.
+    static bool TraceReachesStandardError();
+    // No sink was set: lines go to standard error.
+    static bool DefaultSinkInUse();
 
     // Tracing (kestrel/strace.h): whether sourceFile is traced at level.
     // With no tracing configured this is one test of g_traceIsOff.

@@ -21,8 +21,11 @@
 //                  stands for "*=N".
 //   VM_TRACE_FILE  the file the lines are appended to; without it they go to
 //                  the logger's sink (SLogger::SetSink, standard error by default).
+//                  A file made for it is readable and writable by its owner
+//                  alone (0600); a file that is there already keeps its mode.
 // Every line starts with the UTC time, the process id and the thread id:
-//   "2026-12-26 09:41:35.123 4711 4712 " followed by the text.
+//   "2026-12-26 09:41:35.123 4711 4712 " followed by the text; the
+// continuation lines of a text with line ends start with the same header.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +55,9 @@ class STraceParameter {
 };
 
 // A trace site: level, source file, line and kind (0 for call, progress and
-// raise lines; 2 for caught exceptions). Calling it writes one line.
+// raise lines; 2 for caught exceptions; 3 for diagnostic assertions, see
+// kestrel/sassert.h). Calling it writes one entry: a line, or for a text
+// with line ends several, each with the header.
 class STraceObj {
   public:
     static constexpr int kMaxParameters = 7;

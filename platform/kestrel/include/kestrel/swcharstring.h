@@ -134,6 +134,8 @@ class SWCharString {
         SWCharString copy(*this);
         return copy.trim();
     }
+    // makeLower folds the case (see FoldCase), so that two names equal
+    // without regard to case come out the same.
     SWCharString& makeLower();
     SWCharString& makeUpper();
     SWCharString toLower() const {
@@ -171,9 +173,16 @@ SWCharString operator+(const SWCharString& a, const char16_t* b);
 SWCharString operator+(const char16_t* a, const SWCharString& b);
 SWCharString operator+(const SWCharString& a, char16_t b);
 
-// One-to-one case folding of a code unit (to lower case), and of text.
+// Unicode's simple case folding and upper-casing, for every script. FoldCase
+// is what names compare by (mostly the lower case; Cherokee folds to its
+// capitals, as Unicode says); a single code unit that is half of a surrogate
+// pair maps to itself, the text forms map the pair's code point. Text keeps
+// its length.
 char16_t FoldCase(char16_t unit);
 char16_t UpperCase(char16_t unit);
+void FoldCaseInPlace(std::u16string& text);
+void UpperCaseInPlace(std::u16string& text);
+// Ordered by the folded code points.
 int CompareNoCase(std::u16string_view a, std::u16string_view b);
 size_t HashNoCase(std::u16string_view text);
 

@@ -327,7 +327,14 @@ TEST_F(FileStoreTest, TraceLinesShowALibraryFailureAsEFail) {
     ATL::CComPtr<ISFileRepository> bare = MakeStore(nullptr, &session2);
     trace.Take();
     EXPECT_EQ(E_UNEXPECTED, bare->get_Count(group, &n));
-    EXPECT_TRUE(trace.Take().empty());
+    // Only the diagnostic assertion, which tracing shows whatever the files' levels.
+    const std::vector<std::string> refused = trace.Take();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].rfind("Assertion failed: Invalid implementation object m_FileRepository "
+                               "(src/com/filerepo/file_store.cpp(",
+                               0),
+              0u)
+        << refused[0];
 }
 
 }  // namespace

@@ -164,7 +164,11 @@ TEST_F(TraceTest, EntryAndExitLinesWithTheRealResultOnEveryPath) {
          E_INVALIDARG,
          {"@detail", "Exception: Reason: bad key. Detail: @detail"},
          "[-2147024809]\t[throw] []"},
-        {u"boom", static_cast<HRESULT>(0x80042A71), {}, "[-2147210639]\t[boom] []"},
+        // A diagnostic assertion is a trace line too ('*': the line number follows).
+        {u"boom",
+         static_cast<HRESULT>(0x80042A71),
+         {"Assertion failed: an unknown exception has occurred  (" __FILE__ "(*"},
+         "[-2147210639]\t[boom] []"},
     };
     for (const Case& c : cases) {
         m_lines.clear();
@@ -172,7 +176,7 @@ TEST_F(TraceTest, EntryAndExitLinesWithTheRealResultOnEveryPath) {
         BSTR key = SysAllocString(c.key);
         EXPECT_EQ(m_object->Lookup(key, &out.value), c.hr);
         const std::vector<std::string> texts = Texts();
-        ASSERT_EQ(texts.size(), c.middle.size() + 2) << texts.front();
+        ASSERT_EQ(texts.size(), c.middle.size() + 2) << ::testing::PrintToString(texts);
         EXPECT_EQ(texts.front(), In("[-]\t[" + SWCharString(c.key).toUTF8() + "] []"));
         for (size_t i = 0; i < c.middle.size(); ++i) {
             std::string expected = c.middle[i];
@@ -184,19 +188,24 @@ TEST_F(TraceTest, EntryAndExitLinesWithTheRealResultOnEveryPath) {
                     << detail;
                 expected.replace(at, 7, detail);
             }
-            EXPECT_EQ(texts[1 + i], expected);
+            if (expected.back() == '*')
+                EXPECT_EQ(texts[1 + i].rfind(expected.substr(0, expected.size() - 1), 0), 0u) << texts[1 + i];
+            else
+                EXPECT_EQ(texts[1 + i], expected);
         }
         EXPECT_EQ(texts.back(), Out(c.exitRest));
         SysFreeString(key);
     }
 
-    // A null out-pointer: reported, and the exit line still carries E_POINTER.
+    // A null out-pointer: reported (its diagnostic assertion is traced), and the
+    // exit line still carries E_POINTER.
     m_lines.clear();
     BSTR key = SysAllocString(u"k");
     EXPECT_EQ(m_object->Lookup(key, nullptr), E_POINTER);
     SysFreeString(key);
-    ASSERT_EQ(Texts().size(), 2u);
-    EXPECT_EQ(Texts()[1], Out("[-2147467261]\t[k] []"));
+    ASSERT_EQ(Texts().size(), 3u) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(Texts()[1].rfind("Assertion failed: ", 0), 0u) << Texts()[1];
+    EXPECT_EQ(Texts()[2], Out("[-2147467261]\t[k] []"));
 }
 
 TEST_F(TraceTest, DestructorLine) {

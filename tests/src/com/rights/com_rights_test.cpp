@@ -503,5 +503,12 @@ TEST_F(ComRightsTest, TheQueriesAndTheDestructorAreTraced) {
             "]\t[#5] [Folder] []",
         ":\t[~Destructor: CComRights]\t[" + self + "]\t",
     };
-    EXPECT_EQ(expected, trace.Take());
+    // The null out-pointer's diagnostic assertion is traced between its call's lines.
+    std::vector<std::string> lines = trace.Take();
+    ASSERT_GT(lines.size(), 5u);
+    EXPECT_EQ(lines[5].rfind("Assertion failed: Invalid pointer progIdsCollection (src/com/rights/com_rights.cpp(", 0),
+              0u)
+        << lines[5];
+    lines.erase(lines.begin() + 5);
+    EXPECT_EQ(expected, lines);
 }

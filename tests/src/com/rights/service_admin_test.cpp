@@ -332,7 +332,14 @@ TEST_F(ServiceAdminParamsTest, TracesItsCallsButNotThePlaceholders) {
     EXPECT_EQ(E_NOTIMPL, m_admin->PlaceHolder1());
     const std::string get = "[MdCOMServiceAdmin::get_ServerProperty]\t[" + self + "]\t";
     const std::string put = "[MdCOMServiceAdmin::put_ServerProperty]\t[" + self + "]\t";
-    EXPECT_EQ(trace.Take(), (std::vector<std::string>{
+    // The refused value's diagnostic assertion is traced between its call's lines.
+    std::vector<std::string> lines = trace.Take();
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[3].rfind("Assertion failed: Could not set property value (src/com/rights/service_admin.cpp(", 0),
+              0u)
+        << lines[3];
+    lines.erase(lines.begin() + 3);
+    EXPECT_EQ(lines, (std::vector<std::string>{
                                 "IN:\t" + get + "[-]\t[Admin.MaxJobs] []",
                                 "OUT:\t" + get + "[0]\t[Admin.MaxJobs] [4]",
                                 "IN:\t" + put + "[-]\t[Admin.None] [3]",
