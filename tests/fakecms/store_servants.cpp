@@ -63,11 +63,14 @@ std::vector<Answer> PlanAnswers(const std::vector<info_wire_ob3>& all) {
 }
 
 // The answers after the first, handed out one per call in either form; in
-// the endless mode followed by empty batches that say more for ever.
+// the endless modes followed by empty batches, or batches of new objects,
+// that say more for ever.
 class StoreCursor : public virtual POA_PLX::PLXi::InfoObjectWireIteratorEx3 {
  public:
-  StoreCursor(std::vector<Answer> answers, std::u16string text, bool endless)
-      : m_answers(std::move(answers)), m_text(std::move(text)), m_endless(endless) {}
+  StoreCursor(std::vector<Answer> answers, std::u16string text, bool endless, bool fresh,
+              const info_wire_ob3& last)
+      : m_answers(std::move(answers)), m_text(std::move(text)), m_endless(endless), m_fresh(fresh),
+        m_template(last) {}
 
   CORBA::WChar* getQueryString() override { return WDup(m_text); }
   CORBA::Long getNextBatch(InfoWireObjects_out objects, CORBA::Boolean& more) override {
@@ -93,9 +96,15 @@ class StoreCursor : public virtual POA_PLX::PLXi::InfoObjectWireIteratorEx3 {
  private:
   const Answer& Next(CORBA::Boolean& more) {
     if (m_pos >= m_answers.size()) {
-      m_empty.count = Counted(0);
+      m_extra.records.clear();
+      if (m_fresh)  // copies of the last record under ids no batch had
+        for (size_t i = 0; i < Store().BatchSize(); ++i) {
+          m_extra.records.push_back(m_template);
+          m_extra.records.back().uid = m_nextId++;
+        }
+      m_extra.count = Counted(static_cast<CORBA::ULong>(m_extra.records.size()));
       more = m_endless;
-      return m_empty;
+      return m_extra;
     }
     const Answer& a = m_answers[m_pos++];
     more = m_endless || m_pos < m_answers.size();
@@ -105,20 +114,27 @@ class StoreCursor : public virtual POA_PLX::PLXi::InfoObjectWireIteratorEx3 {
   std::vector<Answer> m_answers;
   std::u16string m_text;
   bool m_endless;
+  bool m_fresh;
+  info_wire_ob3 m_template;
+  CORBA::ULong m_nextId = 1u << 30;
   size_t m_pos = 0;
-  Answer m_empty;
+  Answer m_extra;
 };
 
 // The first answer and, when more follow, a cursor over the rest.
 template <class Seq, class Convert>
 Seq* FirstBatch(const CORBA::WChar* text, CORBA::Object_var& cursor, Convert convert, CORBA::Long& count) {
-  std::vector<Answer> answers = PlanAnswers(Store().Query(text));
-  const bool endless = Store().CursorMode() == FakeCms::Control::cm_endless;
+  const std::vector<info_wire_ob3> all = Store().Query(text);
+  std::vector<Answer> answers = PlanAnswers(all);
+  const FakeCms::Control::CursorMode mode = Store().CursorMode();
+  const bool fresh = mode == FakeCms::Control::cm_endlessNew && !all.empty();
+  const bool endless = mode == FakeCms::Control::cm_endless || fresh;
   Seq* first = Batch<Seq>(answers.front().records, 0, answers.front().records.size(), convert);
   count = answers.front().count;
   if (answers.size() > 1 || endless) {
     std::vector<Answer> rest(answers.begin() + 1, answers.end());
-    cursor = ActivateDynamic(new StoreCursor(std::move(rest), Broker::FromCorbaWString(text), endless));
+    cursor = ActivateDynamic(new StoreCursor(std::move(rest), Broker::FromCorbaWString(text), endless, fresh,
+                                             fresh ? all.back() : info_wire_ob3()));
   }
   return first;
 }
