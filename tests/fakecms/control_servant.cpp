@@ -66,6 +66,9 @@ class ControlServant : public virtual POA_FakeCms::Control {
   void setStoreSkew(CORBA::Long countSkew, CORBA::ULong reservationShortfall) override {
     ObjectStore::Instance().SetSkew(countSkew, reservationShortfall);
   }
+  void setStoreCursorMode(FakeCms::Control::CursorMode mode) override {
+    ObjectStore::Instance().SetCursorMode(mode);
+  }
   FakeCms::StoreCommits* commitLog() override { return ObjectStore::Instance().Commits(); }
   CORBA::ULong storeCalls(const char* operation) override {
     return static_cast<CORBA::ULong>(ObjectStore::Instance().Calls(operation));

@@ -98,6 +98,7 @@ void ObjectStore::Clear() {
   m_countSkew = 0;
   m_shortfall = 0;
   m_batchSize = 100;
+  m_cursorMode = FakeCms::Control::cm_plain;
 }
 
 void ObjectStore::SetBatchSize(unsigned long size) {
@@ -124,6 +125,16 @@ void ObjectStore::SetSkew(long countSkew, unsigned long reservationShortfall) {
 long ObjectStore::CountSkew() {
   std::lock_guard<std::mutex> guard(m_lock);
   return m_countSkew;
+}
+
+void ObjectStore::SetCursorMode(FakeCms::Control::CursorMode mode) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_cursorMode = mode;
+}
+
+FakeCms::Control::CursorMode ObjectStore::CursorMode() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_cursorMode;
 }
 
 FakeCms::StoreCommits* ObjectStore::Commits() {
@@ -267,6 +278,8 @@ CORBA::Long ObjectStore::Commit(const PLX::PLXi::InfoWireObjects3& records, PLX:
   FakeCms::StoreCommit entry;
   entry.objects = records.length();
   entry.bytes = 0;
+  entry.options.length(records.length());
+  for (CORBA::ULong i = 0; i < records.length(); ++i) entry.options[i] = records[i].options;
   for (CORBA::ULong i = 0; i < records.length(); ++i)
     entry.bytes += static_cast<CORBA::ULong>(std::strlen(records[i].propBag.in()) +
                                              std::strlen(records[i].scheduleInfo.in()) +

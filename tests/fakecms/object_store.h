@@ -29,6 +29,8 @@ class ObjectStore {
   void SetCommitAnswers(const FakeCms::CommitAnswers& answers);
   void SetSkew(long countSkew, unsigned long reservationShortfall);
   long CountSkew();
+  void SetCursorMode(FakeCms::Control::CursorMode mode);
+  FakeCms::Control::CursorMode CursorMode();
   FakeCms::StoreCommits* Commits();
   void Count(const std::string& operation);
   unsigned long Calls(const std::string& operation);
@@ -56,6 +58,7 @@ class ObjectStore {
   unsigned long m_batchSize = 100;
   std::deque<CORBA::Long> m_commitAnswers;
   long m_countSkew = 0;
+  FakeCms::Control::CursorMode m_cursorMode = FakeCms::Control::cm_plain;
   unsigned long m_shortfall = 0;
   std::vector<FakeCms::StoreCommit> m_commits;
   std::map<std::string, unsigned long> m_calls;

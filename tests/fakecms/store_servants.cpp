@@ -2,7 +2,7 @@
 // "StoreRuduZadar" (query only), "StoreRuduZadarEx" and "StoreRuduZadarEx2"
 // (first batch and a cursor of property-sequence objects), "StoreRuduZadarEx3"
 // and "StoreRuduZadarEx4" (8-bit text objects, commits). Batches hold the
-// store's batch size; a cursor's "more" flag is true while objects remain.
+// store's batch size and are counted and announced as its cursor mode says.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -33,24 +33,59 @@ Seq* Batch(const std::vector<Elem>& all, size_t from, size_t count, Convert conv
 
 const info_wire_ob3& AsIs(const info_wire_ob3& record) { return record; }
 
-// The rest of a query's records, handed out batch by batch in either form.
+// One answer of a query: its records and the count it gives.
+struct Answer {
+  std::vector<info_wire_ob3> records;
+  CORBA::Long count = 0;
+};
+
+// A query's answers, first one first, batched and counted as the store's
+// cursor mode says.
+std::vector<Answer> PlanAnswers(const std::vector<info_wire_ob3>& all) {
+  const size_t size = Store().BatchSize();
+  const FakeCms::Control::CursorMode mode = Store().CursorMode();
+  std::vector<Answer> answers;
+  for (size_t from = 0; from < all.size(); from += size) {
+    Answer a;
+    a.records.assign(all.begin() + static_cast<std::ptrdiff_t>(from),
+                     all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), from + size)));
+    answers.push_back(std::move(a));
+  }
+  if (answers.empty()) answers.emplace_back();
+  if (mode == FakeCms::Control::cm_emptyBeforeLast)
+    answers.insert(answers.end() - 1, Answer{});
+  for (Answer& a : answers) a.count = Counted(static_cast<CORBA::ULong>(a.records.size()));
+  if (mode == FakeCms::Control::cm_countAllFirst) {
+    for (Answer& a : answers) a.count = Counted(0);
+    answers.front().count = Counted(static_cast<CORBA::ULong>(all.size()));
+  }
+  return answers;
+}
+
+// The answers after the first, handed out one per call in either form; in
+// the endless modes followed by empty batches, or batches of new objects,
+// that say more for ever.
 class StoreCursor : public virtual POA_PLX::PLXi::InfoObjectWireIteratorEx3 {
  public:
-  StoreCursor(std::vector<info_wire_ob3> records, std::u16string text)
-      : m_records(std::move(records)), m_text(std::move(text)) {}
+  StoreCursor(std::vector<Answer> answers, std::u16string text, bool endless, bool fresh,
+              const info_wire_ob3& last)
+      : m_answers(std::move(answers)), m_text(std::move(text)), m_endless(endless), m_fresh(fresh),
+        m_template(last) {}
 
   CORBA::WChar* getQueryString() override { return WDup(m_text); }
   CORBA::Long getNextBatch(InfoWireObjects_out objects, CORBA::Boolean& more) override {
     Store().Count("getNextBatch");
-    objects = Batch<InfoWireObjects>(m_records, m_pos, Store().BatchSize(), ToFirstGeneration);
-    return Advance(objects->length(), more);
+    const Answer& a = Next(more);
+    objects = Batch<InfoWireObjects>(a.records, 0, a.records.size(), ToFirstGeneration);
+    return a.count;
   }
   CORBA::Long getNextBatchEx3(CORBA::Long, InfoWireObjects3_out objects, CORBA::Boolean& more) override {
     Store().Count("getNextBatchEx3");
-    objects = Batch<InfoWireObjects3>(m_records, m_pos, Store().BatchSize(), AsIs);
-    return Advance(objects->length(), more);
+    const Answer& a = Next(more);
+    objects = Batch<InfoWireObjects3>(a.records, 0, a.records.size(), AsIs);
+    return a.count;
   }
-  CORBA::Boolean moreData() override { return m_pos < m_records.size(); }
+  CORBA::Boolean moreData() override { return m_endless || m_pos < m_answers.size(); }
   void free() override {
     Store().Count("cursor.free");
     PortableServer::POA_var poa = _default_POA();
@@ -59,26 +94,47 @@ class StoreCursor : public virtual POA_PLX::PLXi::InfoObjectWireIteratorEx3 {
   }
 
  private:
-  CORBA::Long Advance(CORBA::ULong sent, CORBA::Boolean& more) {
-    m_pos += sent;
-    more = m_pos < m_records.size();
-    return Counted(sent);
+  const Answer& Next(CORBA::Boolean& more) {
+    if (m_pos >= m_answers.size()) {
+      m_extra.records.clear();
+      if (m_fresh)  // copies of the last record under ids no batch had
+        for (size_t i = 0; i < Store().BatchSize(); ++i) {
+          m_extra.records.push_back(m_template);
+          m_extra.records.back().uid = m_nextId++;
+        }
+      m_extra.count = Counted(static_cast<CORBA::ULong>(m_extra.records.size()));
+      more = m_endless;
+      return m_extra;
+    }
+    const Answer& a = m_answers[m_pos++];
+    more = m_endless || m_pos < m_answers.size();
+    return a;
   }
 
-  std::vector<info_wire_ob3> m_records;
+  std::vector<Answer> m_answers;
   std::u16string m_text;
+  bool m_endless;
+  bool m_fresh;
+  info_wire_ob3 m_template;
+  CORBA::ULong m_nextId = 1u << 30;
   size_t m_pos = 0;
+  Answer m_extra;
 };
 
-// The first batch and, when more follow, a cursor over the rest.
+// The first answer and, when more follow, a cursor over the rest.
 template <class Seq, class Convert>
-Seq* FirstBatch(const CORBA::WChar* text, CORBA::Object_var& cursor, Convert convert) {
-  std::vector<info_wire_ob3> all = Store().Query(text);
-  const size_t batch = Store().BatchSize();
-  Seq* first = Batch<Seq>(all, 0, batch, convert);
-  if (all.size() > batch) {
-    std::vector<info_wire_ob3> rest(all.begin() + static_cast<std::ptrdiff_t>(batch), all.end());
-    cursor = ActivateDynamic(new StoreCursor(std::move(rest), Broker::FromCorbaWString(text)));
+Seq* FirstBatch(const CORBA::WChar* text, CORBA::Object_var& cursor, Convert convert, CORBA::Long& count) {
+  const std::vector<info_wire_ob3> all = Store().Query(text);
+  std::vector<Answer> answers = PlanAnswers(all);
+  const FakeCms::Control::CursorMode mode = Store().CursorMode();
+  const bool fresh = mode == FakeCms::Control::cm_endlessNew && !all.empty();
+  const bool endless = mode == FakeCms::Control::cm_endless || fresh;
+  Seq* first = Batch<Seq>(answers.front().records, 0, answers.front().records.size(), convert);
+  count = answers.front().count;
+  if (answers.size() > 1 || endless) {
+    std::vector<Answer> rest(answers.begin() + 1, answers.end());
+    cursor = ActivateDynamic(new StoreCursor(std::move(rest), Broker::FromCorbaWString(text), endless, fresh,
+                                             fresh ? all.back() : info_wire_ob3()));
   }
   return first;
 }
@@ -130,9 +186,10 @@ class StoreRuduZadarEx : public StoreRuduZadar<Skeleton> {
                       InfoObjectWireIterator_out cursor) override {
     this->Called("queryEx");
     CORBA::Object_var rest;
-    objects = FirstBatch<InfoWireObjects>(text, rest, ToFirstGeneration);
+    CORBA::Long count = 0;
+    objects = FirstBatch<InfoWireObjects>(text, rest, ToFirstGeneration, count);
     cursor = InfoObjectWireIterator::_narrow(rest.in());
-    return Counted(objects->length());
+    return count;
   }
 };
 
@@ -184,9 +241,10 @@ class StoreRuduZadarEx3 : public StoreRuduZadarEx2<Skeleton> {
                        InfoObjectWireIteratorEx3_out cursor) override {
     this->Called("queryEx3");
     CORBA::Object_var rest;
-    objects = FirstBatch<InfoWireObjects3>(text, rest, AsIs);
+    CORBA::Long count = 0;
+    objects = FirstBatch<InfoWireObjects3>(text, rest, AsIs, count);
     cursor = InfoObjectWireIteratorEx3::_narrow(rest.in());
-    return Counted(objects->length());
+    return count;
   }
   CORBA::Long commitEx3(CORBA::Long, CORBA::Long, const InfoWireObjects3& objects,
                         InfoWireObjects3_out committed) override {
@@ -221,7 +279,8 @@ class StoreRuduZadarEx4 : public StoreRuduZadarEx3<POA_PLX::PLXi::RuduZadarEx4> 
     rests->length(texts.length());
     for (CORBA::ULong i = 0; i < texts.length(); ++i) {
       CORBA::Object_var rest;
-      InfoWireObjects3_var first = FirstBatch<InfoWireObjects3>(texts[i].in(), rest, AsIs);
+      CORBA::Long count = 0;
+      InfoWireObjects3_var first = FirstBatch<InfoWireObjects3>(texts[i].in(), rest, AsIs, count);
       results[i] = first.in();
       rests[i] = InfoObjectWireIteratorEx3::_narrow(rest.in());
     }

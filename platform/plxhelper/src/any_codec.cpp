@@ -137,9 +137,17 @@ class CCdrCanon {
         pos += len;
         return true;
     }
-    bool String(size_t& pos, const Ctx& c) {  // a string of a type code: its zero ends it
+    // A narrow string: its length counts its terminating zero, so it is 1 or more.
+    bool String(size_t& pos, const Ctx& c) {
         uint32_t len;
         if (!ULong(pos, c, len) || len == 0 || len > m_n - pos || m_b[pos + len - 1] != 0) return false;
+        pos += len;
+        return true;
+    }
+    // A wide string: its length counts octets of UTF-16 code units, so it is even.
+    bool WideString(size_t& pos, const Ctx& c) {
+        uint32_t len;
+        if (!ULong(pos, c, len) || len % 2 != 0 || len > m_n - pos) return false;
         pos += len;
         return true;
     }
@@ -441,7 +449,9 @@ class CCdrCanon {
                 return true;
             }
             case CORBA::tk_string:
+                return String(pos, c);
             case CORBA::tk_wstring:
+                return WideString(pos, c);
             case CORBA::tk_Principal:
                 return Bytes(pos, c);
             case CORBA::tk_fixed:

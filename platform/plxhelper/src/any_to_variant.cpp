@@ -37,10 +37,7 @@ BSTR NewBstr(const Kestrel400::SWCharString& text) {
     return SysAllocStringLen(text.c_str(), static_cast<UINT>(text.length()));
 }
 
-}  // namespace
-
-bool sicCORBA_AnyToVARIANT(const CORBA::Any& value, VARIANT* out) {
-    if (!out) return false;
+bool AnyToVariant(const CORBA::Any& value, VARIANT* out) {
     VARIANT v;
     VariantInit(&v);
     CORBA::TypeCode_var type = value.type();
@@ -129,6 +126,19 @@ bool sicCORBA_AnyToVARIANT(const CORBA::Any& value, VARIANT* out) {
     VariantClear(out);
     *out = v;
     return true;
+}
+
+}  // namespace
+
+bool sicCORBA_AnyToVARIANT(const CORBA::Any& value, VARIANT* out) {
+    if (!out) return false;
+    // The broker decodes an any's value only when it is extracted: a value it
+    // finds malformed there (a string of a length no string has) is no value.
+    try {
+        return AnyToVariant(value, out);
+    } catch (const CORBA::Exception&) {
+        return false;
+    }
 }
 
 }  // namespace Plxlibhelper400

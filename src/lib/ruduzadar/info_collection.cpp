@@ -93,7 +93,13 @@ int CInfoCollection::ReadSortKeys(CInfoObject& row, std::vector<CInfoSortKey>& k
     CORBA::Any namesAny;
     if (!row.GetPropAny(kPropSortNames, namesAny)) return 0;
     const PLX_SeqNames* names = nullptr;
-    if (!(namesAny >>= names) || !names) {
+    bool extracted = false;
+    try {
+        extracted = (namesAny >>= names) && names;
+    } catch (const CORBA::Exception&) {
+        extracted = false;  // the broker refused the value as it decoded it
+    }
+    if (!extracted) {
         RZ_THROW(Plxlibhelper400::PLX_E_MARSHALLING, u"The sort names of a query's order row are not a name list");
     }
     int k = 1;
@@ -555,6 +561,11 @@ int32_t CInfoCollection::GetTotal() const {
     CS_Lock lock(m_lock);
     return m_Total;
 }
+size_t CInfoCollection::GetObjectCount() const {
+    CS_Lock lock(m_lock);
+    return size();
+}
+
 int32_t CInfoCollection::GetValidSize() const {
     CS_Lock lock(m_lock);
     return static_cast<int32_t>(m_OrderedList.size()) - m_DeletedCount.load();

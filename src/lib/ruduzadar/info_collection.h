@@ -5,8 +5,17 @@
 //
 // A query batch is decoded whole before the collection changes: a record the
 // collection cannot read raises GenericClientException and nothing of that
-// batch stays. The lock is re-entrant; the collection calls into its objects
-// while holding it and the objects report changes back under their own lock.
+// batch stays.
+//
+// Lock order: the collection's lock before the lock of any of its objects.
+// The collection calls into its objects while holding its lock (marks,
+// commit records, clean-up after a commit, merges); an object tells the
+// collection of a change (MarkUpdateProperty, MarkChildUpdate) only after
+// releasing its own lock, and an object operation that must hold its lock
+// across changes takes the collection's lock first. Both locks are
+// re-entrant, so a report made while the collection's lock is held on the
+// same thread comes straight back in. Merge takes the source's lock before
+// this collection's.
 #pragma once
 
 #include <atomic>
@@ -113,6 +122,8 @@ class CInfoCollection : public CInfoWireObjects, public Kestrel400::CRefCount {
     bool IsLegacyFormat() const;
     int32_t GetTotal() const;
     int32_t GetValidSize() const;
+    // Objects in the map, under the lock.
+    size_t GetObjectCount() const;
     std::vector<CInfoSortKey> GetSortKeys() const;
     std::set<unsigned int> GetMarkedIds() const;
     Kestrel400::CS_Wrapper& GetCollectionLock() const { return m_lock; }

@@ -64,6 +64,29 @@ SWCharString ThreeDigits(unsigned int value) {
     return text;
 }
 
+// The locks of an operation whose changes the object reports to its
+// collection: the collection's first, then the object's, so that the reports
+// (which take the collection's lock) keep the order of container before member.
+class CChangeLocks {
+  public:
+    CChangeLocks(CSmartRefCountPtr<CInfoCollection> collection, const Kestrel400::CS_Wrapper& objectLock)
+        : m_Collection(std::move(collection)) {
+        if (m_Collection) m_Collection->GetCollectionLock().Lock();
+        objectLock.Lock();
+        m_pObjectLock = &objectLock;
+    }
+    ~CChangeLocks() {
+        m_pObjectLock->Unlock();
+        if (m_Collection) m_Collection->GetCollectionLock().Unlock();
+    }
+    CChangeLocks(const CChangeLocks&) = delete;
+    CChangeLocks& operator=(const CChangeLocks&) = delete;
+
+  private:
+    CSmartRefCountPtr<CInfoCollection> m_Collection;
+    const Kestrel400::CS_Wrapper* m_pObjectLock = nullptr;
+};
+
 }  // namespace
 
 CInfoObject::CInfoObject(CInfoCollection* collection)
@@ -168,9 +191,16 @@ bool CInfoObject::IsLegacyFormat() const {
 }
 
 void CInfoObject::MarkChildUpdate() {
+    unsigned int id = 0;
+    CSmartRefCountPtr<CInfoCollection> collection = CollectionToTell(id);
+    KESTREL_ASSERT(collection != nullptr);
+    if (collection) collection->MarkChildUpdate(id);
+}
+
+CSmartRefCountPtr<CInfoCollection> CInfoObject::CollectionToTell(unsigned int& id) const {
     CS_Lock lock(m_lock);
-    KESTREL_ASSERT(m_pInfoCollection != nullptr);
-    if (m_pInfoCollection) m_pInfoCollection->MarkChildUpdate(m_ObjectId);
+    id = m_ObjectId;
+    return m_pInfoCollection;
 }
 
 void CInfoObject::SetUpdateScheduleFlag(bool update) {
@@ -197,8 +227,9 @@ void CInfoObject::DetachFromCollection() {
 }
 
 void CInfoObject::MarkParentDirty(unsigned int id) {
-    CS_Lock lock(m_lock);
-    if (m_pInfoCollection) m_pInfoCollection->MarkUpdateProperty(m_ObjectId, id);
+    unsigned int objectId = 0;
+    if (CSmartRefCountPtr<CInfoCollection> collection = CollectionToTell(objectId))
+        collection->MarkUpdateProperty(objectId, id);
 }
 
 void CInfoObject::SetSpecialProperties(unsigned int id, const VARIANT& value) {
@@ -251,7 +282,7 @@ void CInfoObject::CleanupDirtyProperties() {
 
 void CInfoObject::UpdateUrlProps() {
     CInfoWireObject::UpdateUrlProps();
-    CS_Lock lock(m_lock);
+    const CChangeLocks locks(GetCollection(), m_lock);
     bool typeFlag = false;
     const bool skipSchedule = !m_bUpdateSchedule && GetPropBool(kPropTypeFlag, typeFlag) && typeFlag &&
                               IsPresent(ScheduleProps::kParentCondition);
@@ -274,7 +305,7 @@ void CInfoObject::UpdateUrlProps() {
 
 template <class TCopy>
 void CInfoObject::CopyHelpersFrom(CInfoObject& source, TCopy copy) {
-    CS_Lock lock(m_lock);
+    const CChangeLocks locks(GetCollection(), m_lock);
     CS_Lock sourceLock(source.m_lock);
     if (source.m_pScheduleInfo) copy(*source.m_pScheduleInfo, *GetSchedulingInfo());
     if (source.m_pProcessInfo) copy(*source.m_pProcessInfo, *GetProcessingInfo());
@@ -315,7 +346,7 @@ void CInfoObject::DumpBag(const char* bagName, const CWireObject& bag, int byteC
 }
 
 void CInfoObject::CopyDirtyProperties(PLX_PLXi_info_wire_ob3& record, int& byteCount, bool schedule) {
-    CS_Lock lock(m_lock);
+    const CChangeLocks locks(GetCollection(), m_lock);
     record.uid = m_ObjectId;
     record.parentId = m_ParentId;
     record.name = Broker::NewCorbaWString(std::u16string_view(m_Name.str()));
@@ -354,7 +385,9 @@ void CInfoObject::CopyDirtyProperties(PLX_PLXi_info_wire_ob3& record, int& byteC
         DumpBag(name, *bag, byteCount, schedule);
         return CORBA::string_dup(t.c_str());
     };
-    record.scheduleInfo = inner(m_pSchedulingBag, "SCHEDULING BAG");
+    // Without schedule information the record carries no scheduling text,
+    // whatever bag the object came with.
+    record.scheduleInfo = inner(m_pScheduleInfo ? m_pSchedulingBag : CWireObjectPtr(), "SCHEDULING BAG");
     record.processingInfo = inner(m_pProcessingBag, "PROCESSING BAG");
 }
 
@@ -365,13 +398,19 @@ void CInfoObject::LoadProperties(const SIArray<SWCharString>& names) {
                      SWCharString(u"Not a property name: ") + name);
         }
     }
-    CS_Lock lock(m_lock);
+    // What the query needs is read under the lock; the query itself runs
+    // without it, so the object stays readable while the server answers.
     SIArray<SWCharString> missing;
-    for (const SWCharString& name : names) {
-        if (name.isEmpty()) continue;
-        unsigned int id = 0;
-        CWireObjectPtr bag = GetBagForName(name, id, false);
-        if (bag && !bag->IsPresent(id)) missing.Add(name);
+    uint32_t objectId = 0;
+    {
+        CS_Lock lock(m_lock);
+        for (const SWCharString& name : names) {
+            if (name.isEmpty()) continue;
+            unsigned int id = 0;
+            CWireObjectPtr bag = GetBagForName(name, id, false);
+            if (bag && !bag->IsPresent(id)) missing.Add(name);
+        }
+        objectId = m_ObjectId;
     }
     if (missing.empty()) return;
     CSmartRefCountPtr<CRuduZadar> connection = GetConnection();
@@ -385,7 +424,7 @@ void CInfoObject::LoadProperties(const SIArray<SWCharString>& names) {
     query += u" FROM CI_INFOOBJECTS,CI_SYSTEMOBJS, CI_APPOBJECTS WHERE ";
     query += Plxlibhelper400::WP_SI_ID_W;
     query += u" = ";
-    query += Kestrel400::SWCharStringConv::ToString(m_ObjectId);
+    query += Kestrel400::SWCharStringConv::ToString(objectId);
 
     CInfoCollectionPtr found = connection->NewCollection();
     if (!found) return;
@@ -406,6 +445,7 @@ void CInfoObject::LoadProperties(const SIArray<SWCharString>& names) {
             if (from.GetProperty(id, value, flags)) to.AddProperty(id, value, flags);
         }
     };
+    const CChangeLocks locks(GetCollection(), m_lock);
     copyAll(*source, *this);
     if (CWireObjectPtr s = source->GetSchedulingBag(true)) copyAll(*s, *GetSchedulingBag());
     if (CWireObjectPtr p = source->GetProcessingBag(true)) copyAll(*p, *GetProcessingBag());

@@ -3,9 +3,13 @@
 // picks them up, and produces its commit record (only the changes, or all
 // properties for a new or replaced object).
 //
-// Locks: the object's lock is the wire bag's re-entrant lock. Change reports
-// go to the collection while this lock is held; the collection calls into its
-// objects while holding its own, so the two are taken in both orders.
+// Locks: the object's lock is the wire bag's re-entrant lock. The order is
+// the collection's (container before member; see info_collection.h): change
+// reports (MarkParentDirty, MarkChildUpdate) reach the collection only after
+// this lock is released, and an operation that changes properties while
+// holding it (the commit record, the URL refresh, copies, the answer of
+// LoadProperties) takes the collection's lock first. LoadProperties holds no
+// lock while its query runs.
 #pragma once
 
 #include <cstdint>
@@ -88,6 +92,9 @@ class CInfoObject : public CInfoWireObject {
     void DetachHelpers();
 
     Kestrel400::CSmartRefCountPtr<CRuduZadar> GetConnection() const;
+    // The collection and the object id, read under the lock, for a change
+    // report made after the lock is released.
+    Kestrel400::CSmartRefCountPtr<CInfoCollection> CollectionToTell(unsigned int& id) const;
     void DumpBag(const char* bagName, const Plxlibhelper400::CWireObject& bag, int byteCount, bool schedule);
 
     Kestrel400::CSmartRefCountPtr<CInfoCollection> m_pInfoCollection;

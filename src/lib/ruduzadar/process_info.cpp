@@ -1,5 +1,6 @@
 #include "ruduzadar/process_info.h"
 
+#include "ruduzadar/info_collection.h"
 #include "ruduzadar/info_object.h"
 
 using Kestrel400::CS_Lock;
@@ -21,7 +22,9 @@ CProcessInfo::CProcessInfo(CInfoObject* parent)
 }
 
 void CProcessInfo::MarkParentDirty(unsigned int) {
-    if (CInfoObject* parent = GetParent()) parent->MarkParentDirty(0);
+    // A change of the information is a child update of its object (when the
+    // object still belongs to a collection).
+    if (CInfoObject* parent = GetParent(); parent && parent->GetCollection()) parent->MarkChildUpdate();
 }
 
 Plxlibhelper400::CPropWireObjectPtr CManagedItems::GetBag() const {

@@ -1,5 +1,7 @@
 #include "ruduzadar/ruduzadar.h"
 
+#include <algorithm>
+#include <chrono>
 #include <limits>
 
 #include "broker/broker_record.h"
@@ -22,13 +24,32 @@ namespace {
 
 constexpr size_t kCommitChunkLimitBytes = size_t{CRuduZadar::kCommitChunkLimitKB} * 1024;
 
-// The server's count of a batch must be the number of objects it carries.
-void CheckBatchCount(CORBA::Long count, CORBA::ULong objects) {
-    if (count >= 0 && static_cast<CORBA::ULong>(count) == objects) return;
-    RZ_THROW(Plxlibhelper400::PLX_E_MARSHALLING,
-             SWCharString(u"The CMS answered a count of ") + SWCharStringConv::ToString(count) +
-                 u" for a batch of " + SWCharStringConv::ToString(objects) + u" objects");
+// The sum of a query's counts. A server counts as it chooses (the whole
+// result in the first answer, an order row counted with its batch), so a
+// count that differs from its batch is traced, never trusted for reading.
+class CQueryCount {
+  public:
+    void Add(CORBA::Long count, CORBA::ULong objects) {
+        if (count < 0 || static_cast<CORBA::ULong>(count) != objects)
+            RZ_TRACE(1, "CRuduZadar::Query: the CMS counted %1 objects for a batch of %2\n", count, objects);
+        m_Sum += count;
+    }
+    // The sum within the range of the result's type.
+    CORBA::Long Value() const {
+        return static_cast<CORBA::Long>(std::clamp<int64_t>(m_Sum, std::numeric_limits<CORBA::Long>::min(),
+                                                            std::numeric_limits<CORBA::Long>::max()));
+    }
+
+  private:
+    int64_t m_Sum = 0;
+};
+
+[[noreturn]] void RaiseEndlessCursorAt(const SWCharString& why, const char* file, int line) {
+    const SWCharString text = SWCharString(u"The CMS's query cursor kept announcing more objects; reading ended ") + why;
+    RZ_TRACE(1, "CRuduZadar::Query: %1\n", text);
+    RaiseRuduZadarFailure(Plxlibhelper400::PLX_E_IMPLEMENTATION_LIMIT, text, file, line);
 }
+#define RaiseEndlessCursor(why) RaiseEndlessCursorAt((why), __FILE__, __LINE__)
 
 // Maps the exception in flight: server and broker exceptions become
 // GenericClientException with the given position; anything else goes on.
@@ -211,30 +232,39 @@ CInfoCollectionPtr CRuduZadar::NewCollection() {
 }
 
 template <class BatchVar, class IteratorVar, class FirstBatch, class NextBatch>
-bool CRuduZadar::QueryPaged(CInfoCollection& collection, CORBA::Long& count, FirstBatch first, NextBatch next) {
+void CRuduZadar::QueryPaged(CInfoCollection& collection, CORBA::Long& count, FirstBatch first, NextBatch next) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Broker::BrokerCallTimeOutMs());
     BatchVar batch;
     IteratorVar iterator;
-    count = first(batch, iterator);
-    RZ_TRACE(3, "CRuduZadar::QueryEx() returned %1 objects with more to come? %2\n", count,
+    const CORBA::Long firstCount = first(batch, iterator);
+    RZ_TRACE(3, "CRuduZadar::QueryEx() returned %1 objects with more to come? %2\n", firstCount,
              static_cast<int32_t>(!CORBA::is_nil(iterator)));
     CursorRelease<decltype(iterator.in())> release(iterator.in());
-    if (count < 0 && batch->length() == 0) return false;
-    CheckBatchCount(count, batch->length());
+    CQueryCount total;
+    total.Add(firstCount, batch->length());
     collection.Set(batch.in());
+    int batchesWithoutNewObject = 0;
     CORBA::Boolean more = !CORBA::is_nil(iterator);
     while (more == 1) {
         batch = nullptr;
+        const size_t before = collection.GetObjectCount();
         const CORBA::Long n = next(iterator.in(), batch, more);
-        CheckBatchCount(n, batch->length());
-        if (more == 1 && n == 0)
-            RZ_THROW(Plxlibhelper400::PLX_E_MARSHALLING, u"The CMS's cursor sent an empty batch and claims more");
-        if (count > std::numeric_limits<CORBA::Long>::max() - n)
-            RZ_THROW(Plxlibhelper400::PLX_E_MARSHALLING, u"The CMS's cursor sent more objects than a count holds");
-        count += n;
+        total.Add(n, batch->length());
         collection.Set(batch.in());
+        batchesWithoutNewObject = collection.GetObjectCount() > before ? 0 : batchesWithoutNewObject + 1;
+        if (more != 1) break;
+        if (batchesWithoutNewObject >= kMaxBatchesWithoutNewObject)
+            RaiseEndlessCursor(SWCharString(u"after ") + SWCharString(Kestrel400::SWCharStringConv::ToString(
+                                                             static_cast<int32_t>(batchesWithoutNewObject))) +
+                               u" batches that brought no new object");
+        if (std::chrono::steady_clock::now() >= deadline)
+            RaiseEndlessCursor(SWCharString(u"at the call's deadline of ") +
+                               SWCharString(Kestrel400::SWCharStringConv::ToString(
+                                   static_cast<uint32_t>(Broker::BrokerCallTimeOutMs()))) +
+                               u" ms");
     }
     release.Free();
-    return true;
+    count = total.Value();
 }
 
 bool CRuduZadar::Query(long option, const SWCharString& text, CInfoCollectionPtr& collection) {
@@ -254,30 +284,28 @@ bool CRuduZadar::Query(long option, const SWCharString& text, CInfoCollectionPtr
         const ERuduZadarInterface generation = GetGeneration();
         if (generation >= eRuduZadarEx3) {
             auto* rz = dynamic_cast<PLX_PLXi_RuduZadarEx3_ptr>(m_iRuduZadar.in());
-            if (!QueryPaged<PLX_PLXi_InfoWireObjects3_var, PLX_PLXi_InfoObjectWireIteratorEx3_var>(
+            QueryPaged<PLX_PLXi_InfoWireObjects3_var, PLX_PLXi_InfoObjectWireIteratorEx3_var>(
                     *collection, count,
                     [&](PLX_PLXi_InfoWireObjects3_var& first, PLX_PLXi_InfoObjectWireIteratorEx3_var& it) {
                         return rz->queryEx3(kClientVersion, queryOption, wtext.in(), first.out(), it.out());
                     },
                     [](PLX_PLXi_InfoObjectWireIteratorEx3_ptr it, PLX_PLXi_InfoWireObjects3_var& batch,
-                       CORBA::Boolean& more) { return it->getNextBatchEx3(kClientVersion, batch.out(), more); }))
-                return false;
+                       CORBA::Boolean& more) { return it->getNextBatchEx3(kClientVersion, batch.out(), more); });
         } else if (generation >= eRuduZadarEx) {
             auto* rz = dynamic_cast<PLX_PLXi_RuduZadarEx_ptr>(m_iRuduZadar.in());
-            if (!QueryPaged<PLX_PLXi_InfoWireObjects_var, PLX_PLXi_InfoObjectWireIterator_var>(
+            QueryPaged<PLX_PLXi_InfoWireObjects_var, PLX_PLXi_InfoObjectWireIterator_var>(
                     *collection, count,
                     [&](PLX_PLXi_InfoWireObjects_var& first, PLX_PLXi_InfoObjectWireIterator_var& it) {
                         return rz->queryEx(queryOption, wtext.in(), first.out(), it.out());
                     },
                     [](PLX_PLXi_InfoObjectWireIterator_ptr it, PLX_PLXi_InfoWireObjects_var& batch,
-                       CORBA::Boolean& more) { return it->getNextBatch(batch.out(), more); }))
-                return false;
+                       CORBA::Boolean& more) { return it->getNextBatch(batch.out(), more); });
         } else {
             PLX_PLXi_InfoWireObjects_var all;
             count = m_iRuduZadar->query(queryOption, wtext.in(), all.out());
             RZ_TRACE(3, "CRuduZadar::Query() returned %1 objects\n", count);
-            if (count < 0 && all->length() == 0) return false;
-            CheckBatchCount(count, all->length());
+            CQueryCount total;
+            total.Add(count, all->length());
             collection->Set(all.in());
         }
     } catch (const GenericClientException&) {

@@ -4,11 +4,16 @@
 // objects with 8-bit text bags and take the client version first, the first
 // two exchange property sequences.
 //
-// Every server answer is outside input: a batch whose count differs from the
-// objects it carries, a cursor that keeps claiming more with empty batches, a
+// Every server answer is outside input. A query is read by each batch's own
+// length: the server's counts are summed for the result (a count that differs
+// from its batch is traced at level 1), and the cursor is read while its
+// more-flag is exactly 1, empty batches included. A cursor that announces more
+// for ever ends the query with GenericClientException at the call's deadline
+// (the broker's call time-out, counted from the query's start) or after
+// kMaxBatchesWithoutNewObject batches in a row that brought no new object. A
 // record whose bag text does not parse, an id reservation of the wrong length
-// and a service object of no known generation all raise
-// GenericClientException; a collection keeps nothing of a batch it refused.
+// and a service object of no known generation raise GenericClientException
+// too; a collection keeps nothing of a batch it refused.
 //
 // Queries and commits take no lock of the connection; its lock guards only the
 // input-directory and output-server look-ups.
@@ -66,6 +71,9 @@ class CRuduZadar : public Kestrel400::CRefCount {
     static constexpr int kRetryLimit = 5;
     static constexpr unsigned int kCMSObjectId = 4;
     static constexpr unsigned int kPropReportLocation = 306;
+    // Batches in a row without a new object after which a cursor that still
+    // announces more counts as endless.
+    static constexpr int kMaxBatchesWithoutNewObject = 1000;
 
     CRuduZadar();
     ~CRuduZadar() override;
@@ -109,10 +117,10 @@ class CRuduZadar : public Kestrel400::CRefCount {
                        bool& allAccepted);
     CORBA::Long SendCommit(PLX_PLXi_RuduZadarEx3_ptr service, long option, const PLX_PLXi_InfoWireObjects3& records,
                            PLX_PLXi_InfoWireObjects3_var& answer, int& retries);
-    // A query answered in a first batch and a cursor over the rest; false when
-    // the server reports a failed query.
+    // A query answered in a first batch and a cursor over the rest; count is
+    // the sum of the server's counts.
     template <class BatchVar, class IteratorVar, class FirstBatch, class NextBatch>
-    bool QueryPaged(CInfoCollection& collection, CORBA::Long& count, FirstBatch first, NextBatch next);
+    void QueryPaged(CInfoCollection& collection, CORBA::Long& count, FirstBatch first, NextBatch next);
     void Cleanup();
 
     PLX_PLXi_RuduZadar_var m_iRuduZadar;

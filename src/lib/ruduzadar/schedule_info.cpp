@@ -5,6 +5,7 @@
 #include "kestrel/sassert.h"
 #include "kestrel/sresmanager.h"
 #include "plxhelper/generic_client_exception.h"
+#include "ruduzadar/info_collection.h"
 #include "ruduzadar/info_object.h"
 
 using Kestrel400::CS_Lock;
@@ -762,5 +763,7 @@ void CScheduleInfo::RemoveChildReferences() {
 }
 
 void CScheduleInfo::MarkParentDirty(unsigned int) {
-    if (CInfoObject* parent = GetParent()) parent->MarkParentDirty(0);
+    // A change of the information is a child update of its object (when the
+    // object still belongs to a collection).
+    if (CInfoObject* parent = GetParent(); parent && parent->GetCollection()) parent->MarkChildUpdate();
 }

@@ -67,3 +67,63 @@ TEST(AnyCodec, ObjectReferencesNeedTheBroker) {
     EXPECT_TRUE(decoded->_is_equivalent(reference.in()));
     Broker::ShutdownBroker();
 }
+
+namespace {
+
+// The hexadecimal text of a little-endian any of a string type code (0x12
+// narrow, 0x1B wide) whose value has the given length field and octets.
+std::string StringAnyHex(const char* kind, const char* length, const char* octets) {
+    return std::string("01000000") + kind + "000000" + "00000000" + length + octets;
+}
+
+struct StringCase {
+    const char* what;
+    const char* kind;
+    const char* length;
+    const char* octets;
+    bool accepted;
+};
+
+// Every length 0 to 3 of both string forms: a narrow string counts its
+// terminating zero, a wide string's octets are whole UTF-16 code units.
+const StringCase kStringCases[] = {
+    {"narrow, length 0", "12", "00000000", "", false},
+    {"narrow, length 1 without its zero", "12", "01000000", "61", false},
+    {"narrow, length 2 without its zero", "12", "02000000", "6162", false},
+    {"narrow, length 3 without its zero", "12", "03000000", "616263", false},
+    {"narrow, length 1: the empty text", "12", "01000000", "00", true},
+    {"narrow, length 3", "12", "03000000", "616200", true},
+    {"wide, length 0: the empty text", "1B", "00000000", "", true},
+    {"wide, length 1", "1B", "01000000", "61", false},
+    {"wide, length 2", "1B", "02000000", "6100", true},
+    {"wide, length 3", "1B", "03000000", "610062", false},
+};
+
+}  // namespace
+
+// A string of a length no string has is a malformed value, refused with the
+// wire helper's text; it never reaches the broker's decoder, which would raise
+// its own exception later, when the value is read.
+TEST(AnyCodec, StringLengthsAreCheckedInBothForms) {
+    for (const StringCase& c : kStringCases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "PB3{3=a" + StringAnyHex(c.kind, c.length, c.octets) + ";}";
+        CSmartRefCountPtr<CPropWireObject> bag(new CPropWireObject(PLX_URL_VERSION_CURRENT));
+        if (!c.accepted) {
+            try {
+                bag->Set(text);
+                ADD_FAILURE() << "accepted " << text;
+            } catch (const GenericClientException& e) {
+                EXPECT_NE(std::string::npos, e.get_Reason().toUTF8().find("not an encoded any value"))
+                    << e.get_Reason().toUTF8();
+            }
+            continue;
+        }
+        ASSERT_NO_THROW(bag->Set(text));
+        CORBA::Any any;
+        ASSERT_GE(bag->GetPropAny(3, any), 0);
+        const char* narrow = nullptr;
+        const CORBA::WChar* wide = nullptr;
+        EXPECT_NO_THROW(EXPECT_TRUE((any >>= narrow) || (any >>= wide)));
+    }
+}

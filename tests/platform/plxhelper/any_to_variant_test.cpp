@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <omniORB4/cdrStream.h>
+
 #include <cmath>
+#include <vector>
 
 #include "broker/wide_string.h"
 #include "comrt/comrt.h"
 #include "names.h"
+#include "plxhelper/any_code_sets.h"
 
 namespace {
 
@@ -105,6 +109,41 @@ TEST_F(AnyToVariantTest, OtherContentIsRefusedAndLeavesTheVariant) {
     ASSERT_TRUE(sicCORBA_AnyToVARIANT(empty, &m_v));
     EXPECT_EQ(VT_EMPTY, m_v.vt);
     EXPECT_FALSE(sicCORBA_AnyToVARIANT(empty, nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// The any the broker makes of the bytes without checking them, as it does for
+// an any it receives: it decodes the value only when the value is extracted.
+void UncheckedAny(const std::vector<CORBA::Octet>& bytes, CORBA::Any& out) {
+    Plxlibhelper400::EnsureAnyCodeSets();
+    cdrEncapsulationStream s(bytes.data(), static_cast<CORBA::ULong>(bytes.size()), 1);
+    out <<= s;
+}
+
+TEST_F(AnyToVariantTest, AStringTheBrokerCannotDecodeIsNoValue) {
+    const std::vector<std::vector<CORBA::Octet>> cases = {
+        // a narrow string of length 0 (no terminating zero)
+        {1, 0, 0, 0, 0x12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        // a narrow string of length 2 without its zero
+        {1, 0, 0, 0, 0x12, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 'a', 'b'},
+        // a wide string of 3 octets
+        {1, 0, 0, 0, 0x1B, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 'a', 0, 'b'},
+    };
+    for (const auto& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        CORBA::Any a;
+        UncheckedAny(bytes, a);
+        m_v.vt = VT_I4;
+        m_v.lVal = 0x5EED;
+        bool converted = true;
+        EXPECT_NO_THROW(converted = sicCORBA_AnyToVARIANT(a, &m_v));
+        EXPECT_FALSE(converted);
+        EXPECT_EQ(VT_I4, m_v.vt);  // left as it was
+        EXPECT_EQ(0x5EED, m_v.lVal);
+    }
 }
 
 }  // namespace

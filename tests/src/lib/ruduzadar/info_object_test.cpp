@@ -145,3 +145,38 @@ TEST(InfoObject, LoadPropertiesAcceptsOnlyPropertyNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// An object with a scheduling bag but no schedule information sends the empty
+// scheduling text in full records too (a new object, a copy made as new);
+// once it has schedule information, that goes.
+TEST(InfoObject, NoScheduleInformationSendsAnEmptySchedulingText) {
+    CInfoCollectionPtr c(new CInfoCollection(nullptr));
+    const std::string scheduling = BagText({{4300, CWireValue(int32_t{9})}});
+    c->Set(Batch({Record(5, u"a", BagText({{3, CWireValue(SWCharString(u"a"))}}), scheduling)}));
+    CInfoObjectPtr source = CInfoObjectPtr::AddRef(dynamic_cast<CInfoObject*>(c->GetIterator().GetCurrent().get()));
+    ASSERT_NE(nullptr, source.get());
+    source->SetFlag(CInfoWireObject::eCreate);  // full bags
+
+    CInfoObjectPtr copy;
+    const CObjectID id{77, SWCharString(u"CUID-77")};
+    c->AddObjectCopy(copy, true, source.get(), false, &id);
+    ASSERT_NE(nullptr, copy.get());
+    for (CInfoObject* o : {source.get(), copy.get()}) {
+        SCOPED_TRACE(o->GetObjectId());
+        PLX_PLXi_info_wire_ob3 record;
+        int bytes = 0;
+        o->CopyDirtyProperties(record, bytes, false);
+        EXPECT_STREQ("", record.scheduleInfo.in());
+    }
+    source->GetSchedulingInfo();
+    PLX_PLXi_info_wire_ob3 record;
+    int bytes = 0;
+    source->CopyDirtyProperties(record, bytes, false);
+    EXPECT_TRUE(HasEntry(record.scheduleInfo.in(), 4300)) << record.scheduleInfo.in();
+    copy->DetachFromCollection();
+    c->DetachObjects();
+}
+
+}  // namespace

@@ -1,7 +1,7 @@
 // The connection over GIOP to the fake CMS's object store: narrowing, the
 // query road of each generation, the strict query language, commits with
-// their retries and rejections, id reservations and answers that do not add
-// up.
+// their retries and rejections, id reservations and reservations that do not
+// add up.
 #include <gtest/gtest.h>
 
 #include "fake_script.h"
@@ -150,17 +150,11 @@ TEST_F(RuduZadarConnection, ConditionsOrderAndSelectedProperties) {
     }
 }
 
-TEST_F(RuduZadarConnection, AnswersThatDoNotAddUpAreRefused) {
+// Counts of query batches that differ from the batches are the server's
+// choice (query_batching_test.cpp); id reservations that fall short are not.
+TEST_F(RuduZadarConnection, IdReservationsThatDoNotAddUpAreRefused) {
     SeedFive();
-    m_control->setStoreBatchSize(2);
     CRuduZadarPtr rz = Connect();
-    m_control->setStoreSkew(1, 0);  // every count one more than the objects sent
-    CInfoCollectionPtr c = rz->NewCollection();
-    m_collections.push_back(c);
-    EXPECT_THROW(rz->Query(0, SWCharString(u"SELECT * FROM CI_INFOOBJECTS"), c), GenericClientException);
-    EXPECT_EQ(0, c->GetValidSize());
-    EXPECT_EQ(1u, Calls("cursor.free"));  // the cursor is freed all the same
-
     m_control->setStoreSkew(0, 1);  // every reservation one id short
     Kestrel400::SIArray<CObjectID> ids;
     ids.Add(CObjectID{99, SWCharString(u"kept")});
