@@ -1,6 +1,7 @@
 #include "plxhelper/generic_client_exception.h"
 
 #include "kestrel/slogger.h"
+#include "kestrel/strace.h"
 #include "kestrel/swcharstring_conv.h"
 #include "plxhelper/hresults.h"
 
@@ -45,7 +46,8 @@ void ThrowGenericClientException(const GenericClientException& e, const char* fi
     GenericClientException copy(e);
     copy.add_SourcePosition(file, line);
     // a raise is a level-0 trace line of the raising source file
-    if (Kestrel400::SLogger::ShouldTrace(0, file)) Kestrel400::SLogger::Write(0, copy.get_Detail());
+    if (Kestrel400::SLogger::ShouldTrace(0, file) && Kestrel400::ShouldTrace_slowpath(0, file, line))
+        Kestrel400::STraceObj(0, file, line, 0)(u"%1", copy.get_Detail());
     throw copy;
 }
 
