@@ -624,7 +624,9 @@ bool CRuduZadar::RetrieveNewObjectInputDir(const SWCharString& token) {
             serviceAdmin->free();
             admin->free();
         }
-    } catch (const CORBA::SystemException&) {
+    } catch (const CORBA::SystemException& e) {
+        RZ_TRACE(0, "CRuduZadar::RetrieveNewObjectInputDir: the CMS's options could not be read: %1, minor code %2",
+                 e._name(), static_cast<int32_t>(e.minor()));
         result = false;
     } catch (...) {
         RZ_TRACE(0, "Unknown exception in RetrieveNewObjectInputDir");

@@ -327,6 +327,23 @@ TEST_F(RuduZadarConnection, NewObjectInputDirectoryFromTheCMSOptions) {
     EXPECT_TRUE(rz->RetrieveNewObjectInputDir(SWCharString(u"token")));  // once retrieved, kept
 }
 
+// A broker failure while the options are read is no input folder, and the
+// trace says what failed.
+TEST_F(RuduZadarConnection, AFailureReadingTheInputDirectoryIsTraced) {
+    CORBA::Object_var admin = m_control->lookup("Administrator");
+    m_control->registerService(L"PLXa.Administrator", admin.in());
+    FakeCms::Script script = FakeCmsTest::MakeScript(FakeCms::act_foreign);
+    script.foreignId = CORBA::string_dup("IDL:example.net/Other/Unknown:1.0");
+    m_control->setScript("ServiceAdmin", script);
+    CRuduZadarPtr rz = Connect();
+    TraceCapture capture("ruduzadar.cpp=0");
+    EXPECT_FALSE(rz->RetrieveNewObjectInputDir(SWCharString(u"token")));
+    m_control->clearScript("ServiceAdmin");
+    EXPECT_NE(capture.Text().find("RetrieveNewObjectInputDir: the CMS's options could not be read: UNKNOWN"),
+              std::string::npos)
+        << capture.Text();
+}
+
 TEST_F(RuduZadarConnection, BatchQueryOnTheNewestGenerationOnly) {
     SeedFive();
     m_control->setStoreBatchSize(3);
