@@ -98,6 +98,7 @@ class CWirePropStore {
     // id, fresh when the load had no entry of id yet.
     CWireProp& Load(unsigned int id, bool& fresh) {
         if (!m_loadIndex) {
+            if (m_entries.empty()) m_entries.reserve(kFirstLoadCapacity);
             fresh = m_entries.empty() || m_entries.back().first < id;
             if (fresh) return m_entries.emplace_back(id, CWireProp()).second;
             if (m_entries.back().first == id) return m_entries.back().second;
@@ -118,6 +119,10 @@ class CWirePropStore {
     }
 
   private:
+    // A load starts with room for this many entries, so a bag of a server's
+    // object (some twenty properties) grows twice rather than five times.
+    static constexpr size_t kFirstLoadCapacity = 8;
+
     static bool KeyBelow(const value_type& entry, unsigned int id) { return entry.first < id; }
     static bool KeyAbove(unsigned int id, const value_type& entry) { return id < entry.first; }
 
