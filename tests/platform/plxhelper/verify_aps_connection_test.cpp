@@ -23,12 +23,14 @@ void* operator new(std::size_t size) {
     ++g_liveBlocks;
     return p;
 }
-void operator delete(void* p) noexcept {
+// Kept out of line: inlined into a caller, the free() of a block that caller
+// got from operator new reads to GCC as a mismatched pair.
+[[gnu::noinline]] void operator delete(void* p) noexcept {
     if (!p) return;
     --g_liveBlocks;
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
