@@ -17,14 +17,15 @@ namespace {
 std::atomic<long> g_liveBlocks{0};
 }
 
-void* operator new(std::size_t size) {
+// The replacements are kept out of line: inlined into a caller, their malloc()
+// or free() would read to GCC as one half of a mismatched pair with the other
+// (an operator new or delete left as a call).
+[[gnu::noinline]] void* operator new(std::size_t size) {
     void* p = std::malloc(size ? size : 1);
     if (!p) throw std::bad_alloc();
     ++g_liveBlocks;
     return p;
 }
-// Kept out of line: inlined into a caller, the free() of a block that caller
-// got from operator new reads to GCC as a mismatched pair.
 [[gnu::noinline]] void operator delete(void* p) noexcept {
     if (!p) return;
     --g_liveBlocks;
