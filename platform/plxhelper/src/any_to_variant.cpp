@@ -37,12 +37,9 @@ BSTR NewBstr(const Kestrel400::SWCharString& text) {
     return SysAllocStringLen(text.c_str(), static_cast<UINT>(text.length()));
 }
 
-}  // namespace
-
-bool sicCORBA_AnyToVARIANT(const CORBA::Any& value, VARIANT* out) {
-    if (!out) return false;
-    VARIANT v;
-    VariantInit(&v);
+// The value into v (empty before); false when it is none of the kinds the
+// header lists.
+bool Convert(const CORBA::Any& value, VARIANT& v) {
     CORBA::TypeCode_var type = value.type();
     CORBA::Boolean b;
     CORBA::Octet o;
@@ -124,6 +121,23 @@ bool sicCORBA_AnyToVARIANT(const CORBA::Any& value, VARIANT* out) {
         v.vt = VT_ARRAY | VT_BSTR;
         v.parray = array;
     } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool sicCORBA_AnyToVARIANT(const CORBA::Any& value, VARIANT* out) {
+    if (!out) return false;
+    VARIANT v;
+    VariantInit(&v);
+    try {
+        if (!Convert(value, v)) return false;
+    } catch (const CORBA::SystemException&) {
+        // A value the broker cannot read (a server's string without its
+        // terminating zero, say) is refused like any other.
+        VariantClear(&v);
         return false;
     }
     VariantClear(out);
