@@ -55,6 +55,9 @@ constexpr size_t kStepsPerByte = 8;
 constexpr size_t kStepBase = 4096;
 constexpr uint64_t kSizeCap = uint64_t{1} << 40;
 constexpr uint32_t kMaxFixedDigits = 31;
+// The broker reads an any inside an any by copying the inner one twice, so
+// its time doubles with each level of such nesting: deeper is refused.
+constexpr int kMaxAnyNesting = 16;
 
 // The broker writes type-code parameters through scratch buffers and leaves
 // their alignment gaps as that memory was, so one any may give different bytes
@@ -457,8 +460,12 @@ class CCdrCanon {
             case CORBA::tk_fixed:
                 return Fixed(pos, tc->digits);
             case CORBA::tk_any: {
+                if (m_anyNesting >= kMaxAnyNesting) return false;
+                ++m_anyNesting;
                 const Node* inner = TypeCode(pos, c, 0);
-                return inner && Value(pos, inner, depth + 1);
+                const bool read = inner && Value(pos, inner, depth + 1);
+                --m_anyNesting;
+                return read;
             }
             case CORBA::tk_TypeCode:
                 return TypeCode(pos, c, 0) != nullptr;
@@ -508,6 +515,7 @@ class CCdrCanon {
     unsigned char* m_b;
     size_t m_n;
     size_t m_steps;  // value nodes the walk may still visit
+    int m_anyNesting = 0;  // anys around the value being walked
     bool m_little = false;
     bool m_stopped = false;
     std::deque<Node> m_nodes;

@@ -37,9 +37,9 @@ BSTR NewBstr(const Kestrel400::SWCharString& text) {
     return SysAllocStringLen(text.c_str(), static_cast<UINT>(text.length()));
 }
 
-bool AnyToVariant(const CORBA::Any& value, VARIANT* out) {
-    VARIANT v;
-    VariantInit(&v);
+// The value into v (empty before); false when it is none of the kinds the
+// header lists.
+bool Convert(const CORBA::Any& value, VARIANT& v) {
     CORBA::TypeCode_var type = value.type();
     CORBA::Boolean b;
     CORBA::Octet o;
@@ -123,8 +123,6 @@ bool AnyToVariant(const CORBA::Any& value, VARIANT* out) {
     } else {
         return false;
     }
-    VariantClear(out);
-    *out = v;
     return true;
 }
 
@@ -132,13 +130,22 @@ bool AnyToVariant(const CORBA::Any& value, VARIANT* out) {
 
 bool sicCORBA_AnyToVARIANT(const CORBA::Any& value, VARIANT* out) {
     if (!out) return false;
-    // The broker decodes an any's value only when it is extracted: a value it
-    // finds malformed there (a string of a length no string has) is no value.
+    VARIANT v;
+    VariantInit(&v);
     try {
-        return AnyToVariant(value, out);
+        if (!Convert(value, v)) {
+            VariantClear(&v);
+            return false;
+        }
     } catch (const CORBA::Exception&) {
+        // A value the broker cannot read (a server's string without its
+        // terminating zero, say) is refused like any other.
+        VariantClear(&v);
         return false;
     }
+    VariantClear(out);
+    *out = v;
+    return true;
 }
 
 }  // namespace Plxlibhelper400

@@ -5,6 +5,7 @@
 #include "filerepo/file_repository_mgr.h"
 #include "filerepo/file_repository_object.h"
 #include "filerepo/filerepo_log.h"
+#include "filerepo/listing_answer.h"
 #include "filerepo/reference_addresses.h"
 #include "filerepo/server_retry.h"
 
@@ -12,9 +13,6 @@ using Kestrel400::SIArray;
 using Kestrel400::SWCharString;
 
 namespace {
-
-// More entries than this in one listing are not taken from a server.
-constexpr CORBA::ULong kMaxListingEntries = 1u << 20;
 
 SWCharString StripLeadingSlash(const SWCharString& path) {
     return !path.isEmpty() && path[0] == u'/' ? path.substr(1) : path;
@@ -87,17 +85,7 @@ SIArray<FileProp> FileRepositoryMgr::listing(const SWCharString& group, const SW
     return WithServerRetry(Tracker(), group, FailOver::Query, [&](FRSProp& prop) {
         CORBA::WString_var p = ToWire(pattern);
         PLX::PLXfs::FilePropSeq_var answer = prop.proxy->listing(p.in());
-        if (answer->length() > kMaxListingEntries) throw FRException(13, 46621, pattern);
-        SIArray<FileProp> result;
-        result.reserve(answer->length());
-        for (CORBA::ULong i = 0; i < answer->length(); ++i) {
-            FileProp entry;
-            entry.name = SWCharString(Broker::FromCorbaWString(answer[i].m_filename.in()));
-            entry.attributes = answer[i].m_attr;
-            entry.size = answer[i].m_size;
-            result.Add(std::move(entry));
-        }
-        return result;
+        return ListingFromAnswer(answer.in(), pattern);
     });
 }
 

@@ -39,6 +39,28 @@ TEST(AnyCodec, MalformedFixedPointValuesAreRefused) {
     EXPECT_NO_THROW(bag->Set(std::string("PB3{3=a000000000000001C00020001012C;}")));  // 1.2
 }
 
+// Anys nested in a property's any: the broker's decoder takes twice as long
+// for each level, so sixteen are read and more are refused.
+TEST(AnyCodec, AnysNestedPastTheLimitAreRefused) {
+    for (const int levels : {16, 17}) {
+        CORBA::Any any;
+        any <<= CORBA::Long{7};
+        for (int i = 0; i < levels; ++i) {
+            CORBA::Any outer;
+            outer <<= any;
+            any = outer;
+        }
+        CSmartRefCountPtr<CPropWireObject> holder(new CPropWireObject(PLX_URL_VERSION_CURRENT));
+        ASSERT_TRUE(holder->SetPropAny(3, any));
+        const std::string text = holder->MakeURLA();
+        CSmartRefCountPtr<CPropWireObject> bag(new CPropWireObject(PLX_URL_VERSION_CURRENT));
+        if (levels <= 16)
+            EXPECT_NO_THROW(bag->Set(text)) << levels;
+        else
+            EXPECT_THROW(bag->Set(text), GenericClientException) << levels;
+    }
+}
+
 // Without a running broker an object reference cannot be made: the any is
 // refused instead of reaching the broker's decoder. Once one runs, the
 // reference is decoded and kept.

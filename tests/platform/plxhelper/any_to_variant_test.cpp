@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "broker/broker_record.h"
 #include "broker/wide_string.h"
 #include "comrt/comrt.h"
 #include "names.h"
@@ -109,6 +110,37 @@ TEST_F(AnyToVariantTest, OtherContentIsRefusedAndLeavesTheVariant) {
     ASSERT_TRUE(sicCORBA_AnyToVARIANT(empty, &m_v));
     EXPECT_EQ(VT_EMPTY, m_v.vt);
     EXPECT_FALSE(sicCORBA_AnyToVARIANT(empty, nullptr));
+}
+
+// A server's any whose value the broker only reads when it is taken out: a
+// string without its terminating zero (length 0, or its last byte not zero)
+// or longer than its bound. Each is refused, and the VARIANT stays.
+TEST_F(AnyToVariantTest, AValueTheBrokerCannotReadIsRefused) {
+    CORBA::ORB_var orb = Broker::StartBroker();  // the code sets of anys
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;  // little-endian encapsulation: type code, value
+    };
+    const Case cases[] = {
+        {"zero length", {1, 0, 0, 0, 18, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"no terminating zero", {1, 0, 0, 0, 18, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 'a', 'b'}},
+        {"past its bound", {1, 0, 0, 0, 18, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 0}},
+    };
+    for (const Case& c : cases) {
+        CORBA::Any a;
+        try {
+            cdrEncapsulationStream s(c.bytes.data(), static_cast<CORBA::ULong>(c.bytes.size()), 1);
+            a <<= s;
+        } catch (const CORBA::SystemException&) {
+            continue;  // refused already when read
+        }
+        m_v.vt = VT_I4;
+        m_v.lVal = 9;
+        EXPECT_FALSE(sicCORBA_AnyToVARIANT(a, &m_v)) << c.what;
+        EXPECT_EQ(VT_I4, m_v.vt) << c.what;
+        EXPECT_EQ(9, m_v.lVal) << c.what;
+    }
+    Broker::ShutdownBroker();
 }
 
 }  // namespace

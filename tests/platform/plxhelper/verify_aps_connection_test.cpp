@@ -17,18 +17,21 @@ namespace {
 std::atomic<long> g_liveBlocks{0};
 }
 
-void* operator new(std::size_t size) {
+// The replacements are kept out of line: inlined into a caller, their malloc()
+// or free() would read to GCC as one half of a mismatched pair with the other
+// (an operator new or delete left as a call).
+[[gnu::noinline]] void* operator new(std::size_t size) {
     void* p = std::malloc(size ? size : 1);
     if (!p) throw std::bad_alloc();
     ++g_liveBlocks;
     return p;
 }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
     if (!p) return;
     --g_liveBlocks;
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
