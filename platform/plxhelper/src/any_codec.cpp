@@ -46,13 +46,17 @@ namespace {
 
 // Bounds of the walk. Alias chains longer than any real type are refused;
 // the value walk may visit at most kStepsPerByte nodes per byte of the
-// encoding (plus kStepBase), so elements that take no bytes (empty records,
-// null, arms-less unions, empty arrays) cannot make it run for ever.
+// encoding (plus kStepBase), so elements that take no bytes cannot make it run
+// for ever. Elements that take no bytes at all (null, records and arrays of
+// such) are not walked: the nodes they would have are counted against
+// kEmptyNodes, a bound that does not depend on the encoding's length, so an
+// any the walk takes is also taken in the broker's own (shorter) encoding.
 constexpr int kMaxTypeCodeDepth = 64;
 constexpr int kMaxValueDepth = 256;
 constexpr int kMaxAliasChain = 64;
 constexpr size_t kStepsPerByte = 8;
 constexpr size_t kStepBase = 4096;
+constexpr uint64_t kEmptyNodes = 65536;
 constexpr uint64_t kSizeCap = uint64_t{1} << 40;
 constexpr uint32_t kMaxFixedDigits = 31;
 // The broker reads an any inside an any by copying the inner one twice, so
@@ -105,6 +109,9 @@ class CCdrCanon {
         // Fewest bytes a value takes (alignment left out); 0 for recursion.
         mutable uint64_t minSize = 0;
         mutable uint8_t sizeState = 0;  // 0 not known, 1 being computed, 2 known
+        // Nodes of a value that takes no bytes at all; 0 when values read bytes.
+        mutable uint64_t emptyNodes = 0;
+        mutable uint8_t emptyState = 0;  // as sizeState
     };
 
     bool Align(size_t& pos, size_t base, size_t a) {
@@ -393,8 +400,58 @@ class CCdrCanon {
         return size;
     }
 
-    // n elements of type element must fit into the bytes left and the steps left.
+    // The nodes a value of tc has when it takes no bytes at all (null, void,
+    // records and arrays of such, aliases of such); 0 when a value reads
+    // bytes, and for a type that contains itself.
+    static uint64_t EmptyNodes(const Node* tc) {
+        if (!tc || tc->emptyState == 1) return 0;
+        if (tc->emptyState == 2) return tc->emptyNodes;
+        tc->emptyState = 1;
+        uint64_t nodes = 0;
+        switch (tc->kind) {
+            case CORBA::tk_null:
+            case CORBA::tk_void:
+                nodes = 1;
+                break;
+            case CORBA::tk_struct:
+            case CORBA::tk_except:
+                nodes = 1;
+                for (const Node* m : tc->members) {
+                    const uint64_t inner = EmptyNodes(m);
+                    if (inner == 0) {
+                        nodes = 0;
+                        break;
+                    }
+                    nodes = AddSizes(nodes, inner);
+                }
+                break;
+            case CORBA::tk_array:
+                if (tc->length == 0) {
+                    nodes = 1;
+                } else if (const uint64_t inner = EmptyNodes(tc->content)) {
+                    nodes = AddSizes(1, inner > kSizeCap / tc->length ? kSizeCap : inner * tc->length);
+                }
+                break;
+            case CORBA::tk_alias:
+                if (const uint64_t inner = EmptyNodes(tc->content)) nodes = AddSizes(1, inner);
+                break;
+            default:
+                break;
+        }
+        tc->emptyNodes = nodes;
+        tc->emptyState = 2;
+        return nodes;
+    }
+
+    // n elements of type element must fit into the bytes left and the steps
+    // left; elements that take no bytes are counted, not walked.
     bool Elements(size_t& pos, const Node* element, uint32_t n, int depth) {
+        if (const uint64_t empty = EmptyNodes(element)) {
+            const uint64_t nodes = n > kSizeCap / empty ? kSizeCap : n * empty;
+            if (nodes > m_emptyNodesLeft) return false;
+            m_emptyNodesLeft -= nodes;
+            return true;
+        }
         const uint64_t each = MinSize(element);
         if (n > m_steps || (each != 0 && n > (m_n - pos) / each)) return false;
         for (uint32_t i = 0; i < n; ++i)
@@ -515,6 +572,7 @@ class CCdrCanon {
     unsigned char* m_b;
     size_t m_n;
     size_t m_steps;  // value nodes the walk may still visit
+    uint64_t m_emptyNodesLeft = kEmptyNodes;  // nodes of elements without bytes still allowed
     int m_anyNesting = 0;  // anys around the value being walked
     bool m_little = false;
     bool m_stopped = false;

@@ -369,3 +369,24 @@ TEST(BagText, PropertySequenceKeepsTheLastOfARepeatedName) {
     EXPECT_EQ(first, 7);
     EXPECT_EQ(bag->GetCount(), 2);
 }
+
+// An any whose array type carries bytes after its parameters (which the
+// broker drops when it writes the any again) reads the same way from the
+// bag's own text; elements that take no bytes are bounded by their count,
+// whatever the encoding's length.
+TEST(BagText, AnAnyIsReadTheSameFromTheBagsOwnText) {
+    const std::string nulls4288 =
+        "01000000140000001C00000001000004010000"
+        "00C01000004100000200000100020003000400"
+        "0500";
+    const std::string text = "PB3{71=a" + nulls4288 + ";}";
+    CSmartRefCountPtr<CPropWireObject> bag = NewBag();
+    bag->Set(text);
+    CSmartRefCountPtr<CPropWireObject> again = NewBag();
+    again->Set(bag->MakeURLW());
+    EXPECT_TRUE(again->Equals(*bag));
+
+    // array<null, 70000>: more nodes than the bound, refused at any length.
+    const std::string tooMany = "PB3{71=a01000000140000000C0000000100000001000000" "70110100;}";
+    EXPECT_NE(Malformed(tooMany).find("not an encoded any value"), std::string::npos);
+}
