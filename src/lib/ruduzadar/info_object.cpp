@@ -264,12 +264,18 @@ void CInfoObject::SetSpecialProperties(unsigned int id, const VARIANT& value) {
 
 void CInfoObject::RemoveChildReferences() {
     CInfoWireObject::RemoveChildReferences();
-    CS_Lock lock(m_lock);
-    if (m_pProcessInfo) m_pProcessInfo->RemoveChildReferences();
-    if (m_pScheduleInfo) m_pScheduleInfo->RemoveChildReferences();
-    DetachHelpers();
-    m_pProcessInfo = nullptr;
-    m_pScheduleInfo = nullptr;
+    // The helpers are let go under this object's lock and told without it:
+    // a helper reports its changes here while it holds its own lock.
+    CProcessInfoPtr process;
+    CScheduleInfoPtr schedule;
+    {
+        CS_Lock lock(m_lock);
+        DetachHelpers();
+        process = std::move(m_pProcessInfo);
+        schedule = std::move(m_pScheduleInfo);
+    }
+    if (process) process->RemoveChildReferences();
+    if (schedule) schedule->RemoveChildReferences();
 }
 
 void CInfoObject::CleanupDirtyProperties() {
@@ -305,11 +311,22 @@ void CInfoObject::UpdateUrlProps() {
 
 template <class TCopy>
 void CInfoObject::CopyHelpersFrom(CInfoObject& source, TCopy copy) {
+    // The source's helpers are taken under its lock and copied under this
+    // object's: the two objects' locks are never held together, so copies
+    // between two objects in both directions cannot wait on each other.
+    CScheduleInfoPtr schedule;
+    CProcessInfoPtr process;
+    CInfoObjFileOpInfoPtr fileOps;
+    {
+        CS_Lock sourceLock(source.m_lock);
+        schedule = source.m_pScheduleInfo;
+        process = source.m_pProcessInfo;
+        fileOps = source.m_pFileOps;
+    }
     const CChangeLocks locks(GetCollection(), m_lock);
-    CS_Lock sourceLock(source.m_lock);
-    if (source.m_pScheduleInfo) copy(*source.m_pScheduleInfo, *GetSchedulingInfo());
-    if (source.m_pProcessInfo) copy(*source.m_pProcessInfo, *GetProcessingInfo());
-    if (source.m_pFileOps) source.m_pFileOps->CopyTo(m_pFileOps);
+    if (schedule) copy(*schedule, *GetSchedulingInfo());
+    if (process) copy(*process, *GetProcessingInfo());
+    if (fileOps) fileOps->CopyTo(m_pFileOps);
 }
 
 void CInfoObject::CopyFromWithFlags(CInfoWireObjectPtr source, uint32_t excludeMask, uint32_t includeMask) {

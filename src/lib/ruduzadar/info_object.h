@@ -9,7 +9,8 @@
 // this lock is released, and an operation that changes properties while
 // holding it (the commit record, the URL refresh, copies, the answer of
 // LoadProperties) takes the collection's lock first. LoadProperties holds no
-// lock while its query runs.
+// lock while its query runs. Two objects' locks are never held together: a
+// copy reads its source under the source's lock, then writes under its own.
 #pragma once
 
 #include <cstdint>
@@ -85,7 +86,8 @@ class CInfoObject : public CInfoWireObject {
                              bool markDirty) override;
 
   private:
-    // The helpers of source copied into this object's, under both locks.
+    // The helpers of source copied into this object's (taken under source's
+    // lock, copied under this object's and its collection's).
     template <class TCopy>
     void CopyHelpersFrom(CInfoObject& source, TCopy copy);
     // The helpers stop pointing at this object.

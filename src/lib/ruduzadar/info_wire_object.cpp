@@ -289,9 +289,20 @@ void CInfoWireObject::Dump(std::ostream& out, bool mainBag, bool schedulingBag, 
 void CInfoWireObject::CopyIdentityFrom(CInfoWireObject& source) {
     const CWireObjectPtr scheduling = source.GetSchedulingBag(true);
     const CWireObjectPtr processing = source.GetProcessingBag(true);
-    CS_Lock sourceLock(source.m_lock);
-    Init(source.m_ObjectId, source.m_ParentId, source.m_Name.c_str(), source.m_Type, source.m_Flags,
-         source.m_TimeStamp, scheduling, processing);
+    uint32_t id, parentId, flags, timeStamp;
+    uint16_t type;
+    SWCharString name;
+    {
+        // Read under the source's lock, written under this object's: never both.
+        CS_Lock sourceLock(source.m_lock);
+        id = source.m_ObjectId;
+        parentId = source.m_ParentId;
+        name = source.m_Name;
+        type = source.m_Type;
+        flags = source.m_Flags;
+        timeStamp = source.m_TimeStamp;
+    }
+    Init(id, parentId, name.c_str(), type, flags, timeStamp, scheduling, processing);
 }
 
 void CInfoWireObject::CopyFromWithFlags(CInfoWireObjectPtr source, uint32_t excludeMask, uint32_t includeMask) {
