@@ -50,6 +50,35 @@ CWireDateTime ToWireDateTime(const SDateTime& value) {
                          static_cast<int32_t>(value.GetTime(utc).MillisecondsInDay())};
 }
 
+
+class CScheduleInfo::CInfoLock {
+  public:
+    explicit CInfoLock(const CScheduleInfo& info) : m_info(info) {
+        m_info.m_infoLock.Lock();
+        if (m_info.m_infoLockDepth++ == 0) m_info.m_infoLockOwner.store(std::this_thread::get_id());
+    }
+    ~CInfoLock() {
+        bool report = false;
+        if (--m_info.m_infoLockDepth == 0) {
+            m_info.m_infoLockOwner.store(std::thread::id());
+            report = m_info.m_childUpdatePending;
+            m_info.m_childUpdatePending = false;
+        }
+        m_info.m_infoLock.Unlock();
+        if (!report) return;
+        try {
+            m_info.ReportChildUpdate();
+        } catch (...) {
+            KESTREL_ASSERT_MSG(false, "a child update could not be reported");
+        }
+    }
+    CInfoLock(const CInfoLock&) = delete;
+    CInfoLock& operator=(const CInfoLock&) = delete;
+
+  private:
+    const CScheduleInfo& m_info;
+};
+
 CScheduleInfo::CScheduleInfo(CInfoObject* parent, bool legacy)
     : CPropWireObject(parent->GetTimeZone(), parent->GetUrlVersion()),
       CInfoObjectLink(parent),
@@ -277,7 +306,7 @@ uint32_t CScheduleInfo::GetCalendarItems(int runOn, int isDate, CSmartRefCountPt
         templateName = SWCharString(u"SI_TEMPLATE_DATE");
     }
     const int r = runOn == 1 ? 1 : 0, d = isDate == 1 ? 1 : 0;
-    CS_Lock lock(m_infoLock);
+    const CInfoLock lock(*this);
     if (!m_pCalendar[r][d]) {
         CPropWireObjectPtr bag;
         const int status = GetOrCreatePropertyBag(*this, r ? S::kRunOnCalendar : S::kNotRunOnCalendar, bag);
@@ -291,7 +320,7 @@ uint32_t CScheduleInfo::GetCalendarItems(int runOn, int isDate, CSmartRefCountPt
 void CScheduleInfo::ClearCalendar() {
     EnsureDefaults();
     {
-        CS_Lock lock(m_infoLock);
+        const CInfoLock lock(*this);
         for (auto& row : m_pCalendar)
             for (auto& slot : row) slot = nullptr;
     }
@@ -570,7 +599,7 @@ void CScheduleInfo::ApplyScheduleType() {
 // --- destinations and refresh
 
 CDestinationInfoPtr CScheduleInfo::ExistingFirstDestination() const {
-    CS_Lock lock(m_infoLock);
+    const CInfoLock lock(*this);
     return m_pFirstDestination;
 }
 
@@ -579,7 +608,7 @@ void CScheduleInfo::UpdateScheduleProps(bool reapplyType) {
     CDestinationInfoPtr single, first;
     CSmartRefCountPtr<CSchDestinationItems> list;
     {
-        CS_Lock lock(m_infoLock);
+        const CInfoLock lock(*this);
         single = m_pSingleDestination;
         first = m_pFirstDestination;
         list = m_pDestinationList;
@@ -640,28 +669,28 @@ void CScheduleInfo::PrepareForSchedule() {
 
 uint32_t CScheduleInfo::GetFirstEventItems(CSmartRefCountPtr<CEventItems>& out) {
     EnsureDefaults();
-    CS_Lock lock(m_infoLock);
+    const CInfoLock lock(*this);
     return GetOrMakeMemberList(this, S::kFirstEvents, m_pFirstEvents, out);
 }
 uint32_t CScheduleInfo::GetSecondEventItems(CSmartRefCountPtr<CEventItems>& out) {
     EnsureDefaults();
-    CS_Lock lock(m_infoLock);
+    const CInfoLock lock(*this);
     return GetOrMakeMemberList(this, S::kSecondEvents, m_pSecondEvents, out);
 }
 uint32_t CScheduleInfo::GetObjectRelativesItems(CSmartRefCountPtr<CObjectRelativesItems>& out) {
     EnsureDefaults();
-    CS_Lock lock(m_infoLock);
+    const CInfoLock lock(*this);
     return GetOrMakeMemberList(this, S::kObjectRelatives, m_pObjectRelatives, out);
 }
 uint32_t CScheduleInfo::GetDestinations(CSmartRefCountPtr<CSchDestinationItems>& out) {
     EnsureDefaults();
-    CS_Lock lock(m_infoLock);
+    const CInfoLock lock(*this);
     return GetOrMakeMemberList(this, S::kDestinations, m_pDestinationList, out);
 }
 
 uint32_t CScheduleInfo::GetNotifications(CSmartRefCountPtr<CNotifications>& out) {
     EnsureDefaults();
-    CS_Lock lock(m_infoLock);
+    const CInfoLock lock(*this);
     if (!m_pNotifications) {
         CPropWireObjectPtr bag;
         const int status = GetOrCreatePropertyBag(*this, S::kNotifications, bag);
@@ -674,7 +703,7 @@ uint32_t CScheduleInfo::GetNotifications(CSmartRefCountPtr<CNotifications>& out)
 
 uint32_t CScheduleInfo::GetDestination(bool single, CDestinationInfoPtr& out) {
     EnsureDefaults();
-    CS_Lock lock(m_infoLock);
+    const CInfoLock lock(*this);
     CDestinationInfoPtr& slot = single ? m_pSingleDestination : m_pFirstDestination;
     if (!slot) {
         CPropWireObjectPtr bag;
@@ -746,7 +775,7 @@ void CScheduleInfo::SetParentStampId(int value) {
 
 void CScheduleInfo::RemoveChildReferences() {
     CPropWireObject::RemoveChildReferences();
-    CS_Lock lock(m_infoLock);
+    const CInfoLock lock(*this);
     for (CManagedItems* items : {static_cast<CManagedItems*>(m_pFirstEvents.get()),
                                  static_cast<CManagedItems*>(m_pSecondEvents.get()),
                                  static_cast<CManagedItems*>(m_pObjectRelatives.get())})
@@ -763,7 +792,16 @@ void CScheduleInfo::RemoveChildReferences() {
 }
 
 void CScheduleInfo::MarkParentDirty(unsigned int) {
-    // A change of the information is a child update of its object (when the
-    // object still belongs to a collection).
+    // A change of the information is a child update of its object; made
+    // while this thread holds the information's lock, it waits for the release.
+    if (m_infoLockOwner.load() == std::this_thread::get_id()) {
+        m_childUpdatePending = true;
+        return;
+    }
+    ReportChildUpdate();
+}
+
+void CScheduleInfo::ReportChildUpdate() const {
+    // Only while the object still belongs to a collection.
     if (CInfoObject* parent = GetParent(); parent && parent->GetCollection()) parent->MarkChildUpdate();
 }

@@ -16,8 +16,10 @@
 // seconds as well.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <set>
+#include <thread>
 
 #include "kestrel/cs_wrapper.h"
 #include "kestrel/sdatetime.h"
@@ -144,6 +146,13 @@ class CScheduleInfo : public Plxlibhelper400::CPropWireObject, public CInfoObjec
     void MarkParentDirty(unsigned int id) override;
 
   private:
+    // Holds m_infoLock; a change this information reports to its object
+    // while the lock is held (a member bag made on first use) reaches the
+    // object when the outermost hold ends, so the order collection, object,
+    // information is kept.
+    class CInfoLock;
+    // The object learns of a change of its scheduling information.
+    void ReportChildUpdate() const;
     void RefreshMappedProperties();
     void OnceTypeStep(bool runNow);
     void SetDefaultEnd();
@@ -158,6 +167,9 @@ class CScheduleInfo : public Plxlibhelper400::CPropWireObject, public CInfoObjec
 
     Kestrel400::CSmartRefCountPtr<CScheduleCalendarItems> m_pCalendar[2][2];
     mutable Kestrel400::CS_Wrapper m_infoLock;
+    mutable std::atomic<std::thread::id> m_infoLockOwner{};  // the thread holding m_infoLock
+    mutable int m_infoLockDepth = 0;                          // its holds (under m_infoLock)
+    mutable bool m_childUpdatePending = false;                 // a report waiting for the release
     Kestrel400::CSmartRefCountPtr<CEventItems> m_pFirstEvents;
     Kestrel400::CSmartRefCountPtr<CEventItems> m_pSecondEvents;
     Kestrel400::CSmartRefCountPtr<CObjectRelativesItems> m_pObjectRelatives;
