@@ -45,6 +45,13 @@ struct PingerTable {
     // the one reference of each.
     std::set<ClientPing_impl*> parked;
 
+    // A parked pinger may still be here when the process ends, and its broker
+    // references go with the table: the stubs' nil references (statics made
+    // on first use) are made before the table, so that they outlive it.
+    PingerTable() {
+        (void)Pinger::_nil();
+        (void)PingerEx::_nil();
+    }
     // Unloading ends the parked pingers with their threads.
     ~PingerTable() {
         CS_Lock hold(lock);
